@@ -1,0 +1,54 @@
+#include "commands/create_event.h"
+
+#include "data/ini_lists.h"
+#include "data/settings.h"
+#include "data/track_catalogue.h"
+#include "host/natives.h"
+#include "race/event.h"
+
+namespace kerbo::commands {
+namespace {
+
+std::string LevelName(int level) {
+    if (level < 0) return "不限时";
+    return data::settings.trackLevelNames[static_cast<std::size_t>(level)];
+}
+
+void Announce(int playerid, const std::string& trackWord, const data::Track& track, int level) {
+    char name[natives::kPlayerNameSize] = {};
+    natives::GetPlayerName(playerid, name);
+    std::string text = "{00EEEE} [赛车] ";
+    text += name;
+    text += " 发起了比赛 " + trackWord + " (等级:" + LevelName(level) + "), ";
+    if (level > -1) {
+        text += "挑战失败分数修正:" + std::to_string(track.levelInfo.FailedScoreFix) + ", ";
+    }
+    text += "输入 /r join " + std::to_string(playerid) + " 加入比赛.";
+    natives::SendClientMessageToAll(text.c_str());
+}
+
+}  // namespace
+
+void CreateEventCommand(int playerid, const std::string& trackWord, const std::string& levelWord) {
+    const int trackIndex = data::FindTrack(trackWord);
+    const data::Track* track = data::TrackAt(trackIndex);
+    if (track == nullptr) {
+        natives::SendClientMessage(playerid, "{00EEEE} [赛车] 您指定的赛道不存在!");
+        return;
+    }
+    // A word that is no number reads as level 0.
+    const int level = data::FieldToInt(levelWord);
+    if (!race::IsValidEventLevel(*track, level)) {
+        natives::SendClientMessage(playerid, "{00EEEE} [赛车] 您指定的等级不存在!");
+        return;
+    }
+
+    race::Event& event = race::CreateEvent(playerid, trackIndex, level);
+    race::JoinEvent(event, playerid);
+    race::TeleportToStart(event, playerid);
+    Announce(playerid, trackWord, *track, level);
+    natives::SendClientMessage(playerid,
+                               "{00EEEE} [赛车] 当参赛选手准备好的时候, 请输入 /r go 开始比赛.");
+}
+
+}  // namespace kerbo::commands

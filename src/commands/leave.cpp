@@ -1,0 +1,33 @@
+#include "commands/leave.h"
+
+#include "host/natives.h"
+
+namespace kerbo::commands {
+namespace {
+
+// The others go in reverse join order, the last joiner first.
+void CancelForOthers(race::Event& event) {
+    while (!event.participants.empty()) {
+        const int other = event.participants.back();
+        natives::SendClientMessage(
+            other, "{00EEEE} [赛车] 赛事发起人取消了比赛, 您自动从比赛中退出了.");
+        race::RemoveFromEvent(event, other);
+        race::ClearPlayerEvent(other);
+    }
+}
+
+}  // namespace
+
+void LeaveEvent(int playerid, race::Event& event, LeaveCause cause) {
+    race::RemoveFromEvent(event, playerid);
+    if (playerid == event.creator && !event.started && cause != LeaveCause::Admin) {
+        CancelForOthers(event);
+    }
+    if (event.participants.empty()) race::DestroyEvent(event);  // `event` is gone now
+
+    race::ClearPlayerEvent(playerid);
+    natives::DisablePlayerRaceCheckpoint(playerid);
+    natives::SendClientMessage(playerid, "{00EEEE} [赛车] 您离开了比赛.");
+}
+
+}  // namespace kerbo::commands

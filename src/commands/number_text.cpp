@@ -1,0 +1,20 @@
+#include "commands/number_text.h"
+
+namespace kerbo::commands {
+
+bool IsNumberText(std::string_view text, bool allowNegative) {
+    if (allowNegative && !text.empty() && text.front() == '-') text.remove_prefix(1);
+    if (text.empty()) return false;
+    bool seenPoint = false;
+    for (char c : text) {
+        if (c == '.') {
+            if (seenPoint) return false;
+            seenPoint = true;
+        } else if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace kerbo::commands

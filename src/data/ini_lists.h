@@ -1,0 +1,32 @@
+// Small routines shared by every data-file reader and writer: splitting list
+// values, writing integers, and converting the numeric fields of a list.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ini.h"
+
+namespace kerbo::data {
+
+// Splits at every separator, without trimming: always one item more than
+// the text has separators ("" gives one empty item, "a," gives "a" and "").
+std::vector<std::string> SplitList(std::string_view text, char separator);
+
+// Sets the key to the value in plain decimal (minus sign when negative).
+void WriteIniInt(platform::IniFile& file, std::string_view section, std::string_view key,
+                 std::int32_t value);
+
+// The longest numeric prefix after leading blanks, 0 when there is none.
+// Integers: optional sign and decimal digits, clamped to 32 bits. Floats:
+// optional sign, digits with an optional point and fraction, an optional
+// exponent; no hexadecimal, infinity or NaN forms.
+std::int32_t FieldToInt(std::string_view field);
+float FieldToFloat(std::string_view field);
+
+// Fixed-point text with exactly `decimals` digits after the point.
+std::string FormatFixed(double value, int decimals);
+
+}  // namespace kerbo::data

@@ -1,0 +1,41 @@
+#include "data/player_slot.h"
+
+#include "data/settings.h"
+#include "data/slot_reset_hooks.h"
+#include "host/natives.h"
+
+namespace kerbo::data {
+
+std::array<PlayerSlot, kPlayerSlotCount> PlayerSlotTable;
+
+bool IsPlayerSlotId(int playerid) { return playerid >= 0 && playerid < kPlayerSlotCount; }
+
+void ResetPlayerSlot(int playerid) {
+    if (!IsPlayerSlotId(playerid)) return;
+    PlayerSlot& slot = PlayerSlotTable[static_cast<std::size_t>(playerid)];
+
+    slot.version = 2;
+    slot.Description = kNoneText;
+    slot.TotalScore = slot.RankedScore = slot.PlayCount = slot.FinishedCount = slot.TopRanks = 0;
+    slot.TrackTotalRanks.assign(TrackLevelListSize(), 0);
+    slot.TrackRankedRanks.assign(TrackLevelListSize(), 0);
+    slot.EventInfo.clear();
+    slot.browserOffset = 0;
+    slot.viewedTrack.clear();
+
+    if (slot.event != nullptr) {
+        LeaveEventOnReset(playerid);
+        slot.event = nullptr;
+    }
+    natives::SetPVarInt(playerid, "Kerbo_PlayerInEvent", 0);
+    natives::DisablePlayerRaceCheckpoint(playerid);
+    slot.checkpointIndex = 0;
+    slot.buildMode = false;
+
+    ResetEditorOnReset(playerid);
+    // Whatever the editor left listed (an event's objects are already gone).
+    for (int object : slot.raceObjects) natives::DestroyPlayerObject(playerid, object);
+    slot.raceObjects.clear();
+}
+
+}  // namespace kerbo::data

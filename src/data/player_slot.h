@@ -1,0 +1,59 @@
+// One slot per player id: the career profile mirrored from the player's
+// profile file, and the live race, view and build-mode state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/track.h"
+
+namespace kerbo::race {
+struct Event;
+}
+
+namespace kerbo::data {
+
+inline constexpr int kPlayerSlotCount = 500;
+
+struct EventInfoEntry {
+    std::string track;
+    float bestTime = 0.0f;  // seconds
+};
+
+struct PlayerSlot {
+    // Profile group.
+    std::int32_t version = 2;
+    std::string Description = kNoneText;
+    std::int32_t TotalScore = 0;
+    std::int32_t RankedScore = 0;
+    std::int32_t PlayCount = 0;
+    std::int32_t FinishedCount = 0;
+    std::int32_t TopRanks = 0;
+    // One counter per track level, sized at the slot's last reset; index
+    // only below size().
+    std::vector<std::int32_t> TrackTotalRanks;
+    std::vector<std::int32_t> TrackRankedRanks;
+    std::vector<EventInfoEntry> EventInfo;
+
+    // Live group.
+    std::int32_t checkpointIndex = 0;
+    std::int32_t browserOffset = 0;
+    std::string viewedTrack;
+    race::Event* event = nullptr;
+    std::vector<int> raceObjects;  // player-object ids created for this player
+
+    // Build-mode group.
+    bool buildMode = false;
+};
+
+extern std::array<PlayerSlot, kPlayerSlotCount> PlayerSlotTable;
+
+// True for the ids that have a slot (0 to 499).
+bool IsPlayerSlotId(int playerid);
+
+// Makes the slot fresh (connect, disconnect). Ids without a slot are ignored.
+void ResetPlayerSlot(int playerid);
+
+}  // namespace kerbo::data

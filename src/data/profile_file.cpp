@@ -1,0 +1,174 @@
+#include "data/profile_file.h"
+
+#include <algorithm>
+
+#include "data/ini_lists.h"
+#include "data/paths.h"
+#include "data/settings.h"
+#include "host/log.h"
+#include "host/natives.h"
+#include "platform/files.h"
+#include "platform/ini.h"
+
+namespace kerbo::data {
+namespace {
+
+using platform::IniFile;
+
+constexpr std::size_t kValueBuffer = 1024;
+constexpr std::size_t kEventDataBuffer = 65536;
+constexpr std::int32_t kProfileVersion = 2;
+
+constexpr const char* kFirstUseMessage =
+    "{00EEEE} [赛车系统] 您是第一次使用赛车系统, 请登陆后输入 /r view 来修改个人描述.";
+
+PlayerSlot& SlotOf(int playerid) { return PlayerSlotTable[static_cast<std::size_t>(playerid)]; }
+
+std::string PlayerName(int playerid) {
+    char buffer[natives::kPlayerNameSize] = {};
+    natives::GetPlayerName(playerid, buffer);
+    return buffer;
+}
+
+// Reads one counter list into the slot's list, which keeps its size.
+void ReadCounters(const IniFile& file, const char* key, const std::string& path,
+                  std::vector<std::int32_t>& counters) {
+    const std::vector<std::string> fields =
+        SplitList(file.GetString("PlayerInfo", key, "", kValueBuffer), ',');
+    const auto required = static_cast<std::uint32_t>(settings.trackLevelCount);
+    if (fields.size() < required) {
+        host::Log(
+            "\n    > Kerbo: The practical %s count(%d) in \"%s\" is smaller than the specific "
+            "count(%d) in settings, which is abnormal, the file will be covered when saved.",
+            key, static_cast<int>(fields.size()), path.c_str(), settings.trackLevelCount);
+    }
+    const std::size_t stored = std::min(fields.size(), counters.size());
+    for (std::size_t i = 0; i < stored; ++i) counters[i] = FieldToInt(fields[i]);
+}
+
+// The counters of every level of the settings; a level the list has no
+// counter for (the count grew since the player connected) is written as 0.
+std::string CounterList(const std::vector<std::int32_t>& counters) {
+    std::string text;
+    const std::size_t count = TrackLevelListSize();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) text += ',';
+        text += std::to_string(i < counters.size() ? counters[i] : 0);
+    }
+    return text;
+}
+
+// A track name holding a field or entry separator cannot be stored in an
+// entry: it would read back under another name. Such entries stay in
+// memory only.
+bool CanStoreEntry(const EventInfoEntry& entry) {
+    return entry.track.find_first_of(",|") == std::string::npos;
+}
+
+std::string EventData(const std::vector<EventInfoEntry>& entries) {
+    std::string data;
+    for (const EventInfoEntry& entry : entries) {
+        if (!CanStoreEntry(entry)) continue;
+        if (!data.empty()) data += '|';
+        data += entry.track + ',' + FormatFixed(entry.bestTime, 3);
+    }
+    return data;
+}
+
+void LogRefusedName(int playerid) {
+    host::Log(
+        "    > Kerbo: The name of player %d can't be a file name, the profile won't be loaded or "
+        "saved.",
+        playerid);
+}
+
+}  // namespace
+
+bool IsPlainFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    });
+}
+
+std::string ProfilePath(std::string_view playerName) {
+    return platform::JoinPath(kPlayersDirectory, std::string(playerName) + ".ini");
+}
+
+bool ReadProfileFile(const std::string& path, PlayerSlot& slot) {
+    std::string text;
+    if (!platform::FileExists(path) || !platform::ReadWholeFile(path, text)) return false;
+    const IniFile file = IniFile::Parse(text);
+
+    slot.version = file.GetInt("FileInfo", "Version", 0);
+    if (slot.version > kProfileVersion) {
+        host::Log(
+            "    > Kerbo: The version of \"%s\" is beyond the plugin version, the file will be "
+            "covered when saved.",
+            path.c_str());
+    }
+    slot.Description = file.GetString("PlayerInfo", "Description", kNoneText, kValueBuffer);
+    slot.TotalScore = file.GetInt("PlayerInfo", "TotalScore", 0);
+    slot.RankedScore = file.GetInt("PlayerInfo", "RankedScore", 0);
+    slot.PlayCount = file.GetInt("PlayerInfo", "PlayCount", 0);
+    slot.FinishedCount = file.GetInt("PlayerInfo", "FinishedCount", 0);
+    slot.TopRanks = file.GetInt("PlayerInfo", "TopRanks", 0);
+    ReadCounters(file, "TrackTotalRanks", path, slot.TrackTotalRanks);
+    ReadCounters(file, "TrackRankedRanks", path, slot.TrackRankedRanks);
+
+    for (const std::string& piece :
+         SplitList(file.GetString("EventInfo", "Data", "", kEventDataBuffer), '|')) {
+        const std::vector<std::string> fields = SplitList(piece, ',');
+        if (fields.size() < 2) continue;
+        slot.EventInfo.push_back({fields[0], FieldToFloat(fields[1])});
+    }
+    return true;
+}
+
+bool WriteProfileFile(const std::string& path, const PlayerSlot& slot) {
+    IniFile file = IniFile::Load(path);
+    WriteIniInt(file, "FileInfo", "Version", kProfileVersion);
+    file.Set("PlayerInfo", "Description", slot.Description);
+    WriteIniInt(file, "PlayerInfo", "TotalScore", slot.TotalScore);
+    WriteIniInt(file, "PlayerInfo", "RankedScore", slot.RankedScore);
+    WriteIniInt(file, "PlayerInfo", "PlayCount", slot.PlayCount);
+    WriteIniInt(file, "PlayerInfo", "FinishedCount", slot.FinishedCount);
+    WriteIniInt(file, "PlayerInfo", "TopRanks", slot.TopRanks);
+    file.Set("PlayerInfo", "TrackTotalRanks", CounterList(slot.TrackTotalRanks));
+    file.Set("PlayerInfo", "TrackRankedRanks", CounterList(slot.TrackRankedRanks));
+    const std::string data = EventData(slot.EventInfo);
+    if (!data.empty()) file.Set("EventInfo", "Data", data);
+    return file.Save(path);
+}
+
+bool LoadProfileNamed(int playerid, std::string_view playerName) {
+    if (!IsPlayerSlotId(playerid)) return false;
+    if (!IsPlainFileName(playerName)) {
+        LogRefusedName(playerid);
+        return false;
+    }
+    const std::string path = ProfilePath(playerName);
+    if (!platform::FileExists(path)) {
+        natives::SendClientMessage(playerid, kFirstUseMessage);
+        SaveProfileNamed(playerid, playerName);
+        return false;
+    }
+    return ReadProfileFile(path, SlotOf(playerid));
+}
+
+void SaveProfileNamed(int playerid, std::string_view playerName) {
+    if (!IsPlayerSlotId(playerid) || !IsPlainFileName(playerName)) return;
+    WriteProfileFile(ProfilePath(playerName), SlotOf(playerid));
+}
+
+bool LoadProfile(int playerid) {
+    if (!IsPlayerSlotId(playerid)) return false;
+    return LoadProfileNamed(playerid, PlayerName(playerid));
+}
+
+void SaveProfile(int playerid) {
+    if (!IsPlayerSlotId(playerid)) return;
+    SaveProfileNamed(playerid, PlayerName(playerid));
+}
+
+}  // namespace kerbo::data

@@ -1,0 +1,92 @@
+#include "data/settings.h"
+
+#include <algorithm>
+
+#include "data/ini_lists.h"
+#include "data/paths.h"
+#include "host/log.h"
+#include "platform/files.h"
+#include "platform/ini.h"
+
+namespace kerbo::data {
+
+Settings settings;
+
+namespace {
+
+constexpr std::size_t kValueBuffer = 1024;
+constexpr std::int32_t kHighestVersion = 2;
+
+void LogCheckFile() {
+    host::Log("    > Kerbo: Please check \"%s\" and correct it.", kSettingsPath);
+}
+
+void LogSummary() {
+    host::Log("\n    > Kerbo Settings:");
+    host::Log("    >     File Version: %d", settings.version);
+    host::Log("    >     Track Level Info(%d):", settings.trackLevelCount);
+    int number = 1;
+    for (const std::string& name : settings.trackLevelNames) {
+        host::Log("    >         %d: %s", number++, name.c_str());
+    }
+    host::Log("    >    Player Level Info(%d):",
+              static_cast<int>(settings.playerLevelThresholds.size()));
+    number = 1;
+    for (std::int32_t threshold : settings.playerLevelThresholds) {
+        host::Log("    >         Lv.%d: %d", number++, threshold);
+    }
+}
+
+}  // namespace
+
+bool LoadSettings() {
+    if (!platform::FileExists(kSettingsPath)) return false;
+    host::Log("\n    > Kerbo: Loading \"%s\"...", kSettingsPath);
+    const platform::IniFile file = platform::IniFile::Load(kSettingsPath);
+
+    settings.version = file.GetInt("FileInfo", "Version", kHighestVersion);
+    if (settings.version > kHighestVersion) {
+        host::Log("\n    > Kerbo: The version of settings file is beyond this plugin.");
+        host::Log("    > Kerbo: Please update Kerbo plugin.");
+        return false;
+    }
+
+    settings.trackLevelCount = file.GetInt("TrackLevelInfo", "Count", 0);
+    if (settings.trackLevelCount == 0) {
+        host::Log("\n    > Kerbo: The count of \"TrackLevelInfo\" is 0, which is abnormal.");
+        LogCheckFile();
+        return false;
+    }
+
+    settings.trackLevelNames =
+        SplitList(file.GetString("TrackLevelInfo", "Data", "", kValueBuffer), ',');
+    const auto nameCount = static_cast<std::uint32_t>(settings.trackLevelNames.size());
+    if (nameCount < static_cast<std::uint32_t>(settings.trackLevelCount)) {
+        host::Log(
+            "\n    > Kerbo: The practical count(%d) of \"TrackLevelInfo\" data is smaller than the "
+            "specific count(%d), which is abnormal.",
+            static_cast<int>(nameCount), settings.trackLevelCount);
+        LogCheckFile();
+        return false;
+    }
+
+    for (const std::string& item :
+         SplitList(file.GetString("PlayerLevelInfo", "Data", "", kValueBuffer), ',')) {
+        settings.playerLevelThresholds.push_back(FieldToInt(item));
+    }
+    LogSummary();
+    return true;
+}
+
+void ResetSettings() {
+    settings.playerLevelThresholds.clear();
+    settings.trackLevelNames.clear();
+    settings.trackLevelCount = 0;
+}
+
+std::size_t TrackLevelListSize() {
+    return std::min<std::size_t>(static_cast<std::uint32_t>(settings.trackLevelCount),
+                                 settings.trackLevelNames.size());
+}
+
+}  // namespace kerbo::data

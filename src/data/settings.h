@@ -1,0 +1,33 @@
+// The settings file: the difficulty levels every track offers (count and
+// display names) and the score thresholds of the player levels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kerbo::data {
+
+struct Settings {
+    std::int32_t version = 0;
+    std::int32_t trackLevelCount = 0;  // compared as unsigned
+    std::vector<std::string> trackLevelNames;
+    std::vector<std::int32_t> playerLevelThresholds;
+};
+
+// The module-wide settings, empty until LoadSettings.
+extern Settings settings;
+
+// Reads the settings file into `settings` (which must be empty: the
+// thresholds are appended). Logs the summary or the reason of a failure.
+bool LoadSettings();
+// Empties both lists and the level count; the version stays.
+void ResetSettings();
+
+// The size of every per-level list (profile counters, levels written to a
+// track file): the level count, but never more than there are level names,
+// so that no list is sized or indexed by a count the names do not back.
+std::size_t TrackLevelListSize();
+
+}  // namespace kerbo::data

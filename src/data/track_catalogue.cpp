@@ -1,0 +1,100 @@
+#include "data/track_catalogue.h"
+
+#include <vector>
+
+#include "data/paths.h"
+#include "data/track_file.h"
+#include "host/log.h"
+#include "platform/files.h"
+
+namespace kerbo::data {
+namespace {
+
+std::vector<Track> catalogue;
+
+bool IsPosition(int position) {
+    return position >= 0 && static_cast<std::size_t>(position) < catalogue.size();
+}
+
+// Only names ending exactly in ".ini" (".INI" and ".ini.bak" do not).
+bool HasTrackExtension(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    return dot != std::string::npos && name.compare(dot, std::string::npos, ".ini") == 0;
+}
+
+}  // namespace
+
+void ScanTrackDirectory() {
+    for (const platform::DirectoryEntry& entry : platform::ListDirectory(kTracksDirectory)) {
+        if (!entry.isRegularFile || !HasTrackExtension(entry.name)) continue;
+        LoadTrackFile(platform::JoinPath(kTracksDirectory, entry.name), -1);
+    }
+}
+
+void ReloadTracks() {
+    ClearTracks();
+    host::Log("\n    > Kerbo: Reloading tracks in \"%s\"...", kTracksDirectory);
+    ScanTrackDirectory();
+    host::Log("    > Kerbo: %d tracks loaded.\n", TrackCount());
+}
+
+bool LoadTrackFile(const std::string& path, int position) {
+    Track track;
+    if (!ReadTrackFile(path, track)) {
+        if (position != -1) RemoveTrackAt(position);
+        return false;
+    }
+    if (position == -1) {
+        catalogue.push_back(std::move(track));
+    } else if (IsPosition(position)) {
+        catalogue[static_cast<std::size_t>(position)] = std::move(track);
+    }
+    return true;
+}
+
+bool LoadTrackByName(std::string_view name) {
+    return LoadTrackFile(TrackFilePath(name), FindTrack(name));
+}
+
+int FindTrack(std::string_view name) {
+    for (std::size_t i = 0; i < catalogue.size(); ++i) {
+        if (catalogue[i].name == name) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool SaveTrack(std::string_view name) {
+    const int position = FindTrack(name);
+    if (position == -1) return false;
+    return WriteTrackFile(catalogue[static_cast<std::size_t>(position)]);
+}
+
+bool DeleteTrackFile(std::string_view name) {
+    if (FindTrack(name) == -1) return false;
+    const std::string path = TrackFilePath(name);
+    return platform::FileExists(path) && platform::DeleteFile(path);
+}
+
+int TrackCount() { return static_cast<int>(catalogue.size()); }
+
+Track* TrackAt(int position) {
+    return IsPosition(position) ? &catalogue[static_cast<std::size_t>(position)] : nullptr;
+}
+
+void AppendTrack(const Track& track) { catalogue.push_back(track); }
+
+void ReplaceTrack(int position, const Track& track) {
+    if (IsPosition(position)) catalogue[static_cast<std::size_t>(position)] = track;
+}
+
+void RemoveTrackAt(int position) {
+    if (IsPosition(position)) catalogue.erase(catalogue.begin() + position);
+}
+
+void ClearTracks() { catalogue.clear(); }
+
+bool IsValidTrackName(std::string_view name) {
+    return name.find_first_of("/\\\":*?<>|\t") == std::string_view::npos;
+}
+
+}  // namespace kerbo::data

@@ -1,0 +1,43 @@
+// The ordered list of loaded tracks. Other code holds a track by its
+// position here or finds it by exact name.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "data/track.h"
+
+namespace kerbo::data {
+
+// Loads every "*.ini" file of the tracks directory, in name order,
+// appending the accepted tracks.
+void ScanTrackDirectory();
+// Empties the catalogue and scans again, with its two console lines.
+void ReloadTracks();
+
+// Reads one file into `position` (-1: appended). A rejected file removes the
+// track at the position.
+bool LoadTrackFile(const std::string& path, int position);
+// LoadTrackFile of the named track's file, at its position when catalogued.
+bool LoadTrackByName(std::string_view name);
+
+// First position whose name equals `name` byte for byte, or -1.
+int FindTrack(std::string_view name);
+// Writes the named track to its file; false when it is not catalogued.
+bool SaveTrack(std::string_view name);
+// Deletes the named track's file; the catalogue is unchanged.
+bool DeleteTrackFile(std::string_view name);
+
+int TrackCount();
+// The track at a position, or nullptr past either end.
+Track* TrackAt(int position);
+void AppendTrack(const Track& track);
+// Positions outside the catalogue are ignored.
+void ReplaceTrack(int position, const Track& track);
+void RemoveTrackAt(int position);
+void ClearTracks();
+
+// False when the name holds / \ " : * ? < > | or a tab.
+bool IsValidTrackName(std::string_view name);
+
+}  // namespace kerbo::data

@@ -1,0 +1,253 @@
+#include "data/track_file.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "data/ini_lists.h"
+#include "data/paths.h"
+#include "data/settings.h"
+#include "host/log.h"
+#include "platform/files.h"
+#include "platform/ini.h"
+
+namespace kerbo::data {
+namespace {
+
+using platform::IniFile;
+
+constexpr std::size_t kValueBuffer = 1024;
+constexpr std::int32_t kFileVersion = 2;
+
+std::string NumberedKey(const char* word, std::uint32_t number) {
+    return word + std::to_string(number);
+}
+
+// The track's name: the file name without directory and extension.
+std::string NameFromPath(const std::string& path) {
+    const std::size_t slash = path.rfind(platform::kPathSeparator);
+    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = file.rfind('.');
+    if (dot != std::string::npos) file.resize(dot);
+    return file;
+}
+
+// Lines in the file text: no file holds more usable numbered keys than
+// that, whatever its Count says.
+std::uint64_t LineBound(const std::string& text) {
+    return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n') +
+                                      std::count(text.begin(), text.end(), '\r')) +
+           1;
+}
+
+// Walks the numbered keys 1 .. count and appends every usable one. A count
+// beyond the file's line bound is walked only that far: the rest cannot be
+// there, and the file is rejected all the same.
+template <typename Parse>
+std::uint32_t ReadNumberedLines(const IniFile& file, const char* section, const char* word,
+                                std::uint32_t count, std::uint64_t lineBound, Parse parse) {
+    const std::uint64_t last = std::min<std::uint64_t>(count, lineBound);
+    std::uint32_t appended = 0;
+    for (std::uint32_t i = 1; i <= last; ++i) {
+        const std::vector<std::string> fields =
+            SplitList(file.GetString(section, NumberedKey(word, i), "", kValueBuffer), ',');
+        if (parse(fields)) ++appended;
+    }
+    return appended;
+}
+
+bool ReadCheckpoints(const IniFile& file, const std::string& path, std::uint64_t lineBound,
+                     Track& track) {
+    const std::int32_t count = file.GetInt("CheckpointInfo", "Count", 0);
+    track.checkpointCount = static_cast<std::uint32_t>(count);
+    if (count == 0) {
+        host::Log("    > Kerbo: The checkpoint count of \"%s\" is 0, skipped.", path.c_str());
+        return false;
+    }
+    std::uint32_t appended = 0;
+    if (count > 0) {
+        appended = ReadNumberedLines(
+            file, "CheckpointInfo", "Checkpoint", track.checkpointCount, lineBound,
+            [&](const std::vector<std::string>& f) {
+                if (f.size() < 4) return false;
+                track.checkpoints.push_back({FieldToFloat(f[0]), FieldToFloat(f[1]),
+                                             FieldToFloat(f[2]), FieldToFloat(f[3])});
+                return true;
+            });
+    }
+    if (count < 0 || appended < track.checkpointCount) {
+        host::Log(
+            "\n    > Kerbo: The practical checkpoint count(%d) in \"%s\" is smaller than the "
+            "specific count(%d), which is abnormal, skipped.",
+            static_cast<int>(appended), path.c_str(), count);
+        return false;
+    }
+    if (track.checkpointCount < 2) {
+        host::Log(
+            "\n    > Kerbo: The practical checkpoint count(%d) in \"%s\" is smaller than 2, which "
+            "is abnormal, skipped.",
+            static_cast<int>(appended), path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ReadObjects(const IniFile& file, const std::string& path, std::uint64_t lineBound,
+                 Track& track) {
+    const std::int32_t count = file.GetInt("ObjectInfo", "Count", 0);
+    track.objectCount = static_cast<std::uint32_t>(count);
+    if (count == 0) return true;
+    std::uint32_t appended = 0;
+    if (count > 0) {
+        appended = ReadNumberedLines(
+            file, "ObjectInfo", "Object", track.objectCount, lineBound,
+            [&](const std::vector<std::string>& f) {
+                if (f.size() < 8) return false;
+                track.objects.push_back({FieldToInt(f[0]), FieldToFloat(f[1]), FieldToFloat(f[2]),
+                                         FieldToFloat(f[3]), FieldToFloat(f[4]), FieldToFloat(f[5]),
+                                         FieldToFloat(f[6]), FieldToFloat(f[7])});
+                return true;
+            });
+    }
+    if (count < 0 || appended < track.objectCount) {
+        host::Log(
+            "\n    > Kerbo: The practical object count(%d) in \"%s\" is smaller than the specific "
+            "count(%d), which is abnormal, skipped.",
+            static_cast<int>(appended), path.c_str(), count);
+        return false;
+    }
+    return true;
+}
+
+bool ReadLevels(const IniFile& file, const std::string& path, Track& track) {
+    LevelInfo& info = track.levelInfo;
+    info.FailedScoreFix = file.GetInt("LevelInfo", "FailedScoreFix", 0);
+    for (const std::string& piece :
+         SplitList(file.GetString("LevelInfo", "Data", "", kValueBuffer), '|')) {
+        const std::vector<std::string> fields = SplitList(piece, ',');
+        if (fields.size() < 2) continue;
+        info.levels.push_back({FieldToInt(fields[1]), FieldToFloat(fields[0])});
+    }
+    const auto required = static_cast<std::uint32_t>(settings.trackLevelCount);
+    if (info.levels.size() < required) {
+        host::Log(
+            "\n    > Kerbo: The practical LevelInfo count(%d) in \"%s\" is smaller than the "
+            "specific count(%d) in settings, which is abnormal, skipped.",
+            static_cast<int>(info.levels.size()), path.c_str(), settings.trackLevelCount);
+        return false;
+    }
+    const std::size_t timedCount = std::min(TrackLevelListSize(), info.levels.size());
+    for (std::size_t level = 0; level < timedCount; ++level) {
+        const float limit = info.levels[level].timeLimit;
+        if (limit != 0.0f) info.timedLevels.push_back({limit, static_cast<std::int32_t>(level)});
+    }
+    std::stable_sort(
+        info.timedLevels.begin(), info.timedLevels.end(),
+        [](const TimedLevel& a, const TimedLevel& b) { return a.timeLimit < b.timeLimit; });
+    return true;
+}
+
+void ReadTopList(const IniFile& file, Track& track) {
+    for (int place = 0; place < kTopListSize; ++place) {
+        TopEntry& entry = track.topList[place];
+        entry = EmptyTopEntry();
+        const std::vector<std::string> f = SplitList(
+            file.GetString("PlayerTopInfo", std::to_string(place + 1), "", kValueBuffer), ',');
+        if (f.size() < 5) continue;
+        entry = {f[0], FieldToFloat(f[1]), FieldToInt(f[2]), FieldToFloat(f[3]), FieldToInt(f[4])};
+    }
+}
+
+std::string CheckpointValue(const Checkpoint& c) {
+    return FormatFixed(c.x, 6) + ',' + FormatFixed(c.y, 6) + ',' + FormatFixed(c.z, 6) + ',' +
+           FormatFixed(c.size, 6);
+}
+
+std::string ObjectValue(const TrackObject& o) {
+    return std::to_string(o.modelId) + ',' + FormatFixed(o.x, 6) + ',' + FormatFixed(o.y, 6) + ',' +
+           FormatFixed(o.z, 6) + ',' + FormatFixed(o.rx, 6) + ',' + FormatFixed(o.ry, 6) + ',' +
+           FormatFixed(o.rz, 6) + ',' + FormatFixed(o.drawDistance, 6);
+}
+
+// One pair per level of the settings, but never past the track's own list.
+std::string LevelData(const LevelInfo& info) {
+    const std::size_t count = std::min(TrackLevelListSize(), info.levels.size());
+    std::string data;
+    for (std::size_t level = 0; level < count; ++level) {
+        if (level > 0) data += '|';
+        data += FormatFixed(info.levels[level].timeLimit, 3) + ',' +
+                std::to_string(info.levels[level].score);
+    }
+    return data;
+}
+
+std::string TopValue(const TopEntry& e) {
+    return e.name + ',' + FormatFixed(e.time, 3) + ',' + std::to_string(e.vehicleModel) + ',' +
+           FormatFixed(e.vehicleHealth, 3) + ',' + std::to_string(e.level);
+}
+
+}  // namespace
+
+std::string TrackFilePath(std::string_view name) {
+    return platform::JoinPath(kTracksDirectory, std::string(name) + ".ini");
+}
+
+bool ReadTrackFile(const std::string& path, Track& track) {
+    track = Track{};
+    std::string text;
+    if (!platform::FileExists(path) || !platform::ReadWholeFile(path, text)) return false;
+    const IniFile file = IniFile::Parse(text);
+    track.name = NameFromPath(path);
+
+    track.version = file.GetInt("FileInfo", "Version", kFileVersion);
+    if (track.version > kFileVersion) {
+        host::Log("    > Kerbo: The version of \"%s\" is beyond the plugin version, skipped.",
+                  path.c_str());
+        return false;
+    }
+    track.Description = file.GetString("TrackInfo", "Description", kNoneText, kValueBuffer);
+    track.Designer = file.GetString("TrackInfo", "Designer", kNoneText, kValueBuffer);
+    track.PlayCount = file.GetInt("TrackInfo", "PlayCount", 0);
+    if (track.version >= 2) track.Interior = file.GetInt("TrackInfo", "Interior", 0);
+
+    const std::uint64_t lineBound = LineBound(text);
+    if (!ReadCheckpoints(file, path, lineBound, track)) return false;
+    if (!ReadObjects(file, path, lineBound, track)) return false;
+    if (!ReadLevels(file, path, track)) return false;
+    ReadTopList(file, track);
+    return true;
+}
+
+bool WriteTrackFile(const Track& track) {
+    const std::string path = TrackFilePath(track.name);
+    IniFile file = IniFile::Load(path);
+    WriteIniInt(file, "FileInfo", "Version", kFileVersion);
+    file.Set("TrackInfo", "Description", track.Description);
+    file.Set("TrackInfo", "Designer", track.Designer);
+    WriteIniInt(file, "TrackInfo", "PlayCount", track.PlayCount);
+    WriteIniInt(file, "TrackInfo", "Interior", track.Interior);
+
+    // The counts bound the lists; a count that ran ahead of its list writes
+    // what the list holds, so that the file stays readable.
+    const auto checkpoints = static_cast<std::uint32_t>(
+        std::min<std::size_t>(track.checkpointCount, track.checkpoints.size()));
+    WriteIniInt(file, "CheckpointInfo", "Count", static_cast<std::int32_t>(checkpoints));
+    for (std::uint32_t i = 0; i < checkpoints; ++i) {
+        file.Set("CheckpointInfo", NumberedKey("Checkpoint", i + 1),
+                 CheckpointValue(track.checkpoints[i]));
+    }
+    const auto objects =
+        static_cast<std::uint32_t>(std::min<std::size_t>(track.objectCount, track.objects.size()));
+    WriteIniInt(file, "ObjectInfo", "Count", static_cast<std::int32_t>(objects));
+    for (std::uint32_t i = 0; i < objects; ++i) {
+        file.Set("ObjectInfo", NumberedKey("Object", i + 1), ObjectValue(track.objects[i]));
+    }
+
+    file.Set("LevelInfo", "Data", LevelData(track.levelInfo));
+    WriteIniInt(file, "LevelInfo", "FailedScoreFix", track.levelInfo.FailedScoreFix);
+    for (int place = 0; place < kTopListSize; ++place) {
+        file.Set("PlayerTopInfo", std::to_string(place + 1), TopValue(track.topList[place]));
+    }
+    return file.Save(path);
+}
+
+}  // namespace kerbo::data

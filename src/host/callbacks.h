@@ -1,0 +1,21 @@
+// The callback natives that the interface script calls from the server's
+// callbacks: 41 entries and the empty entry that ends the table.
+#pragma once
+
+#include <cstddef>
+
+#include "abi/amx.h"
+
+namespace kerbo::host {
+
+inline constexpr int kCallbackNativeCount = 41;
+inline constexpr int kMaxPlayers = 500;
+
+// The registration table, ending with an entry whose name is null.
+const abi::NativeInfo* CallbackNatives();
+
+// Copies a text argument out of the calling script into `buffer`: at most
+// size - 1 bytes and a zero; empty when the address is bad.
+void ReadTextArgument(abi::Amx* amx, abi::cell address, char* buffer, std::size_t size);
+
+}  // namespace kerbo::host

@@ -1,0 +1,70 @@
+#include "host/console.h"
+
+#include <cstddef>
+#include <utility>
+
+#include "data/settings.h"
+#include "data/track_catalogue.h"
+#include "host/log.h"
+
+namespace kerbo::host {
+namespace {
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// ASCII letters only: the commands are English, the rest of the text may be
+// GBK. A shorter text stops at its end, which matches no letter.
+bool StartsWithNoCase(const char* text, const char* lower) {
+    for (std::size_t i = 0; lower[i] != '\0'; ++i) {
+        if (LowerAscii(text[i]) != lower[i]) return false;
+    }
+    return true;
+}
+
+bool EqualsNoCase(const char* text, const char* lower) {
+    std::size_t i = 0;
+    for (; lower[i] != '\0'; ++i) {
+        if (LowerAscii(text[i]) != lower[i]) return false;
+    }
+    return text[i] == '\0';
+}
+
+void ReloadConfig() {
+    Log("\n    > Kerbo: Reloading config...");
+    // A failed reload keeps the settings that were in use: tracks and
+    // profiles saved meanwhile would otherwise be written with an empty or
+    // broken level table.
+    data::Settings previous = data::settings;
+    data::ResetSettings();
+    if (!data::LoadSettings()) {
+        data::settings = std::move(previous);
+        Log("    > Kerbo: Reloading config failed, the settings in use are kept.");
+    }
+}
+
+void PrintCommandList() {
+    Log("    > Kerbo: RCON commands list:");
+    Log("    > kerbo reload tracks - Reload tracks.");
+    Log("    > kerbo reload config - Reload config.");
+}
+
+}  // namespace
+
+int ConsoleCommand(const char* text) {
+    if (text == nullptr) return 0;
+    if (EqualsNoCase(text, "kerbo reload tracks")) {
+        data::ReloadTracks();
+        return 1;
+    }
+    if (EqualsNoCase(text, "kerbo reload config")) {
+        ReloadConfig();
+        return 1;
+    }
+    if (StartsWithNoCase(text, "kerbo")) {
+        PrintCommandList();
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace kerbo::host

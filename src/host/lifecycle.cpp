@@ -1,0 +1,71 @@
+#include "host/lifecycle.h"
+
+#include <string>
+
+#include "crash/report_file.h"
+#include "data/paths.h"
+#include "data/settings.h"
+#include "data/track_catalogue.h"
+#include "dialogs/maintenance.h"
+#include "host/amx_calls.h"
+#include "host/callbacks.h"
+#include "host/log.h"
+#include "host/module_state.h"
+#include "platform/component_library.h"
+
+namespace kerbo::host {
+
+unsigned PluginSupports() {
+    return abi::kSupportsVersion | abi::kSupportsAmxNatives | abi::kSupportsProcessTick;
+}
+
+bool PluginLoad(void** data) {
+    AmxExports = static_cast<void**>(data[abi::kPluginDataAmxExports]);
+    SetHostLog(reinterpret_cast<abi::LogPrintfFn>(data[abi::kPluginDataLogPrintf]));
+    platform::ComponentLibraryStart();
+    crash::SetReportFileName("crash.report");
+    Timers().Clear();
+    dialogs::maintenanceMode = false;
+
+    Log("\n    > Tovrik's Race System (Kerbo) Plugin v%s, Build: %s %s", kVersionText, __DATE__,
+        __TIME__);
+    Log("    > Kerbo: Now loading...");
+    if (!data::LoadSettings()) {
+        Log("\n    > Kerbo: Failed to load \"%s\".", data::kSettingsPath);
+        Log("    > Kerbo: Plugin unloaded.\n");
+        return false;
+    }
+    Log("\n    > Kerbo: Plugin loaded.\n");
+    Log("    > Kerbo: Loading tracks in \"%s\"...", data::kTracksDirectory);
+    data::ScanTrackDirectory();
+    Log("    > Kerbo: %d tracks loaded.\n", data::TrackCount());
+    return true;
+}
+
+void PluginUnload() {
+    platform::ComponentLibraryStop();
+    // Timers of running events die with the queue; none of them runs again.
+    Timers().Clear();
+    Log("\n    > Kerbo: Plugin unloaded.\n");
+}
+
+int PluginAmxLoad(abi::Amx* amx) {
+    if (InterfaceScript != nullptr) return 1;
+    int index = abi::kNotFoundIndex;
+    amx_FindPublic(amx, kInterfacePublic, &index);
+    if (index != abi::kNotFoundIndex) {
+        Log("\n    > Kerbo: \"%s\" injected.\n", kInterfacePublic);
+        InterfaceScript = amx;
+    }
+    amx_Register(amx, CallbackNatives(), -1);
+    return 0;
+}
+
+int PluginAmxUnload(abi::Amx* /*amx*/) {
+    InterfaceScript = nullptr;
+    return 0;
+}
+
+void PluginProcessTick() { Timers().Pump(); }
+
+}  // namespace kerbo::host

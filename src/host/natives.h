@@ -1,0 +1,74 @@
+// The server natives the plugin calls, one proxy each, by the server's names.
+// Each finds its native once in the interface script's native table and
+// calls it as the script machine would. A proxy that makes no call (the
+// native is unavailable, there is no interface script, or the script heap is
+// full) returns 0 and writes nothing to its out-arguments beyond clearing
+// them.
+#pragma once
+
+#include "abi/amx.h"
+
+namespace kerbo::natives {
+
+using abi::cell;
+
+inline constexpr int kPlayerNameSize = 24;
+
+cell SendClientMessage(int playerid, const char* message);
+cell SendClientMessageToAll(const char* message);
+cell GameTextForPlayer(int playerid, const char* text);
+cell Kick(int playerid);
+
+cell TextDrawCreate(float x, float y, const char* text);
+cell TextDrawDestroy(int textDraw);
+cell TextDrawLetterSize(int textDraw, float x, float y);
+cell TextDrawAlignment(int textDraw);
+cell TextDrawColor(int textDraw, cell colour);
+cell TextDrawSetShadow(int textDraw);
+cell TextDrawSetOutline(int textDraw);
+cell TextDrawBackgroundColor(int textDraw);
+cell TextDrawFont(int textDraw, int font);
+cell TextDrawSetProportional(int textDraw);
+cell TextDrawShowForPlayer(int playerid, int textDraw);
+cell TextDrawHideForPlayer(int playerid, int textDraw);
+cell TextDrawHideForAll(int textDraw);
+cell TextDrawSetString(int textDraw, const char* text);
+
+cell ShowPlayerDialog(int playerid, int dialogid, int style, const char* info,
+                      const char* button1, const char* button2);
+
+cell SetPlayerPos(int playerid, float x, float y, float z);
+cell GetPlayerPos(int playerid, float& x, float& y, float& z);
+cell SetPlayerInterior(int playerid, int interior);
+cell GetPlayerInterior(int playerid);
+// `name` holds at least kPlayerNameSize bytes; it gets at most 23 and a zero.
+cell GetPlayerName(int playerid, char* name);
+cell GetPlayerVehicleID(int playerid);
+cell PlayerPlaySound(int playerid, int soundid, float x, float y, float z);
+
+cell SetPlayerRaceCheckpoint(int playerid, int type, float x, float y, float z, float nextX,
+                             float nextY, float nextZ, float size);
+cell DisablePlayerRaceCheckpoint(int playerid);
+cell IsPlayerInRaceCheckpoint(int playerid);
+cell IsPlayerConnected(int playerid);
+cell IsPlayerInAnyVehicle(int playerid);
+
+cell SetVehiclePos(int vehicleid, float x, float y, float z);
+cell LinkVehicleToInterior(int vehicleid, int interior);
+cell GetVehicleHealth(int vehicleid, float& health);
+cell GetVehicleModel(int vehicleid);
+
+cell CreatePlayerObject(int playerid, int modelid, float x, float y, float z, float rx, float ry,
+                        float rz, float drawDistance);
+cell SetPlayerObjectPos(int playerid, int objectid, float x, float y, float z);
+cell SetPlayerObjectRot(int playerid, int objectid, float rx, float ry, float rz);
+cell DestroyPlayerObject(int playerid, int objectid);
+cell EditPlayerObject(int playerid, int objectid);
+
+cell GetPVarInt(int playerid, const char* name);
+cell SetPVarInt(int playerid, const char* name, int value);
+
+// For unit tests: forget every lookup, as a freshly loaded module would.
+void ResetNativeCacheForTesting();
+
+}  // namespace kerbo::natives

@@ -1,0 +1,187 @@
+#include "platform/files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kerbo::platform {
+namespace {
+
+struct CloseDirectory {
+    void operator()(DIR* directory) const { closedir(directory); }
+};
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Closes now and reports the result: a failing close can mean lost data.
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool WriteAll(int fd, std::string_view contents) {
+    while (!contents.empty()) {
+        const ssize_t written = write(fd, contents.data(), contents.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        contents.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind(kPathSeparator);
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// A name in the target's directory that no one else uses: O_EXCL refuses
+// any that exists. It never ends in ".ini", so a scan of the directory
+// never takes a left-over temporary file for a data file.
+int CreateTemporaryFile(const std::string& path, mode_t mode, std::string& temporaryPath) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporaryPath = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+        const int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+void SyncDirectory(const std::string& directory) {
+    FileDescriptor fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid()) fsync(fd.get());  // best effort: some file systems refuse
+}
+
+}  // namespace
+
+std::string JoinPath(std::string_view directory, std::string_view name) {
+    std::string path;
+    if (directory.empty()) return std::string(name);
+    path.reserve(directory.size() + 1 + name.size());
+    path.append(directory);
+    path += kPathSeparator;
+    path.append(name);
+    return path;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::vector<DirectoryEntry> ListDirectory(const std::string& path) {
+    std::vector<DirectoryEntry> entries;
+    const std::unique_ptr<DIR, CloseDirectory> directory(opendir(path.c_str()));
+    if (!directory) return entries;
+    while (const dirent* entry = readdir(directory.get())) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        DirectoryEntry& listed = entries.emplace_back();
+        listed.name = name;
+        if (entry->d_type == DT_DIR) {
+            listed.isDirectory = true;
+        } else if (entry->d_type == DT_REG) {
+            listed.isRegularFile = true;
+        } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            // Follow links: a link to a file is a file, a dangling one neither.
+            struct stat info {};
+            if (fstatat(dirfd(directory.get()), entry->d_name, &info, 0) == 0) {
+                listed.isDirectory = S_ISDIR(info.st_mode);
+                listed.isRegularFile = S_ISREG(info.st_mode);
+            }
+        }
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+bool CreateDirectory(const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }
+
+bool ReadWholeFile(const std::string& path, std::string& contents) {
+    contents.clear();
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) return false;
+    struct stat info {};
+    if (fstat(fd.get(), &info) != 0) return false;
+    if (!S_ISREG(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    // One byte more than the size, so that the usual file ends at the first
+    // read of zero bytes; a file that grows meanwhile is read to its end.
+    std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
+    std::size_t used = 0;
+    contents.resize(capacity);
+    for (;;) {
+        if (used == capacity) {
+            capacity *= 2;
+            contents.resize(capacity);
+        }
+        const ssize_t got = read(fd.get(), contents.data() + used, capacity - used);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            contents.clear();
+            return false;
+        }
+        if (got == 0) break;
+        used += static_cast<std::size_t>(got);
+    }
+    contents.resize(used);
+    return true;
+}
+
+bool ReplaceFileAtomically(const std::string& path, std::string_view contents) {
+    mode_t mode = 0666;  // narrowed by the umask, as for any new file
+    struct stat existing {};
+    const bool replacing = stat(path.c_str(), &existing) == 0;
+    if (replacing && !S_ISREG(existing.st_mode)) return false;
+
+    std::string temporaryPath;
+    FileDescriptor fd(CreateTemporaryFile(path, mode, temporaryPath));
+    if (!fd.valid()) return false;
+    // Keep the permissions of the file being replaced.
+    bool ok = !replacing || fchmod(fd.get(), existing.st_mode & 0777) == 0;
+    ok = ok && WriteAll(fd.get(), contents);
+    ok = ok && fsync(fd.get()) == 0;
+    ok = fd.Close() && ok;
+    ok = ok && rename(temporaryPath.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        unlink(temporaryPath.c_str());
+        return false;
+    }
+    SyncDirectory(DirectoryOf(path));
+    return true;
+}
+
+}  // namespace kerbo::platform

@@ -1,0 +1,91 @@
+// INI files as the Windows private-profile functions read and write them,
+// held in memory so that one logical save reads the file at most once and
+// replaces it at most once, atomically.
+//
+// Reading follows the platform's rules: section and key names match without
+// regard to ASCII case (blanks inside the brackets ignored), the first of
+// duplicate sections and of duplicate keys wins, blanks and tabs around
+// names and values are dropped, a value enclosed in a matching pair of
+// double or single quotes loses them, a line without '=' is no key, and
+// CRLF, LF and CR line ends all read.
+//
+// A line whose first non-blank character is ';' is a comment and never a
+// key, even with '=' in it. Lines before the first section header belong to
+// no section and are never found. Names and values are GBK: a double-byte
+// character is never case-folded, split by a header's ']' or cut in half
+// by a bounded read.
+//
+// Writing keeps every line it does not change: an existing key is
+// overwritten in place, a new key goes at the end of its section, a new
+// section at the end of the file, nothing is removed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kerbo::platform {
+
+// The platform's integer reader: blanks, an optional sign, digits; a
+// lower-case 0x / 0o / 0b prefix reads hexadecimal, octal or binary; stops at
+// the first other character; wraps to 32 bits; no digits reads 0.
+std::int32_t ParseProfileInt(std::string_view text);
+
+class IniFile {
+public:
+    IniFile();
+    IniFile(IniFile&&) noexcept;
+    IniFile& operator=(IniFile&&) noexcept;
+    IniFile(const IniFile&) = delete;
+    IniFile& operator=(const IniFile&) = delete;
+    ~IniFile();
+
+    // Reads the file once; a missing or unreadable file gives an empty
+    // document with existed() false.
+    static IniFile Load(const std::string& path);
+    static IniFile Parse(std::string_view text);
+    bool existed() const;
+    // True when Load found something at the path but could not read it (a
+    // directory, no read permission, an I/O error). Such a document refuses
+    // to Save, so that a file we could not read is never replaced by one
+    // that lost its contents.
+    bool readFailed() const;
+
+    // The value as the platform reads it, or nullopt when the key is absent.
+    std::optional<std::string> Find(std::string_view section, std::string_view key) const;
+    // Text read into a buffer of `bufferSize` bytes: at most bufferSize - 1
+    // bytes of the value; `fallback` when the key is absent.
+    std::string GetString(std::string_view section, std::string_view key,
+                          std::string_view fallback, std::size_t bufferSize) const;
+    std::int32_t GetInt(std::string_view section, std::string_view key,
+                        std::int32_t fallback) const;
+
+    // Sets a value. Line breaks inside the value are written as blanks, so
+    // that no value can start a new key or section.
+    // An existing key keeps its line up to and including the '=' and gets
+    // the new value after it; a new key is written as key=value after the
+    // last line of its section that is neither blank nor a ';' comment; a
+    // new section is appended at the end of the file. Section and key names
+    // are written as given: they are the caller's constants.
+    void Set(std::string_view section, std::string_view key, std::string_view value);
+    void SetInt(std::string_view section, std::string_view key, std::int32_t value);
+
+    // The document as file text, in the file's own line-ending style.
+    // Untouched lines keep their bytes and line ends; added lines take the
+    // style of the file's first line end, CRLF for a new file (as the
+    // Windows server writes, so files move between servers unchanged).
+    std::string Text() const;
+    // Replaces the file atomically: temporary file in the same directory,
+    // flushed to disk, renamed over the old one. False when that fails
+    // (for example when the directory does not exist).
+    bool Save(const std::string& path) const;
+
+private:
+    struct Document;
+    std::unique_ptr<Document> document_;
+};
+
+}  // namespace kerbo::platform

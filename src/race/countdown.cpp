@@ -1,0 +1,136 @@
+#include "race/countdown.h"
+
+#include "data/player_slot.h"
+#include "data/profile_file.h"
+#include "data/track_catalogue.h"
+#include "host/module_state.h"
+#include "host/natives.h"
+#include "platform/clock.h"
+#include "race/finish.h"
+#include "race/race_text.h"
+#include "race/time_limit.h"
+
+namespace kerbo::race {
+
+namespace {
+
+constexpr int kCountdownSound = 1056;
+constexpr int kStartSound = 1057;
+constexpr std::int64_t kCountdownStepMs = 1000;
+
+void PlaySoundAtPlayer(int playerid, int sound) {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    natives::GetPlayerPos(playerid, x, y, z);
+    natives::PlayerPlaySound(playerid, sound, x, y, z);
+}
+
+void ArmCountdown(Event& event) {
+    const platform::Guid id = event.id;
+    event.countdownTimer = host::Timers().Create(kCountdownStepMs, [id] { CountdownTick(id); });
+}
+
+void DeleteCountdownTimer(Event& event) {
+    host::Timers().Delete(event.countdownTimer);
+    event.countdownTimer = platform::kNoTimer;
+}
+
+}  // namespace
+
+void StartEvent(Event& event) {
+    // A second "/r go" must not arm a second countdown.
+    if (event.countingDown || event.started) return;
+    data::Track* track = EventTrack(event);
+    if (track) {
+        ++track->PlayCount;
+        data::SaveTrack(track->name);
+    }
+
+    const bool timed = event.level != -1;
+    if (timed && track && IsValidEventLevel(*track, event.level)) {
+        event.timeLeft = track->levelInfo.levels[static_cast<std::size_t>(event.level)].timeLimit;
+    } else {
+        event.timeLeft = 0.0f;
+    }
+    natives::TextDrawSetString(event.timeText, FormatText("%.3f", event.timeLeft).c_str());
+
+    if (timed) {
+        for (int playerid : event.participants) {
+            natives::TextDrawShowForPlayer(playerid, event.timeText);
+            if (data::IsPlayerSlotId(playerid)) {
+                ++data::PlayerSlotTable[static_cast<std::size_t>(playerid)].PlayCount;
+                data::SaveProfile(playerid);
+            }
+        }
+    }
+    BeginCountdown(event);
+}
+
+void BeginCountdown(Event& event) {
+    for (int playerid : event.participants) {
+        natives::SendClientMessage(playerid, "{00EEEE} [赛车] 比赛即将开始, 正在倒计时...");
+        natives::TextDrawShowForPlayer(playerid, event.countdownText);
+        PlaySoundAtPlayer(playerid, kCountdownSound);
+    }
+    event.countingDown = true;
+    event.countdownValue = 4;
+    ArmCountdown(event);
+}
+
+void CountdownTick(const platform::Guid& eventId) {
+    Event* found = FindEventById(eventId);
+    if (!found) return;
+    Event& event = *found;
+    DeleteCountdownTimer(event);
+
+    if (event.started) {  // one second after the start signal
+        for (int playerid : event.participants) {
+            natives::TextDrawHideForPlayer(playerid, event.countdownText);
+        }
+        return;
+    }
+    if (event.countdownValue == 0) {  // the start signal
+        event.countingDown = false;
+        event.started = true;
+        natives::TextDrawSetString(event.countdownText, "~r~Go! Go! Go!");
+        for (int playerid : event.participants) PlaySoundAtPlayer(playerid, kStartSound);
+        ArmCountdown(event);
+        StartRace(event);  // may destroy the event
+        return;
+    }
+    natives::TextDrawSetString(event.countdownText, FormatText("%d", event.countdownValue).c_str());
+    for (int playerid : event.participants) PlaySoundAtPlayer(playerid, kCountdownSound);
+    ArmCountdown(event);
+    --event.countdownValue;
+}
+
+void StartRace(Event& event) {
+    const platform::Guid id = event.id;
+    // By position, re-reading the count: a pick-up may take a player out.
+    for (std::size_t i = 0; i < event.participants.size(); ++i) {
+        const int playerid = event.participants[i];
+        if (natives::IsPlayerInRaceCheckpoint(playerid) == 0) continue;
+        OnRaceCheckpoint(event, playerid);
+        if (!FindEventById(id)) return;
+    }
+    if (event.level != -1) ArmTimeLimit(event, event.timeLeft > 10.0f ? 5000 : 1000);
+    // The race clock starts last.
+    event.counterFrequency = platform::CounterFrequency();
+    event.startCounter = platform::CounterNow();
+}
+
+void TeleportToStart(Event& event, int playerid) {
+    const data::Track* track = EventTrack(event);
+    if (!track || track->checkpoints.empty()) return;
+    const bool withInterior = track->version >= 2;
+    const data::Checkpoint& start = track->checkpoints[0];
+    if (withInterior) natives::SetPlayerInterior(playerid, track->Interior);
+    if (natives::IsPlayerInAnyVehicle(playerid) != 0) {
+        const int vehicle = natives::GetPlayerVehicleID(playerid);
+        if (withInterior) natives::LinkVehicleToInterior(vehicle, track->Interior);
+        natives::SetVehiclePos(vehicle, start.x, start.y, start.z);
+    } else {
+        natives::SetPlayerPos(playerid, start.x, start.y, start.z);
+    }
+}
+
+}  // namespace kerbo::race

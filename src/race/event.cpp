@@ -1,0 +1,210 @@
+#include "race/event.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "data/player_slot.h"
+#include "data/settings.h"
+#include "data/track_catalogue.h"
+#include "host/module_state.h"
+#include "host/natives.h"
+#include "race/race_text.h"
+#include "race/time_limit.h"
+
+namespace kerbo::race {
+
+std::vector<std::unique_ptr<Event>> EventList;
+
+namespace {
+
+data::PlayerSlot* SlotOf(int playerid) {
+    if (!data::IsPlayerSlotId(playerid)) return nullptr;
+    return &data::PlayerSlotTable[static_cast<std::size_t>(playerid)];
+}
+
+struct TextDrawLook {
+    float x, y;
+    const char* text;
+    int font;
+    float letterX, letterY;
+    abi::cell colour;
+};
+
+constexpr TextDrawLook kTimeTextLook{555.0f, 100.0f, "", 1, 0.6f, 2.0f, 0x00FF00FF};
+constexpr TextDrawLook kCountdownTextLook{325.0f, 120.0f, "5", 2, 0.55f, 3.0f, 0x0000FFFF};
+constexpr TextDrawLook kResultTextLook{325.0f, 190.0f, "Mission Complete", 3, 1.0f, 5.0f,
+                                       0x00FF00FF};
+
+int CreateTextDraw(const TextDrawLook& look) {
+    const int id = natives::TextDrawCreate(look.x, look.y, look.text);
+    natives::TextDrawAlignment(id);
+    natives::TextDrawBackgroundColor(id);
+    natives::TextDrawFont(id, look.font);
+    natives::TextDrawLetterSize(id, look.letterX, look.letterY);
+    natives::TextDrawColor(id, look.colour);
+    natives::TextDrawSetOutline(id);
+    natives::TextDrawSetProportional(id);
+    natives::TextDrawSetShadow(id);
+    return id;
+}
+
+std::string PlayerName(int playerid) {
+    char name[natives::kPlayerNameSize];
+    natives::GetPlayerName(playerid, name);
+    return name;
+}
+
+}  // namespace
+
+Event& CreateEvent(int creator, int trackIndex, int level) {
+    auto owned = std::make_unique<Event>();
+    Event& event = *owned;
+    event.creator = creator;
+    event.trackIndex = trackIndex;
+    event.level = level;
+    event.id = platform::CreateGuid();
+    if (const data::Track* track = data::TrackAt(trackIndex)) event.trackName = track->name;
+    EventList.push_back(std::move(owned));
+
+    if (data::PlayerSlot* slot = SlotOf(creator)) slot->event = &event;
+    natives::SetPVarInt(creator, "Kerbo_PlayerInEvent", 1);
+
+    event.timeText = CreateTextDraw(kTimeTextLook);
+    event.countdownText = CreateTextDraw(kCountdownTextLook);
+    event.resultText = CreateTextDraw(kResultTextLook);
+    return event;
+}
+
+void JoinEvent(Event& event, int playerid) {
+    data::PlayerSlot* slot = SlotOf(playerid);
+    event.participants.push_back(playerid);
+    if (slot) slot->event = &event;
+    natives::SetPVarInt(playerid, "Kerbo_PlayerInEvent", 1);
+    natives::SetPVarInt(playerid, "Kerbo_Antisuperboost", 1);
+
+    const data::Track* track = EventTrack(event);
+    if (track && slot) {
+        for (const data::TrackObject& o : track->objects) {
+            slot->raceObjects.push_back(natives::CreatePlayerObject(
+                playerid, o.modelId, o.x, o.y, o.z, o.rx, o.ry, o.rz, o.drawDistance));
+        }
+    }
+    if (event.countingDown) {
+        if (event.level != -1) natives::TextDrawShowForPlayer(playerid, event.timeText);
+        natives::TextDrawShowForPlayer(playerid, event.countdownText);
+    }
+    if (track && track->checkpoints.size() >= 2) {
+        const data::Checkpoint& first = track->checkpoints[0];
+        const data::Checkpoint& next = track->checkpoints[1];
+        natives::SetPlayerRaceCheckpoint(playerid, 0, first.x, first.y, first.z, next.x, next.y,
+                                         next.z, first.size);
+    }
+
+    const std::string message =
+        FormatText("{00EEEE} [赛车] %s(%d) 加入了比赛.", PlayerName(playerid).c_str(), playerid);
+    for (int other : event.participants) {
+        if (other != playerid) natives::SendClientMessage(other, message.c_str());
+    }
+}
+
+void RemoveFromEvent(Event& event, int playerid) {
+    natives::TextDrawHideForPlayer(playerid, event.timeText);
+    natives::TextDrawHideForPlayer(playerid, event.countdownText);
+    natives::SetPVarInt(playerid, "Kerbo_Antisuperboost", 0);
+    if (data::PlayerSlot* slot = SlotOf(playerid)) {
+        for (int object : slot->raceObjects) natives::DestroyPlayerObject(playerid, object);
+        slot->raceObjects.clear();
+    }
+    natives::DisablePlayerRaceCheckpoint(playerid);
+    if (data::PlayerSlot* slot = SlotOf(playerid)) slot->checkpointIndex = 0;
+    const auto found = std::find(event.participants.begin(), event.participants.end(), playerid);
+    if (found != event.participants.end()) event.participants.erase(found);
+}
+
+void DestroyEvent(Event& event) {
+    const auto listed = std::find_if(EventList.begin(), EventList.end(),
+                                     [&](const auto& e) { return e->id == event.id; });
+    if (listed == EventList.end()) return;  // not ours: the list owns every live event
+    std::unique_ptr<Event> owned = std::move(*listed);
+    EventList.erase(listed);
+
+    natives::TextDrawDestroy(event.timeText);
+    natives::TextDrawDestroy(event.countdownText);
+    // The result text goes exactly once: a pending result job destroys it
+    // after its hide; with none pending nobody sees it any more.
+    if (const auto job = event.resultJob.lock()) {
+        job->stillRacing = 0;
+    } else {
+        natives::TextDrawDestroy(event.resultText);
+    }
+
+    platform::TimerQueue& timers = host::Timers();
+    if (event.countdownTimer != platform::kNoTimer) timers.Delete(event.countdownTimer);
+    event.countdownTimer = platform::kNoTimer;
+    if (event.timeLimitTimer != platform::kNoTimer) timers.Delete(event.timeLimitTimer);
+    event.timeLimitTimer = platform::kNoTimer;
+
+    // No slot may keep pointing at the freed event.
+    for (data::PlayerSlot& slot : data::PlayerSlotTable) {
+        if (slot.event == &event) slot.event = nullptr;
+    }
+}
+
+void EndEvent(Event& event) {
+    // Only the time-limit tick ends an event, and it has deleted its timer.
+    event.timeLimitTimer = platform::kNoTimer;
+    while (!event.participants.empty()) {
+        const int playerid = event.participants.front();
+        RemoveFromEvent(event, playerid);
+        ClearPlayerEvent(playerid);
+    }
+    DestroyEvent(event);
+}
+
+void ClearPlayerEvent(int playerid) {
+    if (data::PlayerSlot* slot = SlotOf(playerid)) slot->event = nullptr;
+    natives::SetPVarInt(playerid, "Kerbo_PlayerInEvent", 0);
+}
+
+Event* EventOfPlayer(int playerid) {
+    const data::PlayerSlot* slot = SlotOf(playerid);
+    return slot ? slot->event : nullptr;
+}
+
+Event* EventAt(int position) {
+    if (position < 0 || position >= EventCount()) return nullptr;
+    return EventList[static_cast<std::size_t>(position)].get();
+}
+
+int EventCount() { return static_cast<int>(EventList.size()); }
+
+Event* FindEventById(const platform::Guid& id) {
+    for (const auto& event : EventList) {
+        if (event->id == id) return event.get();
+    }
+    return nullptr;
+}
+
+bool AnyEventRunning() { return !EventList.empty(); }
+
+bool AnyEventOnTrack(std::string_view trackName) {
+    return std::any_of(EventList.begin(), EventList.end(),
+                       [&](const auto& e) { return e->trackName == trackName; });
+}
+
+data::Track* EventTrack(Event& event) {
+    data::Track* track = data::TrackAt(event.trackIndex);
+    if (track && track->name == event.trackName) return track;
+    const int position = data::FindTrack(event.trackName);
+    if (position < 0) return nullptr;
+    event.trackIndex = position;
+    return data::TrackAt(position);
+}
+
+bool IsValidEventLevel(const data::Track& track, int level) {
+    if (level == -1) return true;
+    return level >= 0 && static_cast<std::size_t>(level) < data::TrackLevelListSize() &&
+           static_cast<std::size_t>(level) < track.levelInfo.levels.size();
+}
+
+}  // namespace kerbo::race

@@ -1,0 +1,97 @@
+// One race instance and the ordered list of live events. An event holds its
+// track by catalogue position (and by name, to notice a catalogue change)
+// and owns three global text draws and its pending timers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/track.h"
+#include "platform/guid.h"
+#include "platform/timer_queue.h"
+
+namespace kerbo::race {
+
+struct MissionStatsJob;
+
+struct Event {
+    int creator = 0;                // never changes, even after the creator leaves
+    std::vector<int> participants;  // join order, the creator first
+    int trackIndex = 0;             // catalogue position
+    int level = -1;                 // track level index; -1 = no time limit
+    platform::Guid id;
+    std::int64_t startCounter = 0;  // clock counter at the start signal
+    int finishedCount = 0;
+    bool countingDown = false;
+    bool started = false;  // set at the start signal, never reset
+    int countdownText = 0;
+    int timeText = 0;
+    int resultText = 0;
+    platform::TimerId countdownTimer = platform::kNoTimer;
+    platform::TimerId timeLimitTimer = platform::kNoTimer;
+    platform::TimerId resultTimer = platform::kNoTimer;  // last result-text timer
+    int countdownValue = 0;  // next number the countdown shows
+    float timeLeft = 0.0f;   // seconds; 0 without a level
+    std::int64_t counterScratch = 0;
+    std::int64_t counterFrequency = 0;
+
+    // The track's name at creation: a position that no longer names it is
+    // looked up again by name (see EventTrack).
+    std::string trackName;
+    // The last result-text job while it is pending. Whoever destroys the
+    // result text draw is decided through it (see DestroyEvent).
+    std::weak_ptr<MissionStatsJob> resultJob;
+};
+
+// Live events in creation order; the list owns them.
+extern std::vector<std::unique_ptr<Event>> EventList;
+
+// Lists a new event for `creator` (who is not yet a participant: the caller
+// runs JoinEvent next) with its three text draws.
+Event& CreateEvent(int creator, int trackIndex, int level);
+// Adds a player who is in no event to an event that has not started; the
+// caller runs TeleportToStart next.
+void JoinEvent(Event& event, int playerid);
+// Takes the player's own race state out of the event. Leaves the slot's
+// event, "Kerbo_PlayerInEvent" and an emptied event to the caller.
+void RemoveFromEvent(Event& event, int playerid);
+// Unlists and frees the event; its pending timers never fire afterwards.
+void DestroyEvent(Event& event);
+// Takes every participant out and destroys the event (time-limit failure).
+void EndEvent(Event& event);
+
+// The slot's event becomes none and "Kerbo_PlayerInEvent" 0: the step every
+// path that takes a player out does besides RemoveFromEvent.
+void ClearPlayerEvent(int playerid);
+
+// Lookups. Positions count from 0 in creation order.
+Event* EventOfPlayer(int playerid);
+Event* EventAt(int position);
+int EventCount();
+Event* FindEventById(const platform::Guid& id);
+
+// True while any event is listed: the track catalogue must then not be
+// reloaded (events hold catalogue positions).
+bool AnyEventRunning();
+// True while a listed event races the named track.
+bool AnyEventOnTrack(std::string_view trackName);
+
+// The event's track: the catalogue entry at its position while that still
+// carries the event's track name, else the entry of that name (the position
+// is updated), else nullptr (the track left the catalogue).
+data::Track* EventTrack(Event& event);
+
+// -1 (no time limit) or a level the settings name and the track defines.
+bool IsValidEventLevel(const data::Track& track, int level);
+
+// Countdown and start (countdown.h).
+void StartEvent(Event& event);
+void TeleportToStart(Event& event, int playerid);
+
+// Checkpoint progress and finish (finish.h).
+void OnRaceCheckpoint(Event& event, int playerid);
+
+}  // namespace kerbo::race

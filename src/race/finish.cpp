@@ -1,0 +1,118 @@
+#include "race/finish.h"
+
+#include <algorithm>
+
+#include "data/player_slot.h"
+#include "data/profile_file.h"
+#include "host/module_state.h"
+#include "host/natives.h"
+#include "platform/clock.h"
+#include "race/race_text.h"
+#include "race/scoring.h"
+#include "race/time_limit.h"
+
+namespace kerbo::race {
+
+namespace {
+
+constexpr int kCheckpointSound = 1138;
+constexpr int kFinishSound = 1139;
+constexpr int kOrdinaryCheckpoint = 0;
+constexpr int kFinishCheckpoint = 1;
+
+void PlaySoundAtPlayer(int playerid, int sound) {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    natives::GetPlayerPos(playerid, x, y, z);
+    natives::PlayerPlaySound(playerid, sound, x, y, z);
+}
+
+std::string PlayerName(int playerid) {
+    char name[natives::kPlayerNameSize];
+    natives::GetPlayerName(playerid, name);
+    return name;
+}
+
+void PassCheckpoint(int playerid, data::PlayerSlot& slot, const data::Track& track, int count) {
+    PlaySoundAtPlayer(playerid, kCheckpointSound);
+    const int i = ++slot.checkpointIndex;
+    const data::Checkpoint& target = track.checkpoints[static_cast<std::size_t>(i)];
+    if (i == count - 1) {
+        natives::SetPlayerRaceCheckpoint(playerid, kFinishCheckpoint, target.x, target.y, target.z,
+                                         target.x, target.y, target.z, target.size);
+    } else {
+        const data::Checkpoint& next = track.checkpoints[static_cast<std::size_t>(i) + 1];
+        natives::SetPlayerRaceCheckpoint(playerid, kOrdinaryCheckpoint, target.x, target.y,
+                                         target.z, next.x, next.y, next.z, target.size);
+    }
+    natives::GameTextForPlayer(playerid, FormatText("~y~%d/%d", i, count).c_str());
+}
+
+void Finish(Event& event, int playerid, data::PlayerSlot& slot, const data::Track& track) {
+    ++slot.FinishedCount;
+    data::SaveProfile(playerid);
+
+    event.counterScratch = platform::CounterNow();
+    const float time = RaceTimeSeconds(event.startCounter, event.counterScratch,
+                                       event.counterFrequency);
+    const std::string name = PlayerName(playerid);
+    const std::string trackName = track.name;  // the track may be saved (not moved) below
+    ++event.finishedCount;
+    natives::SendClientMessageToAll(
+        FormatText("{00EEEE} [赛车] %s 完成了比赛 %s, 用时: %.3fs, 小组排名第%d位.", name.c_str(),
+                   trackName.c_str(), time, event.finishedCount)
+            .c_str());
+    PlaySoundAtPlayer(playerid, kFinishSound);
+
+    const int entry = FindEventInfoEntry(playerid, trackName);
+    const bool record =
+        entry == -1 || slot.EventInfo[static_cast<std::size_t>(entry)].bestTime > time;
+    if (event.level != -1) {
+        AwardScore(playerid, event, record, entry, time);
+        data::SaveProfile(playerid);
+        natives::TextDrawShowForPlayer(playerid, event.resultText);
+        const int others = static_cast<int>(std::count_if(
+            event.participants.begin(), event.participants.end(),
+            [&](int p) { return p != playerid; }));
+        ArmMissionStats(event, playerid, others);
+    } else if (record) {
+        natives::SendClientMessage(playerid, "{00EEEE} [赛车] 恭喜您打破了您原有的记录.");
+        RecordPersonalBest(playerid, entry, trackName, time);
+        data::SaveProfile(playerid);
+    }
+    InsertTopEntry(event, playerid, name, time);
+
+    RemoveFromEvent(event, playerid);
+    ClearPlayerEvent(playerid);
+    if (event.participants.empty()) {
+        host::Timers().Delete(event.timeLimitTimer);
+        event.timeLimitTimer = platform::kNoTimer;
+        DestroyEvent(event);
+    }
+}
+
+}  // namespace
+
+float RaceTimeSeconds(std::int64_t startCounter, std::int64_t now, std::int64_t frequency) {
+    const std::int64_t ticksPerMs = frequency / 1000;
+    const std::int64_t ms = ticksPerMs > 0 ? (now - startCounter) / ticksPerMs : 0;
+    return static_cast<float>(static_cast<double>(ms) / 1000.0);
+}
+
+void OnRaceCheckpoint(Event& event, int playerid) {
+    if (!data::IsPlayerSlotId(playerid)) return;
+    data::PlayerSlot& slot = data::PlayerSlotTable[static_cast<std::size_t>(playerid)];
+    const data::Track* track = EventTrack(event);
+    if (!track) return;
+    const int count = static_cast<int>(
+        std::min<std::size_t>(track->checkpointCount, track->checkpoints.size()));
+    if (count < 2) return;
+    // An edited track may have fewer checkpoints than the player has passed.
+    slot.checkpointIndex = std::clamp(slot.checkpointIndex, 0, count - 1);
+    if (slot.checkpointIndex != count - 1) {
+        PassCheckpoint(playerid, slot, *track, count);
+    } else {
+        Finish(event, playerid, slot, *track);
+    }
+}
+
+}  // namespace kerbo::race

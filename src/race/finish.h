@@ -1,0 +1,17 @@
+// Checkpoint progress and the finish sequence.
+#pragma once
+
+#include <cstdint>
+
+#include "race/event.h"
+
+namespace kerbo::race {
+
+// A participant of a started event entered the race checkpoint set for them.
+void OnRaceCheckpoint(Event& event, int playerid);
+
+// Seconds since the start signal: whole milliseconds of the clock counter,
+// divided by 1000.
+float RaceTimeSeconds(std::int64_t startCounter, std::int64_t now, std::int64_t frequency);
+
+}  // namespace kerbo::race

@@ -1,0 +1,81 @@
+#include "race/time_limit.h"
+
+#include <memory>
+
+#include "host/fault_guard.h"
+#include "host/module_state.h"
+#include "host/natives.h"
+#include "race/race_text.h"
+#include "race/scoring.h"
+
+namespace kerbo::race {
+
+namespace {
+
+constexpr float kRedFrom = 10.0f;  // seconds left: one-second steps, in red
+
+}  // namespace
+
+void ArmTimeLimit(Event& event, std::int64_t delayMs) {
+    const platform::Guid id = event.id;
+    event.timeLimitTimer = host::Timers().Create(delayMs, [id] { TimerTimeLimit(id); });
+}
+
+void TimerTimeLimit(const platform::Guid& eventId) {
+    Event* found = FindEventById(eventId);
+    if (!found) return;
+    Event& event = *found;
+    host::Timers().Delete(event.timeLimitTimer);
+    event.timeLimitTimer = platform::kNoTimer;
+
+    event.timeLeft -= event.timeLeft > kRedFrom ? 5.0f : 1.0f;
+    const char* format = event.timeLeft > kRedFrom ? "%.3f" : "~r~%.3f";
+    natives::TextDrawSetString(event.timeText, FormatText(format, event.timeLeft).c_str());
+
+    if (event.timeLeft > 0.0f) {
+        std::int64_t delayMs = event.timeLeft > kRedFrom ? 5000 : 1000;
+        // Under a second left: the failing tick follows at once.
+        if (event.timeLeft < 1.0f) delayMs = static_cast<std::int64_t>(event.timeLeft) * 1000;
+        ArmTimeLimit(event, delayMs);
+        return;
+    }
+
+    natives::TextDrawSetString(event.resultText, "~r~Mission Failed");
+    const data::Track* track = EventTrack(event);
+    while (!event.participants.empty()) {
+        const int playerid = event.participants.front();
+        if (track) ApplyFailedScoreFix(playerid, *track);
+        natives::TextDrawShowForPlayer(playerid, event.resultText);
+        natives::DisablePlayerRaceCheckpoint(playerid);
+        ClearPlayerEvent(playerid);
+        RemoveFromEvent(event, playerid);
+    }
+    ArmMissionStats(event, kAllPlayers, 0);
+    EndEvent(event);
+}
+
+void TimerMissionStats(const MissionStatsJob& job) {
+    if (job.playerid == kAllPlayers) {
+        natives::TextDrawHideForAll(job.textDraw);
+        natives::TextDrawDestroy(job.textDraw);
+        return;
+    }
+    natives::TextDrawHideForPlayer(job.playerid, job.textDraw);
+    if (job.stillRacing == 0) natives::TextDrawDestroy(job.textDraw);
+}
+
+void ArmMissionStats(Event& event, int playerid, int stillRacing) {
+    auto job = std::make_shared<MissionStatsJob>(
+        MissionStatsJob{event.resultText, playerid, stillRacing});
+    event.resultJob = job;
+    // The job lives in the timer's callback: released when it has run or
+    // when the queue drops it.
+    event.resultTimer = host::Timers().Create(kResultTextDelayMs, [job] {
+        host::RunGuarded(host::kMissionStatsGuard, job->playerid, [&job] {
+            TimerMissionStats(*job);
+            return 0;
+        });
+    });
+}
+
+}  // namespace kerbo::race

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs one end-to-end scenario through kerbo-host and compares what it shows.
+#
+#   NAME.scenario  the commands (required)
+#   NAME.expected  the exact transcript on standard output (required); the
+#                  banner's build stamp is compared as "Build: DATE TIME"
+#   NAME.before/   files laid into the server directory before the run, or
+#   NAME.fixture   one line naming a shared directory under e2e/fixtures/
+#   NAME.after/    files that must hold exactly these bytes afterwards
+#   NAME.status    the expected exit status (default 0)
+set -uo pipefail
+host=$1 plugin=$2 scenario=$3
+dir=$(dirname "$scenario")
+base=${scenario%.scenario}
+name=$(basename "$base")
+work=$(mktemp -d "${TMPDIR:-/tmp}/kerbo-e2e-$name.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+if [ -f "$base.fixture" ]; then
+  cp -R "$dir/fixtures/$(tr -d '[:space:]' < "$base.fixture")/." "$work/"
+fi
+if [ -d "$base.before" ]; then
+  cp -R "$base.before/." "$work/"
+fi
+
+status=0
+"$host" --dir "$work" --plugin "$plugin" "$scenario" > "$work.out" 2> "$work.err" || status=$?
+expected_status=0
+[ -f "$base.status" ] && expected_status=$(tr -d '[:space:]' < "$base.status")
+
+sed -E 's/Build: [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}/Build: DATE TIME/' \
+  "$work.out" > "$work.norm"
+failed=0
+if ! diff -u "$base.expected" "$work.norm"; then
+  echo "transcript differs (expected -, actual +)"
+  failed=1
+fi
+if [ "$status" != "$expected_status" ]; then
+  echo "exit status $status, expected $expected_status"
+  failed=1
+fi
+if [ -d "$base.after" ]; then
+  while IFS= read -r -d '' f; do
+    rel=${f#"$base.after/"}
+    if ! cmp -s "$f" "$work/$rel"; then
+      echo "file $rel differs:"
+      diff -u "$f" "$work/$rel" || true
+      failed=1
+    fi
+  done < <(find "$base.after" -type f -print0)
+fi
+if [ "$failed" != 0 ]; then
+  echo "--- stderr:"; cat "$work.err"
+fi
+rm -f "$work.out" "$work.err" "$work.norm"
+exit $failed

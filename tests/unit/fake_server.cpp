@@ -1,0 +1,120 @@
+#include "fake_server.h"
+
+#include <array>
+#include <utility>
+
+#include "host/amx_calls.h"
+#include "host/callbacks.h"
+#include "host/lifecycle.h"
+#include "host/log.h"
+#include "host/module_state.h"
+
+namespace kerbo::testing {
+namespace {
+
+using abi::Amx;
+using abi::cell;
+
+template <int I>
+cell Trampoline(Amx* amx, const cell* params) {
+    return FakeServer::current->Dispatch(I, amx, params);
+}
+
+template <int... I>
+constexpr std::array<abi::NativeFunction, sizeof...(I)> MakeTrampolines(
+    std::integer_sequence<int, I...>) {
+    return {&Trampoline<I>...};
+}
+
+const auto kTrampolines = MakeTrampolines(std::make_integer_sequence<int, host::kNativeCount>{});
+
+abi::AmxFindNativeFn realFindNative = nullptr;
+
+int CountingFindNative(Amx* amx, const char* name, int* index) {
+    ++FakeServer::current->findNativeCalls;
+    return realFindNative(amx, name, index);
+}
+
+}  // namespace
+
+FakeServer* FakeServer::current = nullptr;
+
+FakeServer::FakeServer(std::vector<std::string> natives) {
+    current = this;
+    void** table = host::AmxExportTable();
+    for (int i = 0; i < abi::kAmxExportCount; ++i) exports_[i] = table[i];
+    realFindNative = reinterpret_cast<abi::AmxFindNativeFn>(table[abi::kAmxFindNative]);
+    exports_[abi::kAmxFindNative] = reinterpret_cast<void*>(&CountingFindNative);
+
+    const bool allNatives = natives.empty();
+    if (allNatives) {
+        for (int i = 0; i < host::kNativeCount; ++i) {
+            natives.push_back(host::NativeName(static_cast<host::NativeId>(i)));
+        }
+    }
+    host::ScriptOptions options;
+    options.name = "interface";
+    options.publics = {"Kerbo_Interface_Function"};
+    options.nativeNames = natives;
+    for (const abi::NativeInfo* n = host::CallbackNatives(); n->name; ++n) {
+        options.nativeNames.push_back(n->name);
+    }
+    script_ = std::make_unique<host::Script>(options);
+    handlers_.resize(host::kNativeCount);
+    for (int i = 0; i < host::kNativeCount; ++i) {
+        script_->bindNative(host::NativeName(static_cast<host::NativeId>(i)), kTrampolines[i]);
+    }
+
+    host::SetLogSinkForTesting([this](const std::string& line) { log.push_back(line); });
+    host::AmxExports = exports_;
+    host::InterfaceScript = nullptr;
+    host::ResetNativeCache();
+    host::PluginAmxLoad(script_->amx());
+    log.clear();  // the "injected" line
+}
+
+FakeServer::~FakeServer() {
+    host::InterfaceScript = nullptr;
+    host::ResetNativeCache();
+    host::SetLogSinkForTesting(nullptr);
+    current = nullptr;
+}
+
+cell FakeServer::Dispatch(int index, Amx* amx, const cell* params) {
+    RecordedCall call;
+    call.name = host::NativeName(static_cast<host::NativeId>(index));
+    call.args.assign(params + 1, params + 1 + params[0] / sizeof(cell));
+    call.heapCellsInUse = script_->heapCellsInUse();
+    calls.push_back(call);
+    if (handlers_[index]) return handlers_[index](amx, params);
+    return 1;
+}
+
+void FakeServer::OnNative(host::NativeId id, Handler handler) {
+    handlers_[static_cast<int>(id)] = std::move(handler);
+}
+
+std::vector<RecordedCall> FakeServer::CallsOf(const std::string& name) const {
+    std::vector<RecordedCall> found;
+    for (const RecordedCall& call : calls) {
+        if (call.name == name) found.push_back(call);
+    }
+    return found;
+}
+
+cell FakeServer::Callback(const std::string& name, const std::vector<cell>& args) {
+    cell result = 0;
+    script_->callNative(name, args, &result);
+    return result;
+}
+
+std::string FakeServer::TextAt(Amx* amx, cell address, std::size_t size) {
+    cell* phys = nullptr;
+    if (host::amx_GetAddr(amx, address, &phys) != abi::kAmxErrNone) return "<bad address>";
+    std::string text(size, '\0');
+    host::amx_GetString(text.data(), phys, 0, size);
+    text.resize(std::char_traits<char>::length(text.c_str()));
+    return text;
+}
+
+}  // namespace kerbo::testing

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "fake_server.h"
+#include "host/amx_calls.h"
+#include "host/module_state.h"
+#include "host/natives.h"
+
+namespace kerbo::testing {
+namespace {
+
+using abi::cell;
+using host::HeapEvent;
+using host::NativeId;
+
+TEST(InvokerTest, LooksEachNativeUpOnceAndCallsWithTheCurrentInterfaceScript) {
+    FakeServer server;
+    natives::Kick(3);
+    natives::Kick(4);
+    natives::TextDrawSetShadow(9);
+    EXPECT_EQ(server.findNativeCalls, 2);
+    ASSERT_EQ(server.calls.size(), 3u);
+    EXPECT_EQ(server.calls[1].args, std::vector<cell>{4});
+    EXPECT_EQ(server.calls[2].args, (std::vector<cell>{9, 1}));
+}
+
+TEST(InvokerTest, ANativeFirstCalledWithoutInterfaceScriptStaysUnavailable) {
+    FakeServer server;
+    host::InterfaceScript = nullptr;
+    EXPECT_EQ(natives::Kick(1), 0);
+    host::InterfaceScript = server.amx();
+    EXPECT_EQ(natives::Kick(1), 0);
+    EXPECT_TRUE(server.CallsOf("Kick").empty());
+    // Another native, first called now, is found.
+    EXPECT_EQ(natives::IsPlayerConnected(1), 1);
+}
+
+TEST(InvokerTest, NoCallWhileThereIsNoInterfaceScript) {
+    FakeServer server;
+    EXPECT_EQ(natives::SendClientMessage(0, "hi"), 1);
+    host::InterfaceScript = nullptr;
+    EXPECT_EQ(natives::SendClientMessage(0, "hi"), 0);
+    EXPECT_EQ(server.CallsOf("SendClientMessage").size(), 1u);
+    EXPECT_EQ(server.script().heapLog().size(), 2u);  // one allot, one release
+}
+
+TEST(InvokerTest, ANativeTheScriptDoesNotUseIsNeverCalled) {
+    FakeServer server({"SendClientMessage"});
+    EXPECT_EQ(natives::Kick(1), 0);
+    EXPECT_EQ(natives::SendClientMessage(1, "x"), 1);
+    EXPECT_TRUE(server.CallsOf("Kick").empty());
+}
+
+TEST(InvokerTest, FixedArgumentsAndFloatsAreInTheirPlaces) {
+    FakeServer server;
+    natives::GameTextForPlayer(2, "~y~1/3");
+    natives::SetPlayerRaceCheckpoint(5, 1, 1.5f, -2.0f, 3.25f, 0, 0, 0, 8.0f);
+    natives::TextDrawBackgroundColor(7);
+    const auto gametext = server.CallsOf("GameTextForPlayer").at(0);
+    EXPECT_EQ(gametext.args.size(), 4u);
+    EXPECT_EQ(gametext.args[2], 1000);
+    EXPECT_EQ(gametext.args[3], 1);
+    const auto checkpoint = server.CallsOf("SetPlayerRaceCheckpoint").at(0);
+    ASSERT_EQ(checkpoint.args.size(), 9u);
+    EXPECT_EQ(host::CellFloat(checkpoint.args[3]), -2.0f);
+    EXPECT_EQ(host::CellFloat(checkpoint.args[8]), 8.0f);
+    EXPECT_EQ(server.CallsOf("TextDrawBackgroundColor").at(0).args[1], 0x000000FF);
+}
+
+TEST(InvokerTest, DialogTextsAreAllottedInOrderAndReleasedInReverse) {
+    FakeServer server;
+    std::vector<std::string> seen;
+    server.OnNative(NativeId::ShowPlayerDialog, [&](abi::Amx* amx, const cell* params) {
+        for (int i = 4; i <= 7; ++i) seen.push_back(FakeServer::TextAt(amx, params[i]));
+        return 1;
+    });
+    natives::ShowPlayerDialog(1, 0x1400, 2, "info", "OK", "");
+    EXPECT_EQ(seen, (std::vector<std::string>{"Tovrik's Race System", "info", "OK", ""}));
+    const auto& heap = server.script().heapLog();
+    ASSERT_EQ(heap.size(), 8u);
+    const int cells[] = {21, 5, 3, 1};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(heap[i].kind, HeapEvent::kAllot);
+        EXPECT_EQ(heap[i].cells, cells[i]);
+        EXPECT_EQ(heap[4 + i].kind, HeapEvent::kRelease);
+        EXPECT_EQ(heap[4 + i].addr, heap[3 - i].addr);
+    }
+    EXPECT_EQ(server.script().heapCellsInUse(), 0);
+}
+
+TEST(InvokerTest, TextsAreCopiedByteForByteAndSizedInBytes) {
+    FakeServer server;
+    const char* text = "{00EEEE} [赛车] 比赛";  // GBK: two bytes a character
+    std::vector<cell> cells;
+    server.OnNative(NativeId::SendClientMessage, [&](abi::Amx* amx, const cell* params) {
+        cell* phys = nullptr;
+        host::amx_GetAddr(amx, params[3], &phys);
+        cells.assign(phys, phys + std::strlen(text) + 1);
+        return 1;
+    });
+    natives::SendClientMessage(0, text);
+    EXPECT_EQ(server.CallsOf("SendClientMessage").at(0).args[1], static_cast<cell>(0xFFFFFFFF));
+    ASSERT_EQ(server.script().heapLog().at(0).cells, static_cast<int>(std::strlen(text) + 1));
+    for (std::size_t i = 0; i < std::strlen(text); ++i) {
+        EXPECT_EQ(cells[i] & 0xFF, static_cast<unsigned char>(text[i])) << i;
+    }
+    EXPECT_EQ(cells.back(), 0);
+}
+
+TEST(InvokerTest, ByReferenceResultsComeBackAndNamesStopAt23Bytes) {
+    FakeServer server;
+    server.OnNative(NativeId::GetPlayerPos, [](abi::Amx* amx, const cell* params) {
+        const float values[] = {1.5f, -2.25f, 300.0f};
+        for (int i = 0; i < 3; ++i) {
+            cell* phys = nullptr;
+            host::amx_GetAddr(amx, params[2 + i], &phys);
+            *phys = host::FloatCell(values[i]);
+        }
+        return 1;
+    });
+    server.OnNative(NativeId::GetPlayerName, [](abi::Amx* amx, const cell* params) {
+        cell* phys = nullptr;
+        host::amx_GetAddr(amx, params[2], &phys);
+        host::amx_SetString(phys, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", 0, 0, params[3]);
+        return 1;
+    });
+    float x = 0, y = 0, z = 0;
+    EXPECT_EQ(natives::GetPlayerPos(0, x, y, z), 1);
+    EXPECT_EQ(x, 1.5f);
+    EXPECT_EQ(y, -2.25f);
+    EXPECT_EQ(z, 300.0f);
+    const auto& heap = server.script().heapLog();
+    ASSERT_EQ(heap.size(), 6u);
+    EXPECT_EQ(heap[3].addr, heap[2].addr);  // z released first
+    EXPECT_EQ(heap[5].addr, heap[0].addr);
+
+    char name[natives::kPlayerNameSize];
+    natives::GetPlayerName(0, name);
+    EXPECT_STREQ(name, "ABCDEFGHIJKLMNOPQRSTUVW");
+    EXPECT_EQ(server.CallsOf("GetPlayerName").at(0).args[2], 24);
+    EXPECT_EQ(heap[6].cells, 24);
+}
+
+TEST(InvokerTest, AFullScriptHeapMeansNoCallAndNothingLeftAllotted) {
+    FakeServer server;
+    server.script().setHeapLimitCells(30);
+    natives::ShowPlayerDialog(1, 0x1400, 0, "a long enough info text", "OK", "");
+    EXPECT_TRUE(server.CallsOf("ShowPlayerDialog").empty());
+    EXPECT_EQ(server.script().heapCellsInUse(), 0);
+    float health = -1.0f;
+    server.script().setHeapLimitCells(0);
+    EXPECT_EQ(natives::GetVehicleHealth(1, health), 0);
+    EXPECT_EQ(health, -1.0f);
+    char name[natives::kPlayerNameSize] = "x";
+    EXPECT_EQ(natives::GetPlayerName(0, name), 0);
+    EXPECT_STREQ(name, "");
+    EXPECT_TRUE(server.CallsOf("GetVehicleHealth").empty());
+}
+
+}  // namespace
+}  // namespace kerbo::testing

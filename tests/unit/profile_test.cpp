@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/player_slot.h"
+#include "data/profile_file.h"
+#include "data_files_fixture.h"
+#include "fake_server.h"
+#include "host/amx_calls.h"
+
+namespace kerbo::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+using abi::cell;
+
+constexpr int kPlayer = 7;
+const std::string kFile = "scriptfiles/Kerbo/Players/Ann.ini";
+
+class ProfileTest : public DataFilesTest {
+  protected:
+    void SetUp() override {
+        DataFilesTest::SetUp();
+        UseLevels(3);
+        data::ResetPlayerSlot(kPlayer);
+    }
+    void TearDown() override {
+        data::PlayerSlotTable[kPlayer] = data::PlayerSlot{};
+        DataFilesTest::TearDown();
+    }
+    data::PlayerSlot& slot() { return data::PlayerSlotTable[kPlayer]; }
+    // Loads Ann's profile from `text` into a freshly reset slot.
+    bool Load(const std::string& text) {
+        WriteFile(kFile, text);
+        data::ResetPlayerSlot(kPlayer);
+        log.clear();
+        return data::LoadProfileNamed(kPlayer, "Ann");
+    }
+    static std::string CountLine(const char* key, int practical) {
+        return std::string("\n    > Kerbo: The practical ") + key + " count(" +
+               std::to_string(practical) +
+               ") in \"scriptfiles/Kerbo/Players/Ann.ini\" is smaller than the specific count(3) "
+               "in settings, which is abnormal, the file will be covered when saved.";
+    }
+};
+
+TEST_F(ProfileTest, AFirstUseCreatesTheFileFromTheResetSlot) {
+    EXPECT_FALSE(data::LoadProfileNamed(kPlayer, "Ann"));
+    EXPECT_EQ(ReadFile(kFile),
+              "[FileInfo]\r\nVersion=2\r\n[PlayerInfo]\r\nDescription=\xCE\xDE\r\nTotalScore=0\r\n"
+              "RankedScore=0\r\nPlayCount=0\r\nFinishedCount=0\r\nTopRanks=0\r\n"
+              "TrackTotalRanks=0,0,0\r\nTrackRankedRanks=0,0,0\r\n");
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(data::LoadProfileNamed(kPlayer, "Ann"));
+}
+
+TEST_F(ProfileTest, ReadsEveryFieldAndLogsWhatTheNextSaveRepairs) {
+    ASSERT_TRUE(Load(
+        "[FileInfo]\nVersion=3\n[PlayerInfo]\nDescription=fast\nTotalScore=10\nRankedScore=-4\n"
+        "PlayCount=3\nFinishedCount=2\nTopRanks=1\nTrackTotalRanks=5,3\n"
+        "TrackRankedRanks=1,2,3,4\n[EventInfo]\nData=a,95.5|junk||b,1.25,extra|\n"));
+    EXPECT_EQ(log, (Lines{"    > Kerbo: The version of \"scriptfiles/Kerbo/Players/Ann.ini\" is "
+                          "beyond the plugin version, the file will be covered when saved.",
+                          CountLine("TrackTotalRanks", 2)}));
+    EXPECT_EQ(slot().version, 3);
+    EXPECT_EQ(slot().Description, "fast");
+    EXPECT_EQ(slot().TotalScore, 10);
+    EXPECT_EQ(slot().RankedScore, -4);
+    EXPECT_EQ(slot().PlayCount, 3);
+    EXPECT_EQ(slot().FinishedCount, 2);
+    EXPECT_EQ(slot().TopRanks, 1);
+    EXPECT_EQ(slot().TrackTotalRanks, (std::vector<int>{5, 3, 0}));
+    EXPECT_EQ(slot().TrackRankedRanks, (std::vector<int>{1, 2, 3}));  // the extra is ignored
+    ASSERT_EQ(slot().EventInfo.size(), 2u);
+    EXPECT_EQ(slot().EventInfo[0].track, "a");
+    EXPECT_FLOAT_EQ(slot().EventInfo[0].bestTime, 95.5f);
+    EXPECT_EQ(slot().EventInfo[1].track, "b");
+
+    data::SaveProfileNamed(kPlayer, "Ann");
+    const std::string saved = ReadFile(kFile);
+    for (const char* line : {"Version=2\n", "TrackTotalRanks=5,3,0\n", "TrackRankedRanks=1,2,3\n",
+                             "Data=a,95.500|b,1.250\n"}) {
+        EXPECT_NE(saved.find(line), std::string::npos) << line;
+    }
+}
+
+TEST_F(ProfileTest, AMissingCounterKeyReadsAsOneEmptyField) {
+    const struct {
+        int levels;
+        Lines lines;
+    } cases[] = {{1, {}}, {3, {CountLine("TrackTotalRanks", 1), CountLine("TrackRankedRanks", 1)}}};
+    for (const auto& c : cases) {
+        UseLevels(c.levels);
+        ASSERT_TRUE(Load("[PlayerInfo]\nTotalScore=1\n"));
+        EXPECT_EQ(log, c.lines);
+        EXPECT_EQ(slot().TrackTotalRanks, std::vector<int>(c.levels, 0));
+        EXPECT_EQ(slot().Description, data::kNoneText);
+        EXPECT_EQ(slot().version, 0);
+    }
+}
+
+TEST_F(ProfileTest, SavingKeepsWhatItDoesNotWrite) {
+    ASSERT_TRUE(
+        Load("[PlayerInfo]\nTrackTotalRanks=1,2,3\nTrackRankedRanks=0,0,0\nClan=x\n"
+             "[EventInfo]\nData=old,1.000\n"));
+    slot().EventInfo.clear();  // an empty list leaves the file's entries alone
+    data::SaveProfileNamed(kPlayer, "Ann");
+    const std::string saved = ReadFile(kFile);
+    EXPECT_NE(saved.find("Clan=x\n"), std::string::npos);
+    EXPECT_NE(saved.find("Data=old,1.000\n"), std::string::npos);
+}
+
+TEST_F(ProfileTest, CounterListsAreNeverIndexedPastTheirSize) {
+    ASSERT_TRUE(Load("[PlayerInfo]\nTrackTotalRanks=4,5,6\nTrackRankedRanks=1,1,1\n"));
+    UseLevels(5);  // a settings reload added levels
+    data::SaveProfileNamed(kPlayer, "Ann");
+    EXPECT_NE(ReadFile(kFile).find("TrackTotalRanks=4,5,6,0,0\n"), std::string::npos);
+    UseLevels(2);  // and took them away
+    data::SaveProfileNamed(kPlayer, "Ann");
+    EXPECT_NE(ReadFile(kFile).find("TrackTotalRanks=4,5\n"), std::string::npos);
+}
+
+TEST_F(ProfileTest, EntriesWhoseTrackNameHoldsASeparatorAreNotStored) {
+    data::SaveProfileNamed(kPlayer, "Ann");
+    slot().EventInfo = {{"a,b", 10.0f}, {"c", 2.5f}, {"d|e", 1.0f}};
+    data::SaveProfileNamed(kPlayer, "Ann");
+    EXPECT_NE(ReadFile(kFile).find("Data=c,2.500\r\n"), std::string::npos);
+}
+
+TEST_F(ProfileTest, NamesThatAreNoPlainFileNameNeverReachTheFileSystem) {
+    for (const char* name : {"", ".", "..", "../Settings", "a/b", "a\\b", "a\nb", "a\x1f"}) {
+        log.clear();
+        EXPECT_FALSE(data::LoadProfileNamed(kPlayer, name)) << name;
+        EXPECT_EQ(log, (Lines{"    > Kerbo: The name of player 7 can't be a file name, the "
+                              "profile won't be loaded or saved."}))
+            << name;
+        data::SaveProfileNamed(kPlayer, name);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty("scriptfiles/Kerbo/Players"));
+    EXPECT_FALSE(std::filesystem::exists("scriptfiles/Kerbo/Settings.ini"));
+    for (const char* name : {"Ann", "a.b", "...", "[KR]Bob", "\xC8\xFC"}) {
+        EXPECT_TRUE(data::IsPlainFileName(name)) << name;
+    }
+}
+
+TEST_F(ProfileTest, WithoutAPlayersDirectoryEveryConnectIsAFirstUse) {
+    std::filesystem::remove_all("scriptfiles/Kerbo/Players");
+    EXPECT_FALSE(data::LoadProfileNamed(kPlayer, "Ann"));
+    EXPECT_FALSE(data::LoadProfileNamed(kPlayer, "Ann"));
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(ProfileTest, ConnectUsesTheServersNameAndSendsTheFirstUseMessage) {
+    FakeServer server;
+    server.OnNative(host::NativeId::GetPlayerName, [](abi::Amx* amx, const cell* params) {
+        cell* phys = nullptr;
+        host::amx_GetAddr(amx, params[2], &phys);
+        host::amx_SetString(phys, "Ann", 0, 0, params[3]);
+        return 1;
+    });
+    std::string message;
+    server.OnNative(host::NativeId::SendClientMessage, [&](abi::Amx* amx, const cell* params) {
+        message = FakeServer::TextAt(amx, params[3]);
+        return 1;
+    });
+    EXPECT_FALSE(data::LoadProfile(kPlayer));
+    EXPECT_EQ(message,
+              "{00EEEE} [赛车系统] 您是第一次使用赛车系统, 请登陆后输入 /r view 来修改个人描述.");
+    EXPECT_TRUE(std::filesystem::exists(kFile));
+    message.clear();
+    slot().TotalScore = 12;
+    data::SaveProfile(kPlayer);
+    EXPECT_TRUE(data::LoadProfile(kPlayer));
+    EXPECT_EQ(slot().TotalScore, 12);
+    EXPECT_TRUE(message.empty());
+    EXPECT_FALSE(data::LoadProfile(-1));
+    EXPECT_FALSE(data::LoadProfile(data::kPlayerSlotCount));
+}
+
+TEST_F(ProfileTest, ResetMakesTheSlotFreshAndDestroysItsObjects) {
+    FakeServer server;
+    UseLevels(4);
+    data::PlayerSlot& s = slot();
+    s.Description = "x";
+    s.TotalScore = s.RankedScore = s.PlayCount = s.FinishedCount = s.TopRanks = 3;
+    s.TrackTotalRanks = {1};
+    s.EventInfo = {{"a", 1.0f}};
+    s.browserOffset = 9;
+    s.viewedTrack = "a";
+    s.checkpointIndex = 2;
+    s.buildMode = true;
+    s.raceObjects = {11, 12};
+    data::ResetPlayerSlot(kPlayer);
+    EXPECT_EQ(s.Description, data::kNoneText);
+    EXPECT_EQ(s.version, 2);
+    EXPECT_EQ(s.TotalScore + s.RankedScore + s.PlayCount + s.FinishedCount + s.TopRanks, 0);
+    EXPECT_EQ(s.TrackTotalRanks, std::vector<int>(4, 0));
+    EXPECT_EQ(s.TrackRankedRanks, std::vector<int>(4, 0));
+    EXPECT_TRUE(s.EventInfo.empty());
+    EXPECT_EQ(s.browserOffset, 0);
+    EXPECT_TRUE(s.viewedTrack.empty());
+    EXPECT_EQ(s.checkpointIndex, 0);
+    EXPECT_FALSE(s.buildMode);
+    EXPECT_TRUE(s.raceObjects.empty());
+    Lines names;
+    for (const RecordedCall& call : server.calls) names.push_back(call.name);
+    EXPECT_EQ(names, (Lines{"SetPVarInt", "DisablePlayerRaceCheckpoint", "DestroyPlayerObject",
+                            "DestroyPlayerObject"}));
+    EXPECT_EQ(server.calls[2].args, (std::vector<cell>{kPlayer, 11}));
+    EXPECT_EQ(server.calls[3].args, (std::vector<cell>{kPlayer, 12}));
+    server.calls.clear();
+    data::ResetPlayerSlot(-1);
+    data::ResetPlayerSlot(data::kPlayerSlotCount);
+    EXPECT_TRUE(server.calls.empty());
+}
+
+}  // namespace
+}  // namespace kerbo::testing

@@ -1,0 +1,239 @@
+// A fixture for the race-event tests: a fresh server directory, a fake clock
+// driving the module's timer queue, and a fake server whose natives answer
+// player queries from plain tables and write every call to a transcript,
+// stamped with the fake time: "5000 TextDrawSetString 1 ~r~Go! Go! Go!".
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/player_slot.h"
+#include "data/settings.h"
+#include "data/track_catalogue.h"
+#include "data_files_fixture.h"
+#include "fake_server.h"
+#include "host/amx_calls.h"
+#include "host/module_state.h"
+#include "platform/clock.h"
+#include "race/event.h"
+
+namespace kerbo::testing {
+
+class RaceTest : public DataFilesTest {
+protected:
+    void SetUp() override {
+        DataFilesTest::SetUp();
+        UseLevels(3);
+        data::settings.playerLevelThresholds = {100, 200, 300};
+        platform::SetClockSource(&clock);
+        host::Timers().Clear();
+        server = std::make_unique<FakeServer>();
+        for (int i = 0; i < host::kNativeCount; ++i) {
+            const auto id = static_cast<host::NativeId>(i);
+            server->OnNative(id, [this, id](abi::Amx* amx, const abi::cell* params) {
+                transcript.push_back(std::to_string(platform::NowMilliseconds()) + " " +
+                                     Describe(id, amx, params));
+                return Answer(id, amx, params);
+            });
+        }
+        for (int id = 0; id < 10; ++id) data::ResetPlayerSlot(id);
+        transcript.clear();
+    }
+
+    void TearDown() override {
+        while (!race::EventList.empty()) race::DestroyEvent(*race::EventList.front());
+        for (data::PlayerSlot& slot : data::PlayerSlotTable) slot = data::PlayerSlot{};
+        host::Timers().Clear();
+        server.reset();
+        platform::SetClockSource(nullptr);
+        DataFilesTest::TearDown();
+    }
+
+    // A track of `checkpoints` checkpoints along the x axis at 100 m steps,
+    // levels worth 100, 50 and 10 points with limits 100, 60 and 0 seconds.
+    static data::Track MakeTrack(const std::string& name, int checkpoints = 3,
+                                 std::vector<data::TrackObject> objects = {}) {
+        data::Track track;
+        track.version = 2;
+        track.name = name;
+        track.Interior = 5;
+        track.checkpointCount = static_cast<std::uint32_t>(checkpoints);
+        for (int i = 0; i < checkpoints; ++i) {
+            track.checkpoints.push_back({100.0f * static_cast<float>(i), 0, 0, 8});
+        }
+        track.objectCount = static_cast<std::uint32_t>(objects.size());
+        track.objects = std::move(objects);
+        track.levelInfo.levels = {{100, 100.0f}, {50, 60.0f}, {10, 0.0f}};
+        track.levelInfo.FailedScoreFix = -20;
+        track.levelInfo.timedLevels = {{60.0f, 1}, {100.0f, 0}};
+        return track;
+    }
+
+    int AddTrack(const data::Track& track) {
+        data::AppendTrack(track);
+        data::SaveTrack(track.name);
+        return data::TrackCount() - 1;
+    }
+
+    // Creates an event of `players` (the first creates it), as "/r start"
+    // and "/r join" do, and forgets the transcript.
+    race::Event& MakeEvent(int trackIndex, int level, std::vector<int> players) {
+        race::Event& event = race::CreateEvent(players.front(), trackIndex, level);
+        for (int p : players) race::JoinEvent(event, p);
+        transcript.clear();
+        return event;
+    }
+
+    // Moves the fake clock forward, running every timer at its due time.
+    void RunFor(std::int64_t ms) {
+        const std::int64_t end = platform::NowMilliseconds() + ms;
+        for (std::int64_t due = host::Timers().NextDueMilliseconds(); due != -1 && due <= end;
+             due = host::Timers().NextDueMilliseconds()) {
+            clock.SetMilliseconds(due);
+            host::Timers().Pump();
+        }
+        clock.SetMilliseconds(end);
+    }
+
+    // Transcript lines whose call (after the time stamp) starts with `prefix`.
+    std::vector<std::string> Lines(const std::string& prefix) const {
+        std::vector<std::string> found;
+        for (const std::string& line : transcript) {
+            if (line.compare(line.find(' ') + 1, prefix.size(), prefix) == 0) found.push_back(line);
+        }
+        return found;
+    }
+    // The same, without the time stamps.
+    std::vector<std::string> Calls(const std::string& prefix) const {
+        std::vector<std::string> found;
+        for (const std::string& line : Lines(prefix)) found.push_back(line.substr(line.find(' ') + 1));
+        return found;
+    }
+
+    data::PlayerSlot& Slot(int id) { return data::PlayerSlotTable[static_cast<std::size_t>(id)]; }
+    int PVar(int id, const std::string& name) const {
+        const auto it = pvars.find({id, name});
+        return it == pvars.end() ? 0 : it->second;
+    }
+
+    platform::FakeClock clock;
+    std::unique_ptr<FakeServer> server;
+    std::vector<std::string> transcript;
+
+    // What the server answers.
+    std::map<int, std::string> names;            // default "P<id>"
+    std::set<int> inCheckpoint;                   // IsPlayerInRaceCheckpoint
+    std::map<int, int> vehicleOf;                 // player -> vehicle; none: on foot
+    std::map<int, int> modelOf;                   // vehicle -> model (vehicle 0 -> 0)
+    std::map<int, float> healthOf;                // vehicle -> health; none: no answer
+    std::map<std::pair<int, std::string>, int> pvars;
+    int nextTextDraw = 0;
+    int nextObject = 1;
+
+private:
+    static std::string Number(float value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+        return text;
+    }
+
+    // Argument kinds per native: i int, h hex, f float, s text, r reference
+    // (not shown), x not shown.
+    static const char* Kinds(host::NativeId id) {
+        using N = host::NativeId;
+        switch (id) {
+            case N::SendClientMessage: return "ixs";
+            case N::SendClientMessageToAll: return "xs";
+            case N::GameTextForPlayer: return "isii";
+            case N::TextDrawCreate: return "ffs";
+            case N::TextDrawLetterSize: return "iff";
+            case N::TextDrawColor:
+            case N::TextDrawBackgroundColor: return "ih";
+            case N::TextDrawSetString: return "is";
+            case N::ShowPlayerDialog: return "iiixsss";
+            case N::SetPlayerPos:
+            case N::SetVehiclePos: return "ifff";
+            case N::GetPlayerPos: return "irrr";
+            case N::GetPlayerName: return "irx";
+            case N::PlayerPlaySound: return "iixxx";
+            case N::SetPlayerRaceCheckpoint: return "iifffffff";
+            case N::GetVehicleHealth: return "ir";
+            case N::CreatePlayerObject: return "iifffffff";
+            case N::SetPlayerObjectPos:
+            case N::SetPlayerObjectRot: return "iifff";
+            case N::GetPVarInt: return "is";
+            case N::SetPVarInt: return "isi";
+            default: return "iiiiiiiiii";
+        }
+    }
+
+    std::string Describe(host::NativeId id, abi::Amx* amx, const abi::cell* params) const {
+        std::string text = host::NativeName(id);
+        const int count = static_cast<int>(params[0] / sizeof(abi::cell));
+        const char* kinds = Kinds(id);
+        for (int i = 0; i < count && kinds[i] != '\0'; ++i) {
+            const abi::cell arg = params[i + 1];
+            char hex[16];
+            switch (kinds[i]) {
+                case 'i': text += " " + std::to_string(arg); break;
+                case 'h':
+                    std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(arg));
+                    text += std::string(" ") + hex;
+                    break;
+                case 'f': text += " " + Number(host::CellFloat(arg)); break;
+                case 's': text += " " + FakeServer::TextAt(amx, arg); break;
+                default: break;
+            }
+        }
+        return text;
+    }
+
+    static void WriteCell(abi::Amx* amx, abi::cell address, abi::cell value) {
+        abi::cell* phys = nullptr;
+        if (host::amx_GetAddr(amx, address, &phys) == abi::kAmxErrNone) *phys = value;
+    }
+
+    abi::cell Answer(host::NativeId id, abi::Amx* amx, const abi::cell* params) {
+        using N = host::NativeId;
+        const abi::cell a = params[1];
+        switch (id) {
+            case N::GetPlayerName: {
+                const auto it = names.find(a);
+                const std::string name = it != names.end() ? it->second : "P" + std::to_string(a);
+                abi::cell* phys = nullptr;
+                host::amx_GetAddr(amx, params[2], &phys);
+                host::amx_SetString(phys, name.c_str(), 0, 0, static_cast<std::size_t>(params[3]));
+                return 1;
+            }
+            case N::GetPlayerPos:
+                WriteCell(amx, params[2], host::FloatCell(1.0f));
+                WriteCell(amx, params[3], host::FloatCell(2.0f));
+                WriteCell(amx, params[4], host::FloatCell(3.0f));
+                return 1;
+            case N::IsPlayerInRaceCheckpoint: return inCheckpoint.count(a) ? 1 : 0;
+            case N::IsPlayerInAnyVehicle: return vehicleOf.count(a) ? 1 : 0;
+            case N::GetPlayerVehicleID: return vehicleOf.count(a) ? vehicleOf.at(a) : 0;
+            case N::GetVehicleModel: return modelOf.count(a) ? modelOf.at(a) : 0;
+            case N::GetVehicleHealth:
+                if (!healthOf.count(a)) return 0;
+                WriteCell(amx, params[2], host::FloatCell(healthOf.at(a)));
+                return 1;
+            case N::TextDrawCreate: return nextTextDraw++;
+            case N::CreatePlayerObject: return nextObject++;
+            case N::SetPVarInt:
+                pvars[{a, FakeServer::TextAt(amx, params[2])}] = params[3];
+                return 1;
+            case N::GetPVarInt: return PVar(a, FakeServer::TextAt(amx, params[2]));
+            default: return 1;
+        }
+    }
+};
+
+}  // namespace kerbo::testing

@@ -1,0 +1,181 @@
+#include "data/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/ini_lists.h"
+#include "data_files_fixture.h"
+
+namespace kerbo::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const char* const kLoading = "\n    > Kerbo: Loading \"scriptfiles/Kerbo/Settings.ini\"...";
+const char* const kCheck =
+    "    > Kerbo: Please check \"scriptfiles/Kerbo/Settings.ini\" and correct it.";
+
+TEST(SplitListTest, KeepsEmptyItemsAndBlanks) {
+    const struct {
+        std::string text;
+        char separator;
+        Lines items;
+    } cases[] = {
+        {"", ',', {""}},        {"a", ',', {"a"}},         {"a,b ,c", ',', {"a", "b ", "c"}},
+        {"a,", ',', {"a", ""}}, {",,", ',', {"", "", ""}}, {"1,2|3", '|', {"1,2", "3"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(data::SplitList(c.text, c.separator), c.items) << c.text;
+}
+
+TEST(NumericFieldTest, TakesTheLongestNumericPrefix) {
+    const struct {
+        std::string field;
+        int asInt;
+        float asFloat;
+    } cases[] = {
+        {"12", 12, 12.0f},
+        {" 200", 200, 200.0f},
+        {"-7x", -7, -7.0f},
+        {"+3", 3, 3.0f},
+        {"abc", 0, 0.0f},
+        {"", 0, 0.0f},
+        {"1.5", 1, 1.5f},
+        {"2.9", 2, 2.9f},
+        {".5", 0, 0.5f},
+        {"1e3", 1, 1000.0f},
+        {"1e", 1, 1.0f},
+        {"0x10", 0, 0.0f},
+        {"inf", 0, 0.0f},
+        {"nan", 0, 0.0f},
+        {"- 5", 0, 0.0f},
+        {"99999999999", 2147483647, 99999999999.0f},
+        {"-99999999999", -2147483647 - 1, -99999999999.0f},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(data::FieldToInt(c.field), c.asInt) << c.field;
+        EXPECT_FLOAT_EQ(data::FieldToFloat(c.field), c.asFloat) << c.field;
+    }
+}
+
+TEST(NumericFieldTest, FormatsFixedPoint) {
+    EXPECT_EQ(data::FormatFixed(300.0f, 3), "300.000");
+    EXPECT_EQ(data::FormatFixed(-2.0f, 6), "-2.000000");
+    EXPECT_EQ(data::FormatFixed(2147483648.0f, 3), "2147483648.000");
+}
+
+class SettingsTest : public DataFilesTest {};
+
+TEST_F(SettingsTest, AcceptedFilesLogTheSummary) {
+    const struct {
+        const char* text;
+        int version, count;
+        Lines names;
+        std::vector<int> thresholds;
+        Lines summary;  // after the loading line and "Kerbo Settings:"
+    } cases[] = {
+        {"[TrackLevelInfo]\nCount=3\nData=A,B,C\n[PlayerLevelInfo]\nData=100, 200,abc\n",
+         2,
+         3,
+         {"A", "B", "C"},
+         {100, 200, 0},
+         {"    >     File Version: 2", "    >     Track Level Info(3):", "    >         1: A",
+          "    >         2: B", "    >         3: C", "    >    Player Level Info(3):",
+          "    >         Lv.1: 100", "    >         Lv.2: 200", "    >         Lv.3: 0"}},
+        // More names than levels: all are kept and listed.
+        {"[FileInfo]\nVersion=1\n[TrackLevelInfo]\nCount=2\nData=A,B,C\n[PlayerLevelInfo]\n"
+         "Data=5\n",
+         1,
+         2,
+         {"A", "B", "C"},
+         {5},
+         {"    >     File Version: 1", "    >     Track Level Info(2):", "    >         1: A",
+          "    >         2: B", "    >         3: C",
+          "    >    Player Level Info(1):", "    >         Lv.1: 5"}},
+        // An empty middle name; no PlayerLevelInfo gives one threshold 0.
+        {"[TrackLevelInfo]\r\nCount=3\r\nData=A,,C\r\n",
+         2,
+         3,
+         {"A", "", "C"},
+         {0},
+         {"    >     File Version: 2", "    >     Track Level Info(3):", "    >         1: A",
+          "    >         2: ", "    >         3: C",
+          "    >    Player Level Info(1):", "    >         Lv.1: 0"}},
+    };
+    for (const auto& c : cases) {
+        data::ResetSettings();
+        log.clear();
+        WriteFile("scriptfiles/Kerbo/Settings.ini", c.text);
+        ASSERT_TRUE(data::LoadSettings()) << c.text;
+        EXPECT_EQ(data::settings.version, c.version);
+        EXPECT_EQ(data::settings.trackLevelCount, c.count);
+        EXPECT_EQ(data::settings.trackLevelNames, c.names);
+        EXPECT_EQ(data::settings.playerLevelThresholds, c.thresholds);
+        Lines expected = {kLoading, "\n    > Kerbo Settings:"};
+        expected.insert(expected.end(), c.summary.begin(), c.summary.end());
+        EXPECT_EQ(log, expected) << c.text;
+    }
+}
+
+TEST_F(SettingsTest, RejectedFilesLogWhy) {
+    const struct {
+        const char* text;
+        Lines lines;  // after the loading line
+    } cases[] = {
+        {"[FileInfo]\nVersion=3\n[TrackLevelInfo]\nCount=1\nData=A\n",
+         {"\n    > Kerbo: The version of settings file is beyond this plugin.",
+          "    > Kerbo: Please update Kerbo plugin."}},
+        {"[TrackLevelInfo]\nData=A\n",
+         {"\n    > Kerbo: The count of \"TrackLevelInfo\" is 0, which is abnormal.", kCheck}},
+        {"[TrackLevelInfo]\nCount=3\nData=A,B\n",
+         {"\n    > Kerbo: The practical count(2) of \"TrackLevelInfo\" data is smaller than the "
+          "specific count(3), which is abnormal.",
+          kCheck}},
+        // Compared as unsigned: a negative count is never met.
+        {"[TrackLevelInfo]\nCount=-1\nData=A,B\n",
+         {"\n    > Kerbo: The practical count(2) of \"TrackLevelInfo\" data is smaller than the "
+          "specific count(-1), which is abnormal.",
+          kCheck}},
+    };
+    for (const auto& c : cases) {
+        data::ResetSettings();
+        log.clear();
+        WriteFile("scriptfiles/Kerbo/Settings.ini", c.text);
+        EXPECT_FALSE(data::LoadSettings()) << c.text;
+        Lines expected = {kLoading};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(log, expected) << c.text;
+        EXPECT_TRUE(data::settings.playerLevelThresholds.empty());
+    }
+}
+
+TEST_F(SettingsTest, AMissingFileFailsSilently) {
+    EXPECT_FALSE(data::LoadSettings());
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(SettingsTest, ValuesAreCutTo1023Bytes) {
+    const std::string names = std::string(1020, 'x') + ",abcdef";
+    WriteFile("scriptfiles/Kerbo/Settings.ini", "[TrackLevelInfo]\nCount=2\nData=" + names + "\n");
+    ASSERT_TRUE(data::LoadSettings());
+    EXPECT_EQ(data::settings.trackLevelNames, (Lines{std::string(1020, 'x'), "ab"}));
+}
+
+TEST_F(SettingsTest, ResetKeepsTheVersionAndListSizesFollowTheNames) {
+    WriteFile("scriptfiles/Kerbo/Settings.ini", "[TrackLevelInfo]\nCount=2\nData=A,B\n");
+    ASSERT_TRUE(data::LoadSettings());
+    EXPECT_EQ(data::TrackLevelListSize(), 2u);
+    data::ResetSettings();
+    EXPECT_EQ(data::settings.version, 2);
+    EXPECT_EQ(data::settings.trackLevelCount, 0);
+    EXPECT_TRUE(data::settings.trackLevelNames.empty());
+    EXPECT_EQ(data::TrackLevelListSize(), 0u);
+    // A count the names do not back never sizes a list past them.
+    data::settings.trackLevelCount = 5;
+    data::settings.trackLevelNames = {"A"};
+    EXPECT_EQ(data::TrackLevelListSize(), 1u);
+}
+
+}  // namespace
+}  // namespace kerbo::testing

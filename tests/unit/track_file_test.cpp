@@ -1,0 +1,267 @@
+#include "data/track_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data_files_fixture.h"
+
+namespace kerbo::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr const char* kPath = "scriptfiles/Kerbo/Tracks/t.ini";
+
+// A small valid track; each case swaps one part.
+struct TrackText {
+    std::string fileInfo = "";
+    std::string trackInfo = "[TrackInfo]\nDescription=d\nDesigner=me\nPlayCount=4\nInterior=7\n";
+    std::string checkpoints =
+        "[CheckpointInfo]\nCount=2\nCheckpoint1=1,2,3,4\nCheckpoint2=5,6,7,8,99\n";
+    std::string objects = "";
+    std::string levels = "[LevelInfo]\nData=300.000,50|0,10\nFailedScoreFix=-5\n";
+    std::string top = "";
+    std::string Text() const { return fileInfo + trackInfo + checkpoints + objects + levels + top; }
+};
+
+class TrackFileTest : public DataFilesTest {
+  protected:
+    void SetUp() override {
+        DataFilesTest::SetUp();
+        UseLevels(2);
+    }
+    bool Read(const TrackText& text, data::Track& track) {
+        WriteFile(kPath, text.Text());
+        log.clear();
+        return data::ReadTrackFile(kPath, track);
+    }
+};
+
+TEST_F(TrackFileTest, RejectionsLogOneLineInTableOrder) {
+    const std::string practical =
+        "\n    > Kerbo: The practical checkpoint count(%s) in \"scriptfiles/Kerbo/Tracks/t.ini\" "
+        "is smaller than the specific count(%s), which is abnormal, skipped.";
+    auto checkpointLine = [&](const char* got, const char* want) {
+        std::string line = practical;
+        line.replace(line.find("%s"), 2, got);
+        line.replace(line.find("%s"), 2, want);
+        return line;
+    };
+    auto objectLine = [](const char* got, const char* want) {
+        return std::string("\n    > Kerbo: The practical object count(") + got +
+               ") in \"scriptfiles/Kerbo/Tracks/t.ini\" is smaller than the specific count(" +
+               want + "), which is abnormal, skipped.";
+    };
+    TrackText versionAndNoCheckpoints;
+    versionAndNoCheckpoints.fileInfo = "[FileInfo]\nVersion=3\n";
+    versionAndNoCheckpoints.checkpoints = "";
+    TrackText noCheckpoints;
+    noCheckpoints.checkpoints = "[CheckpointInfo]\nCount=0\nCheckpoint1=1,2,3,4\n";
+    TrackText shortLine;
+    shortLine.checkpoints = "[CheckpointInfo]\nCount=2\nCheckpoint1=1,2,3,4\nCheckpoint2=1,2,3\n";
+    TrackText one;
+    one.checkpoints = "[CheckpointInfo]\nCount=1\nCheckpoint1=1,2,3,4\n";
+    TrackText negative;
+    negative.checkpoints = "[CheckpointInfo]\nCount=-1\nCheckpoint1=1,2,3,4\n";
+    TrackText huge;  // never walks two billion keys
+    huge.checkpoints =
+        "[CheckpointInfo]\nCount=2000000000\nCheckpoint1=1,2,3,4\nCheckpoint2=1,2,3,4\n";
+    TrackText sevenFields;
+    sevenFields.objects = "[ObjectInfo]\nCount=1\nObject1=1,2,3,4,5,6,7\n";
+    TrackText negativeObjects;
+    negativeObjects.objects = "[ObjectInfo]\nCount=-3\nObject1=1,2,3,4,5,6,7,8\n";
+    TrackText oneLevel;
+    oneLevel.levels = "[LevelInfo]\nData=300,50|\n";
+
+    const struct {
+        const char* what;
+        TrackText text;
+        std::string line;
+    } cases[] = {
+        {"version", versionAndNoCheckpoints,
+         "    > Kerbo: The version of \"scriptfiles/Kerbo/Tracks/t.ini\" is beyond the plugin "
+         "version, skipped."},
+        {"count 0", noCheckpoints,
+         "    > Kerbo: The checkpoint count of \"scriptfiles/Kerbo/Tracks/t.ini\" is 0, skipped."},
+        {"short line", shortLine, checkpointLine("1", "2")},
+        {"count 1", one,
+         "\n    > Kerbo: The practical checkpoint count(1) in \"scriptfiles/Kerbo/Tracks/t.ini\" "
+         "is smaller than 2, which is abnormal, skipped."},
+        {"negative", negative, checkpointLine("0", "-1")},
+        {"huge", huge, checkpointLine("2", "2000000000")},
+        {"object fields", sevenFields, objectLine("0", "1")},
+        {"negative objects", negativeObjects, objectLine("0", "-3")},
+        {"levels", oneLevel,
+         "\n    > Kerbo: The practical LevelInfo count(1) in \"scriptfiles/Kerbo/Tracks/t.ini\" is "
+         "smaller than the specific count(2) in settings, which is abnormal, skipped."},
+    };
+    for (const auto& c : cases) {
+        data::Track track;
+        EXPECT_FALSE(Read(c.text, track)) << c.what;
+        EXPECT_EQ(log, Lines{c.line}) << c.what;
+    }
+}
+
+TEST_F(TrackFileTest, AMissingFileIsRejectedSilently) {
+    data::Track track;
+    EXPECT_FALSE(data::ReadTrackFile("scriptfiles/Kerbo/Tracks/none.ini", track));
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(TrackFileTest, ReadsEveryField) {
+    TrackText text;
+    text.objects = "[ObjectInfo]\nCount=1\nObject1=1234,1.5,2,3,4,5,6,300\n";
+    text.top = "[PlayerTopInfo]\n1=Ann,61.250,411,950.500,1\n2=Bob,70\n";
+    data::Track track;
+    ASSERT_TRUE(Read(text, track));
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(track.version, 2);
+    EXPECT_EQ(track.name, "t");
+    EXPECT_EQ(track.Description, "d");
+    EXPECT_EQ(track.Designer, "me");
+    EXPECT_EQ(track.PlayCount, 4);
+    EXPECT_EQ(track.Interior, 7);
+    ASSERT_EQ(track.checkpointCount, 2u);
+    ASSERT_EQ(track.checkpoints.size(), 2u);
+    EXPECT_FLOAT_EQ(track.checkpoints[1].size, 8.0f);  // the fifth field is ignored
+    ASSERT_EQ(track.objects.size(), 1u);
+    EXPECT_EQ(track.objects[0].modelId, 1234);
+    EXPECT_FLOAT_EQ(track.objects[0].x, 1.5f);
+    EXPECT_FLOAT_EQ(track.objects[0].drawDistance, 300.0f);
+    ASSERT_EQ(track.levelInfo.levels.size(), 2u);
+    EXPECT_FLOAT_EQ(track.levelInfo.levels[0].timeLimit, 300.0f);
+    EXPECT_EQ(track.levelInfo.levels[0].score, 50);
+    EXPECT_EQ(track.levelInfo.FailedScoreFix, -5);
+    EXPECT_EQ(track.topList[0].name, "Ann");
+    EXPECT_FLOAT_EQ(track.topList[0].vehicleHealth, 950.5f);
+    EXPECT_EQ(track.topList[0].level, 1);
+    EXPECT_EQ(track.topList[1].name, "NULL");  // too few fields: stays empty
+    EXPECT_EQ(track.topList[9].time, data::kEmptyTopTime);
+}
+
+TEST_F(TrackFileTest, DefaultsAndVersions) {
+    const struct {
+        const char* fileInfo;
+        int version, interior;
+    } cases[] = {
+        {"", 2, 7},
+        {"[FileInfo]\nVersion=2\n", 2, 7},
+        {"[FileInfo]\nVersion=1\n", 1, 0},
+        {"[FileInfo]\nVersion=-4\n", -4, 0},
+    };
+    for (const auto& c : cases) {
+        TrackText text;
+        text.fileInfo = c.fileInfo;
+        data::Track track;
+        ASSERT_TRUE(Read(text, track)) << c.fileInfo;
+        EXPECT_EQ(track.version, c.version);
+        EXPECT_EQ(track.Interior, c.interior);
+    }
+    TrackText bare;
+    bare.trackInfo = "";
+    data::Track track;
+    ASSERT_TRUE(Read(bare, track));
+    EXPECT_EQ(track.Description, data::kNoneText);
+    EXPECT_EQ(track.Designer, data::kNoneText);
+    EXPECT_EQ(track.objectCount, 0u);
+}
+
+TEST_F(TrackFileTest, TimedLevelsAreSortedByLimitThenLevel) {
+    UseLevels(3);
+    const struct {
+        const char* data;
+        std::vector<std::pair<float, int>> timed;
+        std::size_t levels;
+    } cases[] = {
+        {"300,1|0,2|200,3", {{200.0f, 2}, {300.0f, 0}}, 3},
+        {"300,1|300,2|0,0", {{300.0f, 0}, {300.0f, 1}}, 3},
+        {"-1,1|0,0|5,0", {{-1.0f, 0}, {5.0f, 2}}, 3},
+        // An empty piece is skipped; the fourth pair is kept but not timed.
+        {"10,1||20,2|30,3|40,4", {{10.0f, 0}, {20.0f, 1}, {30.0f, 2}}, 4},
+    };
+    for (const auto& c : cases) {
+        TrackText text;
+        text.levels = std::string("[LevelInfo]\nData=") + c.data + "\n";
+        data::Track track;
+        ASSERT_TRUE(Read(text, track)) << c.data;
+        EXPECT_EQ(track.levelInfo.levels.size(), c.levels) << c.data;
+        std::vector<std::pair<float, int>> timed;
+        for (const auto& t : track.levelInfo.timedLevels) timed.emplace_back(t.timeLimit, t.level);
+        EXPECT_EQ(timed, c.timed) << c.data;
+    }
+}
+
+TEST_F(TrackFileTest, WritesKeysInOrderWithTheirNumberFormats) {
+    data::Track track;
+    track.name = "new";
+    track.version = 1;
+    track.Description = "d";
+    track.Designer = "me";
+    track.PlayCount = 3;
+    track.Interior = -1;
+    track.checkpointCount = 2;
+    track.checkpoints = {{1.5f, -2.0f, 3.25f, 8.0f}, {0, 0, 0, 1}};
+    track.objectCount = 1;
+    track.objects = {{19, 1, 2, 3, 0, 0, 90, 300}};
+    track.levelInfo.levels = {{50, 300.0f}, {7, 0.0f}, {1, 1.0f}};  // one beyond the settings
+    track.levelInfo.FailedScoreFix = -2;
+    track.topList[0] = {"Ann", 61.25f, 411, 950.5f, -1};
+    ASSERT_TRUE(data::WriteTrackFile(track));
+    std::string expected =
+        "[FileInfo]\r\nVersion=2\r\n"
+        "[TrackInfo]\r\nDescription=d\r\nDesigner=me\r\nPlayCount=3\r\nInterior=-1\r\n"
+        "[CheckpointInfo]\r\nCount=2\r\n"
+        "Checkpoint1=1.500000,-2.000000,3.250000,8.000000\r\n"
+        "Checkpoint2=0.000000,0.000000,0.000000,1.000000\r\n"
+        "[ObjectInfo]\r\nCount=1\r\n"
+        "Object1=19,1.000000,2.000000,3.000000,0.000000,0.000000,90.000000,300.000000\r\n"
+        "[LevelInfo]\r\nData=300.000,50|0.000,7\r\nFailedScoreFix=-2\r\n"
+        "[PlayerTopInfo]\r\n1=Ann,61.250,411,950.500,-1\r\n";
+    for (int i = 2; i <= 10; ++i) {
+        expected += std::to_string(i) + "=NULL,2147483648.000,0,0.000,0\r\n";
+    }
+    EXPECT_EQ(ReadFile("scriptfiles/Kerbo/Tracks/new.ini"), expected);
+}
+
+TEST_F(TrackFileTest, RoundTripsAndKeepsUnwrittenKeys) {
+    TrackText text;
+    text.fileInfo = "; made by hand\n[FileInfo]\nVersion=2\nAuthor=x\n";
+    text.checkpoints =
+        "[CheckpointInfo]\nCount=2\nCheckpoint1=1,2,3,4\nCheckpoint2=5,6,7,8\nCheckpoint3=9,9,9,"
+        "9\n";
+    text.objects = "[ObjectInfo]\nCount=1\nObject1=7,1,2,3,4,5,6,7\n";
+    text.top = "[PlayerTopInfo]\n1=Ann,61.250,411,950.500,1\n";
+    data::Track first;
+    ASSERT_TRUE(Read(text, first));
+    ASSERT_TRUE(data::WriteTrackFile(first));
+    const std::string written = ReadFile(kPath);
+    EXPECT_NE(written.find("; made by hand\n"), std::string::npos);
+    EXPECT_NE(written.find("Author=x\n"), std::string::npos);
+    EXPECT_NE(written.find("Checkpoint3=9,9,9,9\n"), std::string::npos);  // Count bounds reading
+    data::Track second;
+    ASSERT_TRUE(data::ReadTrackFile(kPath, second));
+    EXPECT_EQ(ReadFile(kPath), written);
+    ASSERT_TRUE(data::WriteTrackFile(second));
+    EXPECT_EQ(ReadFile(kPath), written);
+    EXPECT_EQ(second.topList[0].name, "Ann");
+    EXPECT_EQ(second.checkpoints.size(), 2u);
+}
+
+TEST_F(TrackFileTest, WritingNeverReadsPastTheListsAfterTheLevelCountGrew) {
+    data::Track track;
+    track.name = "grown";
+    track.checkpointCount = 3;  // ran ahead of its list
+    track.checkpoints = {{1, 1, 1, 1}, {2, 2, 2, 2}};
+    track.levelInfo.levels = {{5, 10.0f}};
+    UseLevels(4);
+    ASSERT_TRUE(data::WriteTrackFile(track));
+    const std::string written = ReadFile("scriptfiles/Kerbo/Tracks/grown.ini");
+    EXPECT_NE(written.find("Count=2\r\n"), std::string::npos);
+    EXPECT_EQ(written.find("Checkpoint3"), std::string::npos);
+    EXPECT_NE(written.find("Data=10.000,5\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kerbo::testing

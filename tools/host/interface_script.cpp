@@ -1,0 +1,120 @@
+#include "interface_script.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+#include "plugin_loader.h"
+#include "script_machine.h"
+#include "server_natives.h"
+
+namespace kerbo::host {
+namespace {
+
+constexpr const char* kInterfacePublic = "Kerbo_Interface_Function";
+
+struct LoadedScript {
+    std::unique_ptr<Script> script;
+    bool interface;
+};
+
+std::vector<LoadedScript> scripts;  // in load order
+
+auto FindLoaded(const std::string& name) {
+    return std::find_if(scripts.begin(), scripts.end(),
+                        [&](const LoadedScript& s) { return s.script->name() == name; });
+}
+
+}  // namespace
+
+CallbackArg CallbackArg::Float(float value) { return Cell(FloatToCell(value)); }
+
+const std::vector<std::string>& CallbackNativeNames() {
+    static const std::vector<std::string> names = {
+        "n_OnFilterScriptInit",       "n_OnFilterScriptExit",
+        "n_OnGameModeInit",           "n_OnGameModeExit",
+        "n_OnPlayerConnect",          "n_OnPlayerDisconnect",
+        "n_OnPlayerRequestClass",     "n_OnPlayerRequestSpawn",
+        "n_OnPlayerSpawn",            "n_OnPlayerDeath",
+        "n_OnVehicleSpawn",           "n_OnVehicleDeath",
+        "n_OnPlayerText",             "n_OnPlayerCommandText",
+        "n_OnPlayerEnterVehicle",     "n_OnPlayerExitVehicle",
+        "n_OnPlayerStateChange",      "n_OnPlayerEnterCheckpoint",
+        "n_OnPlayerLeaveCheckpoint",  "n_OnPlayerEnterRaceCheckpoint",
+        "n_OnPlayerLeaveRaceCheckpoint", "n_OnRconCommand",
+        "n_OnObjectMoved",            "n_OnPlayerObjectMoved",
+        "n_OnPlayerPickUpPickup",     "n_OnVehicleMod",
+        "n_OnVehiclePaintjob",        "n_OnVehicleRespray",
+        "n_OnPlayerSelectedMenuRow",  "n_OnPlayerExitedMenu",
+        "n_OnPlayerInteriorChange",   "n_OnPlayerKeyStateChange",
+        "n_OnRconLoginAttempt",       "n_OnPlayerUpdate",
+        "n_OnPlayerStreamIn",         "n_OnPlayerStreamOut",
+        "n_OnVehicleStreamIn",        "n_OnVehicleStreamOut",
+        "n_OnDialogResponse",         "n_OnPlayerClickPlayer",
+        "n_OnPlayerEditObject",
+    };
+    return names;
+}
+
+bool ScriptLoaded(const std::string& name) { return FindLoaded(name) != scripts.end(); }
+
+void LoadScript(const std::string& name, bool interface) {
+    ScriptOptions options;
+    options.name = name;
+    if (interface) options.publics.push_back(kInterfacePublic);
+    for (const abi::NativeInfo& native : ServerNatives()) options.nativeNames.push_back(native.name);
+    for (const std::string& callback : CallbackNativeNames()) options.nativeNames.push_back(callback);
+    auto script = std::make_unique<Script>(std::move(options));
+    for (const abi::NativeInfo& native : ServerNatives()) script->bindNative(native.name, native.func);
+    abi::Amx* amx = script->amx();
+    scripts.push_back(LoadedScript{std::move(script), interface});
+    OfferScript(name, amx);
+}
+
+void UnloadScript(const std::string& name) {
+    const auto found = FindLoaded(name);
+    if (found == scripts.end()) return;
+    WithdrawScript(name, found->script->amx());
+    scripts.erase(found);
+}
+
+void UnbindCallbackNatives() {
+    for (LoadedScript& loaded : scripts) {
+        for (const std::string& callback : CallbackNativeNames()) {
+            loaded.script->unbindNative(callback);
+        }
+    }
+}
+
+std::optional<abi::cell> ForwardCallback(const std::string& native,
+                                         const std::vector<CallbackArg>& args) {
+    std::optional<abi::cell> first;
+    for (LoadedScript& loaded : scripts) {
+        Script& script = *loaded.script;
+        if (!loaded.interface || script.boundNative(native) == nullptr) continue;
+        std::vector<abi::cell> cells;
+        cells.reserve(args.size());
+        std::optional<abi::cell> firstText;
+        for (const CallbackArg& arg : args) {
+            if (!arg.isText) {
+                cells.push_back(arg.value);
+                continue;
+            }
+            const abi::cell addr = script.pushText(arg.text);
+            if (addr < 0) {
+                if (firstText) script.releaseTo(*firstText);
+                throw std::runtime_error("the heap of script " + script.name() + " is full");
+            }
+            if (!firstText) firstText = addr;
+            cells.push_back(addr);
+        }
+        abi::cell result = 0;
+        script.callNative(native, cells, &result);
+        // Releasing to the first text frees all of them, the last one first.
+        if (firstText) script.releaseTo(*firstText);
+        if (!first) first = result;
+    }
+    return first;
+}
+
+}  // namespace kerbo::host

@@ -1,0 +1,43 @@
+// The scripts the host runs. Every script's native table holds the 42 server
+// natives (bound to the host's) and the 41 callback natives (bound only when
+// the plugin registers them). Scripts loaded as interface scripts define
+// Kerbo_Interface_Function and forward the server's callbacks to the plugin
+// by calling those callback natives, as a real interface script does.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "abi/amx.h"
+
+namespace kerbo::host {
+
+// The callback natives, in the plugin's table order.
+const std::vector<std::string>& CallbackNativeNames();
+
+bool ScriptLoaded(const std::string& name);
+// Makes the script and offers it to the plugin's AmxLoad.
+void LoadScript(const std::string& name, bool interface);
+// AmxUnload, then the script is gone.
+void UnloadScript(const std::string& name);
+// After the plugin module is closed: no script may call into it any more.
+void UnbindCallbackNatives();
+
+struct CallbackArg {
+    static CallbackArg Cell(abi::cell value) { return CallbackArg{false, value, {}}; }
+    static CallbackArg Float(float value);
+    static CallbackArg Text(std::string bytes) { return CallbackArg{true, 0, std::move(bytes)}; }
+    bool isText;
+    abi::cell value;
+    std::string text;  // GBK bytes, put on the calling script's heap
+};
+
+// Calls the callback native in every interface script where it is bound, in
+// load order, each with its texts on its own heap (released after the call).
+// The first forwarding script's result, or none when no script forwards.
+// Throws std::runtime_error when a script's heap has no room for the texts.
+std::optional<abi::cell> ForwardCallback(const std::string& native,
+                                         const std::vector<CallbackArg>& args);
+
+}  // namespace kerbo::host

@@ -1,0 +1,83 @@
+// kerbo-host: the server stand-in. Loads the plugin module as the game server
+// does and runs a scenario of player and console events against it.
+//
+//   kerbo-host [--dir DIR] [--plugin FILE] [SCENARIO]
+//
+// DIR is the server's working directory (default "."); FILE the module
+// (default: kerbo.so beside kerbo-host); SCENARIO a file of commands, or
+// standard input when absent or "-" (with a prompt on a terminal). Exit
+// status 0 at the end of the scenario, 1 after a malformed line, 2 for a
+// usage error (bad option, unreadable scenario, DIR not enterable).
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <system_error>
+
+#include "scenario.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: kerbo-host [--dir DIR] [--plugin FILE] [SCENARIO]\n";
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "kerbo-host: %s\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+std::string DefaultPluginPath() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return std::filesystem::absolute("kerbo.so").string();
+    return (self.parent_path() / "kerbo.so").string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dir = ".";
+    std::string plugin;
+    std::string scenario = "-";
+    bool scenarioGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--dir" || arg == "--plugin") {
+            if (i + 1 == argc) return UsageError(arg + " needs a value");
+            (arg == "--dir" ? dir : plugin) = argv[++i];
+            continue;
+        }
+        if (arg.size() > 1 && arg[0] == '-' && arg != "-") return UsageError("unknown option " + arg);
+        if (scenarioGiven) return UsageError("more than one scenario");
+        scenario = arg;
+        scenarioGiven = true;
+    }
+
+    kerbo::host::RunOptions options;
+    // Relative paths are taken from where kerbo-host was started, before it
+    // enters the server directory.
+    options.pluginPath =
+        plugin.empty() ? DefaultPluginPath() : std::filesystem::absolute(plugin).string();
+
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (scenario != "-") {
+        file.open(scenario);
+        if (!file) return UsageError("cannot read " + scenario + ": " + std::strerror(errno));
+        in = &file;
+    } else {
+        options.interactive = isatty(STDIN_FILENO) != 0;
+    }
+    if (chdir(dir.c_str()) != 0) {
+        return UsageError("cannot enter " + dir + ": " + std::strerror(errno));
+    }
+    return kerbo::host::RunScenario(*in, options);
+}
