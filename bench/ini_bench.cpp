@@ -11,7 +11,6 @@
 // The track-shaped documents come from WriteTrackShaped / ReadTrackShaped;
 // swap in the real track writer and reader there.
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,7 +70,8 @@ std::vector<IniWrite> WriteTrackShaped(int checkpoints, int objects, int variant
                               Fixed(0.0, 6) + "," + Fixed(0.0, 6) + "," + Fixed(90.0 + shift, 6) +
                               "," + Fixed(300.0, 6)});
     }
-    writes.push_back({"LevelInfo", "Data", "300.000,50|240.000,80|0.000," + std::to_string(10 + variant)});
+    writes.push_back(
+        {"LevelInfo", "Data", "300.000,50|240.000,80|0.000," + std::to_string(10 + variant)});
     writes.push_back({"LevelInfo", "FailedScoreFix", std::to_string(-5 - variant)});
     for (int place = 1; place <= 10; ++place) {
         writes.push_back({"PlayerTopInfo", std::to_string(place),
@@ -133,6 +134,14 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Truncates and writes, as the platform does: no temporary file, no flush.
+bool WriteInPlace(const std::string& path, std::string_view text) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return close(fd) == 0 && ok;
+}
+
 bool WriteKeyByKey(const std::string& path, std::string_view section, std::string_view key,
                    std::string_view value) {
     std::string text;
@@ -150,7 +159,8 @@ bool WriteKeyByKey(const std::string& path, std::string_view section, std::strin
         std::size_t next = stop;
         if (next < text.size() && text[next] == '\r') ++next;
         if (next < text.size() && text[next] == '\n') ++next;
-        const std::string_view line = TrimBlanks(std::string_view(text).substr(start, stop - start));
+        const std::string_view line =
+            TrimBlanks(std::string_view(text).substr(start, stop - start));
         if (!line.empty() && line.front() == '[') {
             if (inSection) break;  // the first section of that name is the one
             const std::size_t close = line.find(']');
@@ -180,10 +190,7 @@ bool WriteKeyByKey(const std::string& path, std::string_view section, std::strin
         text += Concat({"[", section, "]\r\n", key, "=", value, "\r\n"});
     }
 
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    return close(fd) == 0 && ok;
+    return WriteInPlace(path, text);
 }
 
 // ---------------------------------------------------------------------------
@@ -238,8 +245,12 @@ void BM_TrackSave(benchmark::State& state) {
     state.counters["keys"] = static_cast<double>(variants[0].size());
     state.counters["file_bytes"] = static_cast<double>(text.size());
 }
-BENCHMARK_TEMPLATE(BM_TrackSave, SaveWithIniFile)->Name("BM_TrackSave/IniFile")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_TrackSave, SaveKeyByKey)->Name("BM_TrackSave/KeyByKey")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_TrackSave, SaveWithIniFile)
+    ->Name("BM_TrackSave/IniFile")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_TrackSave, SaveKeyByKey)
+    ->Name("BM_TrackSave/KeyByKey")
+    ->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
 // Start-up: 10,000 small track files in one directory, written once.
@@ -255,13 +266,14 @@ struct TrackDirectory {
     TrackDirectory() {
         for (int i = 0; i < kStartupFiles; ++i) {
             IniFile file;
-            for (const IniWrite& write : WriteTrackShaped(kStartupCheckpoints, kStartupObjects, i)) {
+            for (const IniWrite& write :
+                 WriteTrackShaped(kStartupCheckpoints, kStartupObjects, i)) {
                 file.Set(write.section, write.key, write.value);
             }
             char name[32];
             std::snprintf(name, sizeof name, "/Track%05d.ini", i);
             paths.push_back(dir.path() + name);
-            if (!kerbo::platform::ReplaceFileAtomically(paths.back(), file.Text())) std::abort();
+            if (!WriteInPlace(paths.back(), file.Text())) std::abort();
         }
     }
 };
@@ -311,10 +323,17 @@ BENCHMARK(BM_Startup_LoadAndRead)->Name("BM_Startup/LoadAndRead")->Unit(benchmar
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
+        // With --benchmark_repetitions the median stands for the benchmark.
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                realTimes_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.error_occurred) continue;
+            if (run.run_type == Run::RT_Iteration && !medianSeen_.count(run.run_name.str())) {
+                realTimes_[run.run_name.str()] = run.GetAdjustedRealTime();
+            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                realTimes_[run.run_name.str()] = run.GetAdjustedRealTime();
+                medianSeen_.insert(run.run_name.str());
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -328,7 +347,8 @@ public:
     }
 
 private:
-    std::map<std::string, double> realTimes_;
+    std::map<std::string, double> realTimes_;  // milliseconds, by benchmark name
+    std::set<std::string> medianSeen_;
 };
 
 }  // namespace

@@ -9,8 +9,8 @@ namespace {
 void CancelForOthers(race::Event& event) {
     while (!event.participants.empty()) {
         const int other = event.participants.back();
-        natives::SendClientMessage(
-            other, "{00EEEE} [赛车] 赛事发起人取消了比赛, 您自动从比赛中退出了.");
+        natives::SendClientMessage(other,
+                                   "{00EEEE} [赛车] 赛事发起人取消了比赛, 您自动从比赛中退出了.");
         race::RemoveFromEvent(event, other);
         race::ClearPlayerEvent(other);
     }

@@ -16,9 +16,9 @@ inline constexpr const char* kLeaveDeathOrDisconnectCommand =
 inline constexpr const char* kLeaveAdminCommand = "/r leave_cause_of_admin";
 
 enum class LeaveCause {
-    Command,           // "/r leave", "/r l": refused during the countdown
-    DeathOrDisconnect, // may cancel the event like a command
-    Admin,             // forced end: a leaving creator cancels nothing
+    Command,            // "/r leave", "/r l": refused during the countdown
+    DeathOrDisconnect,  // may cancel the event like a command
+    Admin,              // forced end: a leaving creator cancels nothing
 };
 
 // The player is a participant of `event`. Takes them out, cancels the event

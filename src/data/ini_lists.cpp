@@ -1,6 +1,6 @@
 #include "data/ini_lists.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 #include <limits>
 
@@ -33,6 +33,18 @@ std::vector<std::string> SplitList(std::string_view text, char separator) {
     }
     items.emplace_back(text.substr(start));
     return items;
+}
+
+std::size_t SplitFields(std::string_view text, char separator, std::string_view* fields,
+                        std::size_t capacity) {
+    std::size_t count = 0;
+    for (;;) {
+        const std::size_t at = text.find(separator);
+        if (count < capacity) fields[count] = text.substr(0, at);
+        ++count;
+        if (at == std::string_view::npos) return count;
+        text.remove_prefix(at + 1);
+    }
 }
 
 void WriteIniInt(platform::IniFile& file, std::string_view section, std::string_view key,
@@ -78,19 +90,27 @@ float FieldToFloat(std::string_view field) {
         const std::size_t expEnd = SkipDigits(field, exp);
         if (expEnd > exp) at = expEnd;
     }
-    // The prefix alone, so that the conversion cannot look past the field.
-    const std::string prefix(field.substr(begin, at - begin));
-    return std::strtof(prefix.c_str(), nullptr);
+    // from_chars takes no '+' and never looks past the prefix or at the
+    // locale; it leaves out-of-range values to the C conversion's rules.
+    std::size_t from = begin;
+    if (field[from] == '+') ++from;
+    float value = 0.0f;
+    if (std::from_chars(field.data() + from, field.data() + at, value).ec ==
+        std::errc::result_out_of_range) {
+        const std::string prefix(field.substr(begin, at - begin));
+        return std::strtof(prefix.c_str(), nullptr);
+    }
+    return value;
 }
 
 std::string FormatFixed(double value, int decimals) {
-    char text[64];
-    const int length = std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    if (length >= 0 && static_cast<std::size_t>(length) < sizeof text) return text;
-    // Values too large for the buffer (near the float limit).
-    std::string big(static_cast<std::size_t>(length), '\0');
-    std::snprintf(big.data(), big.size() + 1, "%.*f", decimals, value);
-    return big;
+    // The text printf's "%.*f" gives in the C locale; the largest float
+    // with 6 decimals fits.
+    char text[400];
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (error != std::errc()) return "0";
+    return std::string(text, end);
 }
 
 }  // namespace kerbo::data

@@ -2,6 +2,7 @@
 // values, writing integers, and converting the numeric fields of a list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +15,11 @@ namespace kerbo::data {
 // Splits at every separator, without trimming: always one item more than
 // the text has separators ("" gives one empty item, "a," gives "a" and "").
 std::vector<std::string> SplitList(std::string_view text, char separator);
+
+// The same split without copies, for the readers: stores the first
+// `capacity` items as views into `text` and returns the number of items.
+std::size_t SplitFields(std::string_view text, char separator, std::string_view* fields,
+                        std::size_t capacity);
 
 // Sets the key to the value in plain decimal (minus sign when negative).
 void WriteIniInt(platform::IniFile& file, std::string_view section, std::string_view key,

@@ -39,6 +39,21 @@ std::uint64_t LineBound(const std::string& text) {
            1;
 }
 
+// The fields of a list value that a reader looks at; further ones are
+// ignored.
+struct Fields {
+    static constexpr std::size_t kMax = 8;
+    std::string value;
+    std::string_view items[kMax];
+    std::size_t count = 0;
+
+    Fields(std::string text, char separator) : value(std::move(text)) {
+        count = SplitFields(value, separator, items, kMax);
+    }
+    float Float(std::size_t i) const { return FieldToFloat(items[i]); }
+    std::int32_t Int(std::size_t i) const { return FieldToInt(items[i]); }
+};
+
 // Walks the numbered keys 1 .. count and appends every usable one. A count
 // beyond the file's line bound is walked only that far: the rest cannot be
 // there, and the file is rejected all the same.
@@ -48,8 +63,7 @@ std::uint32_t ReadNumberedLines(const IniFile& file, const char* section, const 
     const std::uint64_t last = std::min<std::uint64_t>(count, lineBound);
     std::uint32_t appended = 0;
     for (std::uint32_t i = 1; i <= last; ++i) {
-        const std::vector<std::string> fields =
-            SplitList(file.GetString(section, NumberedKey(word, i), "", kValueBuffer), ',');
+        const Fields fields(file.GetString(section, NumberedKey(word, i), "", kValueBuffer), ',');
         if (parse(fields)) ++appended;
     }
     return appended;
@@ -67,10 +81,9 @@ bool ReadCheckpoints(const IniFile& file, const std::string& path, std::uint64_t
     if (count > 0) {
         appended = ReadNumberedLines(
             file, "CheckpointInfo", "Checkpoint", track.checkpointCount, lineBound,
-            [&](const std::vector<std::string>& f) {
-                if (f.size() < 4) return false;
-                track.checkpoints.push_back({FieldToFloat(f[0]), FieldToFloat(f[1]),
-                                             FieldToFloat(f[2]), FieldToFloat(f[3])});
+            [&](const Fields& f) {
+                if (f.count < 4) return false;
+                track.checkpoints.push_back({f.Float(0), f.Float(1), f.Float(2), f.Float(3)});
                 return true;
             });
     }
@@ -123,8 +136,8 @@ bool ReadLevels(const IniFile& file, const std::string& path, Track& track) {
     info.FailedScoreFix = file.GetInt("LevelInfo", "FailedScoreFix", 0);
     for (const std::string& piece :
          SplitList(file.GetString("LevelInfo", "Data", "", kValueBuffer), '|')) {
-        const std::vector<std::string> fields = SplitList(piece, ',');
-        if (fields.size() < 2) continue;
+        std::string_view fields[2];
+        if (SplitFields(piece, ',', fields, 2) < 2) continue;
         info.levels.push_back({FieldToInt(fields[1]), FieldToFloat(fields[0])});
     }
     const auto required = static_cast<std::uint32_t>(settings.trackLevelCount);
@@ -194,7 +207,8 @@ std::string TrackFilePath(std::string_view name) {
 bool ReadTrackFile(const std::string& path, Track& track) {
     track = Track{};
     std::string text;
-    if (!platform::FileExists(path) || !platform::ReadWholeFile(path, text)) return false;
+    // Fails for a missing file and for anything but a regular file.
+    if (!platform::ReadWholeFile(path, text)) return false;
     const IniFile file = IniFile::Parse(text);
     track.name = NameFromPath(path);
 

@@ -1,13 +1,13 @@
 #include "platform/files.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <memory>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
 
 namespace kerbo::platform {
 namespace {

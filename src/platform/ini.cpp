@@ -1,19 +1,22 @@
 #include "platform/ini.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <initializer_list>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include "platform/files.h"
 
 namespace kerbo::platform {
 namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 // Names and values are GBK: a lead byte 0x81-0xFE takes the next byte with
 // it, and that trail byte may look like an ASCII letter or ']'.
@@ -33,38 +36,96 @@ std::string_view Trim(std::string_view text) {
 char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Names compare without regard to ASCII case; a double-byte character
-// compares as it is. Names are trimmed before they reach the index.
-struct NameHash {
-    std::size_t operator()(std::string_view name) const {
-        std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            const bool pair = IsGbkLeadByte(name[i]) && i + 1 < name.size();
-            hash = (hash ^ static_cast<unsigned char>(pair ? name[i] : FoldAscii(name[i]))) *
-                   1099511628211ull;
-            if (pair) hash = (hash ^ static_cast<unsigned char>(name[++i])) * 1099511628211ull;
-        }
-        return static_cast<std::size_t>(hash);
+// compares as it is.
+std::size_t HashName(std::string_view name) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const bool pair = IsGbkLeadByte(name[i]) && i + 1 < name.size();
+        hash = (hash ^ static_cast<unsigned char>(pair ? name[i] : FoldAscii(name[i]))) *
+               1099511628211ull;
+        if (pair) hash = (hash ^ static_cast<unsigned char>(name[++i])) * 1099511628211ull;
     }
-};
+    return static_cast<std::size_t>(hash ^ (hash >> 32));
+}
 
-struct NameEqual {
-    bool operator()(std::string_view a, std::string_view b) const {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (IsGbkLeadByte(a[i]) && i + 1 < a.size()) {
-                if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-                ++i;
-            } else if (FoldAscii(a[i]) != FoldAscii(b[i])) {
-                return false;
-            }
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (IsGbkLeadByte(a[i]) && i + 1 < a.size()) {
+            if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+            ++i;
+        } else if (FoldAscii(a[i]) != FoldAscii(b[i])) {
+            return false;
         }
+    }
+    return true;
+}
+
+// Section names and (section, key) names to positions, in one open-
+// addressing table: parsing a file costs no allocation per key. The first
+// of duplicate names wins. The names are views into the document's text or
+// its stored names, which outlive the table.
+class NameTable {
+public:
+    static constexpr std::size_t kSections = kNone;  // the owner of section entries
+
+    void Reserve(std::size_t entries) {
+        std::size_t capacity = 16;
+        while (capacity < entries * 2) capacity *= 2;
+        if (capacity > slots_.size()) Rehash(capacity);
+    }
+
+    // False (and no change) when the name is there already.
+    bool Add(std::size_t owner, std::string_view name, std::size_t target) {
+        if ((count_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 16 : slots_.size() * 2);
+        const std::size_t hash = HashOf(owner, name);
+        Slot& slot = slots_[Probe(owner, name, hash)];
+        if (slot.target != kNone) return false;
+        slot = {name, owner, target, hash};
+        ++count_;
         return true;
     }
-};
 
-// Name -> position; the views point into the document's own text or its
-// stored names, which outlive the index. The first of duplicates wins.
-using NameIndex = std::unordered_map<std::string_view, std::uint32_t, NameHash, NameEqual>;
+    std::size_t Find(std::size_t owner, std::string_view name) const {
+        if (slots_.empty()) return kNone;
+        return slots_[Probe(owner, name, HashOf(owner, name))].target;
+    }
+
+private:
+    struct Slot {
+        std::string_view name;
+        std::size_t owner = kNone;
+        std::size_t target = kNone;  // kNone: empty slot
+        std::size_t hash = 0;
+    };
+
+    static std::size_t HashOf(std::size_t owner, std::string_view name) {
+        std::size_t hash = HashName(name) ^ (owner * 0x9E3779B9u);
+        return hash ^ (hash >> 15);
+    }
+
+    // The slot holding the name, or the empty slot where it would go (the
+    // table is never more than half full).
+    std::size_t Probe(std::size_t owner, std::string_view name, std::size_t hash) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.target == kNone) return i;
+            if (slot.hash == hash && slot.owner == owner && SameName(slot.name, name)) return i;
+        }
+    }
+
+    void Rehash(std::size_t capacity) {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(capacity, Slot{});
+        for (const Slot& slot : old) {
+            if (slot.target != kNone) slots_[Probe(slot.owner, slot.name, slot.hash)] = slot;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
 
 // Position of the ']' that closes a header starting at text[0] == '[', or npos.
 std::size_t FindHeaderEnd(std::string_view text) {
@@ -91,6 +152,7 @@ std::size_t CutLength(std::string_view text, std::size_t limit) {
     return length;
 }
 
+// (operator+ on strings trips a false -Wrestrict in GCC 12 at -O2.)
 std::string Concat(std::initializer_list<std::string_view> parts) {
     std::string joined;
     std::size_t size = 0;
@@ -106,15 +168,6 @@ std::string_view StripQuotes(std::string_view value) {
         return value.substr(1, value.size() - 2);
     }
     return value;
-}
-
-// find_first_of("\r\n") tests every byte against the set with memchr: far
-// too slow for start-up over thousands of files.
-std::size_t FindLineEnd(std::string_view text, std::size_t from) {
-    for (std::size_t i = from; i < text.size(); ++i) {
-        if (text[i] == '\n' || text[i] == '\r') return i;
-    }
-    return std::string_view::npos;
 }
 
 enum class LineEnd : unsigned char {
@@ -141,27 +194,22 @@ std::string_view LineEndText(LineEnd end, std::string_view style) {
 }
 
 struct Line {
-    std::string_view original;  // into Document::source
-    std::string replaced;       // the text once Set changed or added the line
-    bool isReplaced = false;
+    std::size_t offset = 0;  // the line as read: source[offset, offset + length)
+    std::size_t length = 0;
+    std::size_t replacement = kNone;  // its text in Document::replacements once Set wrote it
+    std::size_t valueStart = 0;       // just past the '=' of a key line
     LineEnd end = LineEnd::kStyle;
-    std::uint32_t valueStart = 0;  // just past the '=' of a key line
-
-    std::string_view text() const { return isReplaced ? std::string_view(replaced) : original; }
-    void Replace(std::string text) {
-        replaced = std::move(text);
-        isReplaced = true;
-    }
 };
 
+// A section's lines in the file order: the header, then lines[first,
+// insertAt), the keys Set added, lines[insertAt, end). New keys go after the
+// section's last line that is neither blank nor a comment.
 struct Section {
-    Line header;  // unused for the lines before the first header
-    std::vector<Line> body;
-    // New keys go here: after the section's last line that is neither blank
-    // nor a comment. Every indexed key lies before it, so inserting never
-    // moves an indexed line.
+    std::size_t header = kNone;  // kNone: the lines before the first header
+    std::size_t first = 0;
     std::size_t insertAt = 0;
-    NameIndex keys;  // -> body index
+    std::size_t end = 0;
+    std::vector<std::size_t> added;
 };
 
 enum class LineKind { kBlank, kComment, kHeader, kKey, kOther };
@@ -169,7 +217,7 @@ enum class LineKind { kBlank, kComment, kHeader, kKey, kOther };
 struct Classified {
     LineKind kind = LineKind::kOther;
     std::string_view name;  // header or key name, trimmed
-    std::uint32_t valueStart = 0;
+    std::size_t valueStart = 0;
 };
 
 Classified Classify(std::string_view text) {
@@ -185,60 +233,104 @@ Classified Classify(std::string_view text) {
     // '=' never occurs inside a double-byte character.
     const std::size_t equals = text.find('=');
     if (equals == std::string_view::npos) return {LineKind::kOther, {}, 0};
-    return {LineKind::kKey, Trim(text.substr(0, equals)), static_cast<std::uint32_t>(equals + 1)};
+    return {LineKind::kKey, Trim(text.substr(0, equals)), equals + 1};
 }
+
+// Finds the next '\r' or '\n' with memchr (find_first_of tests every byte
+// against the set, far too slow for a start-up over thousands of files).
+class LineEndFinder {
+public:
+    explicit LineEndFinder(std::string_view text)
+        : text_(text), nextLf_(Search('\n', 0)), nextCr_(Search('\r', 0)) {}
+    std::size_t Next(std::size_t from) {
+        if (nextLf_ < from) nextLf_ = Search('\n', from);
+        if (nextCr_ < from) nextCr_ = Search('\r', from);
+        return std::min(nextLf_, nextCr_);
+    }
+
+private:
+    std::size_t Search(char c, std::size_t from) const {
+        const void* found = std::memchr(text_.data() + from, c, text_.size() - from);
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data())
+                     : std::string_view::npos;
+    }
+    std::string_view text_;
+    std::size_t nextLf_;
+    std::size_t nextCr_;
+};
 
 }  // namespace
 
 struct IniFile::Document {
     std::string source;
+    std::vector<Line> lines;  // as read, then the lines Set added
     // sections[0] holds the lines before the first header: they belong to no
     // section and are never found.
     std::vector<Section> sections = std::vector<Section>(1);
-    NameIndex sectionIndex;  // -> index in sections
+    NameTable names;
+    std::vector<std::string> replacements;
     std::deque<std::string> addedNames;  // names Set added, at stable addresses
-    std::string_view style = "\r\n";  // new files: CRLF, as the Windows server writes them
+    std::string_view style = "\r\n";     // new files: CRLF, as the Windows server writes them
     bool existed = false;
     bool readFailed = false;
 
+    std::string_view TextOf(const Line& line) const {
+        if (line.replacement != kNone) return replacements[line.replacement];
+        return std::string_view(source).substr(line.offset, line.length);
+    }
+    void Replace(Line& line, std::string text) {
+        if (line.replacement == kNone) {
+            line.replacement = replacements.size();
+            replacements.push_back(std::move(text));
+        } else {
+            replacements[line.replacement] = std::move(text);
+        }
+    }
+    std::size_t AddLine(std::string text) {
+        Line& line = lines.emplace_back();
+        Replace(line, std::move(text));
+        return lines.size() - 1;
+    }
+    std::string_view StoreName(std::string_view name) {
+        return addedNames.emplace_back(Trim(name));
+    }
+
     void ParseSource();
-    void AddLine(std::string_view text, LineEnd end);
-    const Line* FindKeyLine(std::string_view section, std::string_view key) const;
-    // The value as the platform reads it; a view into the line.
+    void TakeLine(std::size_t offset, std::size_t length, LineEnd end);
     std::optional<std::string_view> FindValue(std::string_view section, std::string_view key) const;
-    std::string_view StoreName(std::string_view name) { return addedNames.emplace_back(Trim(name)); }
 };
 
-void IniFile::Document::AddLine(std::string_view text, LineEnd end) {
-    const Classified line = Classify(text);
+void IniFile::Document::TakeLine(std::size_t offset, std::size_t length, LineEnd end) {
+    const std::size_t index = lines.size();
+    lines.push_back({offset, length, kNone, 0, end});
+    const Classified line = Classify(std::string_view(source).substr(offset, length));
     if (line.kind == LineKind::kHeader) {
-        Section& section = sections.emplace_back();
-        section.header.original = text;
-        section.header.end = end;
-        sectionIndex.try_emplace(line.name, static_cast<std::uint32_t>(sections.size() - 1));
+        names.Add(NameTable::kSections, line.name, sections.size());
+        sections.push_back({index, index + 1, index + 1, index + 1, {}});
         return;
     }
     Section& section = sections.back();
-    const auto index = static_cast<std::uint32_t>(section.body.size());
-    Line& added = section.body.emplace_back();
-    added.original = text;
-    added.end = end;
+    section.end = index + 1;
     if (line.kind == LineKind::kBlank || line.kind == LineKind::kComment) return;
     section.insertAt = index + 1;
     if (line.kind == LineKind::kKey) {
-        added.valueStart = line.valueStart;
-        section.keys.try_emplace(line.name, index);
+        lines.back().valueStart = line.valueStart;
+        names.Add(sections.size() - 1, line.name, index);
     }
 }
 
 void IniFile::Document::ParseSource() {
     const std::string_view text = source;
+    // Track files run some 40 bytes a line.
+    lines.reserve(text.size() / 32 + 4);
+    names.Reserve(text.size() / 32 + 4);
+    LineEndFinder finder(text);
     bool styleSeen = false;
     std::size_t start = 0;
     while (start < text.size()) {
-        const std::size_t stop = FindLineEnd(text, start);
+        const std::size_t stop = finder.Next(start);
         if (stop == std::string_view::npos) {
-            AddLine(text.substr(start), LineEnd::kNone);
+            TakeLine(start, text.size() - start, LineEnd::kNone);
             break;
         }
         LineEnd end = LineEnd::kLf;
@@ -254,24 +346,19 @@ void IniFile::Document::ParseSource() {
             style = LineEndText(end, style);
             styleSeen = true;
         }
-        AddLine(text.substr(start, stop - start), end);
+        TakeLine(start, stop - start, end);
         start = next;
     }
 }
 
-const Line* IniFile::Document::FindKeyLine(std::string_view section, std::string_view key) const {
-    const auto found = sectionIndex.find(Trim(section));
-    if (found == sectionIndex.end()) return nullptr;
-    const Section& owner = sections[found->second];
-    const auto line = owner.keys.find(Trim(key));
-    return line == owner.keys.end() ? nullptr : &owner.body[line->second];
-}
-
 std::optional<std::string_view> IniFile::Document::FindValue(std::string_view section,
                                                              std::string_view key) const {
-    const Line* line = FindKeyLine(section, key);
-    if (line == nullptr) return std::nullopt;
-    return StripQuotes(Trim(line->text().substr(line->valueStart)));
+    const std::size_t owner = names.Find(NameTable::kSections, Trim(section));
+    if (owner == kNone) return std::nullopt;
+    const std::size_t index = names.Find(owner, Trim(key));
+    if (index == kNone) return std::nullopt;
+    const Line& line = lines[index];
+    return StripQuotes(Trim(TextOf(line).substr(line.valueStart)));
 }
 
 std::int32_t ParseProfileInt(std::string_view text) {
@@ -370,35 +457,27 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
         if (c == '\r' || c == '\n') c = ' ';
     }
 
-    auto found = document.sectionIndex.find(Trim(section));
-    if (found == document.sectionIndex.end()) {
-        Section& added = document.sections.emplace_back();
-        added.header.Replace(Concat({"[", section, "]"}));
-        found = document.sectionIndex
-                    .emplace(document.StoreName(section),
-                             static_cast<std::uint32_t>(document.sections.size() - 1))
-                    .first;
+    std::size_t owner = document.names.Find(NameTable::kSections, Trim(section));
+    if (owner == kNone) {
+        owner = document.sections.size();
+        const std::size_t header = document.AddLine(Concat({"[", section, "]"}));
+        document.sections.push_back({header, 0, 0, 0, {}});
+        document.names.Add(NameTable::kSections, document.StoreName(section), owner);
     }
-    Section& owner = document.sections[found->second];
 
-    const auto existing = owner.keys.find(Trim(key));
-    if (existing != owner.keys.end()) {
-        Line& line = owner.body[existing->second];
-        const std::string_view text = line.text();
+    const std::size_t existing = document.names.Find(owner, Trim(key));
+    if (existing != kNone) {
+        Line& line = document.lines[existing];
+        const std::string_view text = document.TextOf(line);
         if (text.substr(line.valueStart) == safeValue) return;
-        std::string updated(text.substr(0, line.valueStart));
-        updated += safeValue;
-        line.Replace(std::move(updated));
+        document.Replace(line, Concat({text.substr(0, line.valueStart), safeValue}));
         return;
     }
 
-    Line added;
-    added.Replace(Concat({key, "=", safeValue}));
-    added.valueStart = static_cast<std::uint32_t>(key.size() + 1);
-    const std::size_t index = owner.insertAt;
-    owner.body.insert(owner.body.begin() + static_cast<std::ptrdiff_t>(index), std::move(added));
-    owner.keys.emplace(document.StoreName(key), static_cast<std::uint32_t>(index));
-    owner.insertAt = index + 1;
+    const std::size_t added = document.AddLine(Concat({key, "=", safeValue}));
+    document.lines[added].valueStart = key.size() + 1;
+    document.sections[owner].added.push_back(added);
+    document.names.Add(owner, document.StoreName(key), added);
 }
 
 void IniFile::SetInt(std::string_view section, std::string_view key, std::int32_t value) {
@@ -411,15 +490,17 @@ std::string IniFile::Text() const {
     const Document& document = *document_;
     text.reserve(document.source.size() + document.source.size() / 8 + 64);
     bool lastUnterminated = false;
-    const auto append = [&](const Line& line) {
-        text += line.text();
+    const auto append = [&](std::size_t index) {
+        const Line& line = document.lines[index];
+        text += document.TextOf(line);
         text += LineEndText(line.end, document.style);
         lastUnterminated = line.end == LineEnd::kNone;
     };
-    for (std::size_t i = 0; i < document.sections.size(); ++i) {
-        const Section& section = document.sections[i];
-        if (i > 0) append(section.header);
-        for (const Line& line : section.body) append(line);
+    for (const Section& section : document.sections) {
+        if (section.header != kNone) append(section.header);
+        for (std::size_t i = section.first; i < section.insertAt; ++i) append(i);
+        for (std::size_t index : section.added) append(index);
+        for (std::size_t i = section.insertAt; i < section.end; ++i) append(i);
     }
     // The file's own last line keeps its missing line end while it stays last.
     if (lastUnterminated) text.resize(text.size() - document.style.size());

@@ -8,6 +8,10 @@
 #   NAME.fixture   one line naming a shared directory under e2e/fixtures/
 #   NAME.after/    files that must hold exactly these bytes afterwards
 #   NAME.status    the expected exit status (default 0)
+#   NAME.mask      optional sed -E script, run bytewise on the transcript and
+#                  on every file checked against NAME.after/ before comparing:
+#                  it masks what real time decides (race times), so the
+#                  expected files hold the masked text
 set -uo pipefail
 host=$1 plugin=$2 scenario=$3
 dir=$(dirname "$scenario")
@@ -30,6 +34,8 @@ expected_status=0
 
 sed -E 's/Build: [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}/Build: DATE TIME/' \
   "$work.out" > "$work.norm"
+mask() { if [ -f "$base.mask" ]; then LC_ALL=C sed -E -f "$base.mask" "$1"; else cat "$1"; fi; }
+mask "$work.norm" > "$work.masked" && mv "$work.masked" "$work.norm"
 failed=0
 if ! diff -u "$base.expected" "$work.norm"; then
   echo "transcript differs (expected -, actual +)"
@@ -42,9 +48,9 @@ fi
 if [ -d "$base.after" ]; then
   while IFS= read -r -d '' f; do
     rel=${f#"$base.after/"}
-    if ! cmp -s "$f" "$work/$rel"; then
+    if [ ! -f "$work/$rel" ] || ! mask "$work/$rel" | cmp -s "$f" -; then
       echo "file $rel differs:"
-      diff -u "$f" "$work/$rel" || true
+      mask "$work/$rel" | diff -u "$f" - || true
       failed=1
     fi
   done < <(find "$base.after" -type f -print0)

@@ -1,13 +1,11 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
-
 #include <string>
 #include <vector>
 
@@ -19,7 +17,8 @@ namespace {
 using test_support::ScratchDir;
 
 TEST(FilesTest, JoinPathPutsOneSeparatorBetween) {
-    EXPECT_EQ(JoinPath("scriptfiles/Kerbo/Tracks", "Loop.ini"), "scriptfiles/Kerbo/Tracks/Loop.ini");
+    EXPECT_EQ(JoinPath("scriptfiles/Kerbo/Tracks", "Loop.ini"),
+              "scriptfiles/Kerbo/Tracks/Loop.ini");
     EXPECT_EQ(JoinPath("dir", ""), "dir/");
     EXPECT_EQ(JoinPath("", "Loop.ini"), "Loop.ini");
 }
@@ -45,8 +44,9 @@ TEST_F(FilesKindsTest, ExistenceTestsFollowLinksAndTellFilesFromDirectories) {
         bool directory;
     };
     const std::vector<Case> cases = {
-        {"file.ini", true, false},      {"sub", false, true},         {"link-to-file.ini", true, false},
-        {"link-to-dir", false, true},   {"dangling.ini", false, false}, {"fifo.ini", false, false},
+        {"file.ini", true, false},         {"sub", false, true},
+        {"link-to-file.ini", true, false}, {"link-to-dir", false, true},
+        {"dangling.ini", false, false},    {"fifo.ini", false, false},
         {"missing", false, false},
     };
     for (const Case& c : cases) {
@@ -62,9 +62,9 @@ TEST_F(FilesKindsTest, ListDirectoryGivesEveryEntryWithItsKind) {
         listed.push_back(entry.name + (entry.isDirectory ? " dir" : "") +
                          (entry.isRegularFile ? " file" : ""));
     }
-    EXPECT_EQ(listed, (std::vector<std::string>{"dangling.ini", "fifo.ini", "file.ini file",
-                                                "link-to-dir dir", "link-to-file.ini file",
-                                                "sub dir"}));
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"dangling.ini", "fifo.ini", "file.ini file",
+                                        "link-to-dir dir", "link-to-file.ini file", "sub dir"}));
 }
 
 TEST(FilesTest, ListDirectorySortsByteOrderAndIsEmptyWhenMissing) {

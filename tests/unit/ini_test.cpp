@@ -1,7 +1,6 @@
 #include "platform/ini.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -26,7 +25,8 @@ struct ReadCase {
 
 TEST(IniReadTest, FindsValuesAsThePlatformReadsThem) {
     const std::vector<ReadCase> cases = {
-        {"names ignore ASCII case", "[trackinfo]\r\nPLAYCOUNT=7\r\n", "TrackInfo", "PlayCount", "7"},
+        {"names ignore ASCII case", "[trackinfo]\r\nPLAYCOUNT=7\r\n", "TrackInfo", "PlayCount",
+         "7"},
         {"blanks inside brackets", "[ TrackLevelInfo ]\r\nCount=3\r\n", "TrackLevelInfo", "Count",
          "3"},
         {"tabs inside brackets", "[\tA\t]\nk=1\n", "A", "k", "1"},
@@ -73,8 +73,8 @@ TEST(IniReadTest, FindsValuesAsThePlatformReadsThem) {
 }
 
 TEST(IniReadTest, TextReadsAreBoundedByTheBufferWithoutSplittingACharacter) {
-    const IniFile file = IniFile::Parse("[A]\r\nLong=" + std::string(2000, 'x') +
-                                        "\r\nGbk=a\xB0\xA1\r\n");
+    const IniFile file =
+        IniFile::Parse("[A]\r\nLong=" + std::string(2000, 'x') + "\r\nGbk=a\xB0\xA1\r\n");
     EXPECT_EQ(file.GetString("A", "Long", "", 1024), std::string(1023, 'x'));
     EXPECT_EQ(file.GetString("A", "Long", "", 65536), std::string(2000, 'x'));
     EXPECT_EQ(file.GetString("A", "Gbk", "", 4), "a\xB0\xA1");
@@ -97,19 +97,45 @@ TEST(IniReadTest, IntegersUseTheFallbackOnlyWhenTheKeyIsAbsent) {
 
 TEST(IniParseProfileIntTest, ReadsAsThePlatformsIntegerReader) {
     const std::vector<std::pair<std::string, std::int32_t>> cases = {
-        {"3abc", 3},      {"+3", 3},    {"+-3", 0},       {"abc", 0},        {"12 34", 12},
-        {"0x10", 16},     {"0X1F", 0},  {"0xfF", 255},    {"010", 10},       {"0o17", 15},
-        {"0o19", 1},      {"0b101", 5}, {"0b2", 0},       {"0x", 0},         {"4294967297", 1},
-        {"4294967295", -1}, {"-5", -5}, {"-2147483648", INT32_MIN}, {"2147483648", INT32_MIN},
-        {"  \t 7", 7},    {"", 0},      {"-", 0},         {"0", 0},
-        {"\xB0\xA1" "1", 0},
+        {"3abc", 3},
+        {"+3", 3},
+        {"+-3", 0},
+        {"abc", 0},
+        {"12 34", 12},
+        {"0x10", 16},
+        {"0X1F", 0},
+        {"0xfF", 255},
+        {"010", 10},
+        {"0o17", 15},
+        {"0o19", 1},
+        {"0b101", 5},
+        {"0b2", 0},
+        {"0x", 0},
+        {"4294967297", 1},
+        {"4294967295", -1},
+        {"-5", -5},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", INT32_MIN},
+        {"  \t 7", 7},
+        {"", 0},
+        {"-", 0},
+        {"0", 0},
+        {"\xB0\xA1"
+         "1",
+         0},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(ParseProfileInt(text), expected) << '"' << text << '"';
     }
     // The platform's reader sees a C string: it ends at a zero byte.
-    EXPECT_EQ(ParseProfileInt(std::string_view("\0" "5", 2)), 0);
-    EXPECT_EQ(ParseProfileInt(std::string_view("9\0" "1", 3)), 9);
+    EXPECT_EQ(ParseProfileInt(std::string_view("\0"
+                                               "5",
+                                               2)),
+              0);
+    EXPECT_EQ(ParseProfileInt(std::string_view("9\0"
+                                               "1",
+                                               3)),
+              9);
 }
 
 TEST(IniWriteTest, ValuesReadBackAsWritten) {
@@ -190,11 +216,34 @@ TEST(IniWriteTest, KeepsEveryLineItDoesNotWriteAndPlacesNewKeysAsThePlatformDoes
     EXPECT_EQ(file.Find("TrackInfo", "PlayCount"), "5");
     EXPECT_EQ(file.Find("FileInfo", "Version"), "2");
 
-    // Writing the same values again changes nothing.
+    // Writing the same values again changes nothing; an added key is
+    // overwritten where it was added.
     const std::string once = file.Text();
     file.SetInt("FileInfo", "Version", 2);
     file.SetInt("TrackInfo", "PlayCount", 5);
     EXPECT_EQ(file.Text(), once);
+    file.SetInt("trackinfo", "playcount", 6);
+    EXPECT_NE(file.Text().find("Unknown=keep me\r\nPlayCount=6\r\nInterior=0\r\n"),
+              std::string::npos);
+}
+
+TEST(IniWriteTest, ManyKeysKeepTheOrderTheyWereSetInAndReadBack) {
+    IniFile file = IniFile::Parse("[B]\r\nFirst=0\r\n\r\n[C]\r\n");
+    std::string expectedA = "[A]\r\n";
+    std::string expectedB = "[B]\r\nFirst=0\r\n";
+    for (int i = 1; i <= 300; ++i) {
+        const std::string key = "Key" + std::to_string(i);
+        file.SetInt("A", key, i);
+        file.SetInt("B", key, -i);
+        expectedA += key + "=" + std::to_string(i) + "\r\n";
+        expectedB += key + "=" + std::to_string(-i) + "\r\n";
+    }
+    EXPECT_EQ(file.Text(), expectedB + "\r\n[C]\r\n" + expectedA);
+    const IniFile read = IniFile::Parse(file.Text());
+    for (int i = 1; i <= 300; ++i) {
+        ASSERT_EQ(read.GetInt("A", "Key" + std::to_string(i), 0), i);
+        ASSERT_EQ(read.GetInt("B", "KEY" + std::to_string(i), 0), -i);
+    }
 }
 
 struct LineEndCase {

@@ -1,5 +1,8 @@
+#include "commands/race_command.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -10,7 +13,6 @@
 
 #include "commands/help_menu.h"
 #include "commands/number_text.h"
-#include "commands/race_command.h"
 #include "data/player_slot.h"
 #include "data/track_catalogue.h"
 #include "data_files_fixture.h"
@@ -146,11 +148,10 @@ private:
                               return 1;
                           });
         server_->OnNative(NativeId::ShowPlayerDialog, [this](abi::Amx* amx, const cell* params) {
-            seen.push_back("dialog " + std::to_string(params[1]) + " " +
-                           std::to_string(params[2]) + " " + std::to_string(params[3]) + " " +
-                           FakeServer::TextAt(amx, params[5]) + "|" +
-                           FakeServer::TextAt(amx, params[6]) + "|" +
-                           FakeServer::TextAt(amx, params[7]));
+            seen.push_back(
+                "dialog " + std::to_string(params[1]) + " " + std::to_string(params[2]) + " " +
+                std::to_string(params[3]) + " " + FakeServer::TextAt(amx, params[5]) + "|" +
+                FakeServer::TextAt(amx, params[6]) + "|" + FakeServer::TextAt(amx, params[7]));
             return 1;
         });
     }
@@ -288,9 +289,14 @@ TEST_F(RaceCommandTest, EveryRefusalIsOneMessageAndChangesNothing) {
         TearDown();
         SetUp();
         switch (c.given) {
-            case Setup::Nothing: break;
-            case Setup::BuildMode: Slot(1).buildMode = true; break;
-            case Setup::OwnEvent: Given(1, "/r start Foo 0"); break;
+            case Setup::Nothing:
+                break;
+            case Setup::BuildMode:
+                Slot(1).buildMode = true;
+                break;
+            case Setup::OwnEvent:
+                Given(1, "/r start Foo 0");
+                break;
             case Setup::OwnEventCountingDown:
                 Given(1, "/r start Foo 0");
                 MarkCountingDown(EventOf(1));
@@ -312,7 +318,9 @@ TEST_F(RaceCommandTest, EveryRefusalIsOneMessageAndChangesNothing) {
                 Given(2, "/r start Foo -1");
                 MarkStarted(EventOf(2));
                 break;
-            case Setup::NoTracks: data::ClearTracks(); break;
+            case Setup::NoTracks:
+                data::ClearTracks();
+                break;
         }
         SetPVar(1, "Kerbo_PlayerLogged", c.logged);
         SetPVar(1, "Kerbo_PlayerGameMaster", c.gameMaster);
@@ -341,7 +349,8 @@ TEST_F(RaceCommandTest, OnlyTextsWhoseFirstWordIsSlashRAreOurs) {
 
 TEST_F(RaceCommandTest, HelpNeedsNoLoginAndSlashRAloneShowsIt) {
     SetPVar(1, "Kerbo_PlayerLogged", 0);
-    const std::string help = "dialog 1 5120 2 " + std::string(commands::HelpMenuText()) + "|执行|关闭";
+    const std::string help =
+        "dialog 1 5120 2 " + std::string(commands::HelpMenuText()) + "|执行|关闭";
     for (const char* text : {"/r", "/r help", "/r h", "/r h me"}) {
         Forget();
         EXPECT_EQ(Run(1, text), 1) << text;
@@ -391,9 +400,10 @@ TEST_F(RaceCommandTest, StartCreatesAnnouncesAndTellsTheCreatorToGo) {
         EXPECT_EQ(event.participants, std::vector<int>{1});
         EXPECT_EQ(EventOf(1), &event);
         EXPECT_EQ(PVar(1, "Kerbo_PlayerInEvent"), 1);
-        EXPECT_EQ(seen, (std::vector<std::string>{
-                            c.announcement,
-                            "chat 1 {00EEEE} [赛车] 当参赛选手准备好的时候, 请输入 /r go 开始比赛."}));
+        EXPECT_EQ(seen,
+                  (std::vector<std::string>{
+                      c.announcement,
+                      "chat 1 {00EEEE} [赛车] 当参赛选手准备好的时候, 请输入 /r go 开始比赛."}));
     }
 }
 
@@ -510,8 +520,8 @@ TEST_F(RaceCommandTest, GoStartsTheCountdownOnceOnly) {
 TEST_F(RaceCommandTest, ViewAndGameMasterCommandsPassTheirChecksSilently) {
     // Their views are not there yet: after the checks nothing is shown.
     SetPVar(1, "Kerbo_PlayerGameMaster", 1);
-    for (const char* text : {"/r view", "/r v 2", "/r v 1", "/r e", "/r t", "/r t Foo",
-                             "/r admin", "/r a", "/r build"}) {
+    for (const char* text : {"/r view", "/r v 2", "/r v 1", "/r e", "/r t", "/r t Foo", "/r admin",
+                             "/r a", "/r build"}) {
         Forget();
         EXPECT_EQ(Run(1, text), 1) << text;
         EXPECT_TRUE(seen.empty()) << text;
@@ -525,13 +535,13 @@ TEST(IsNumberTextTest, DigitsWithAtMostOnePointAfterAnAllowedSign) {
         bool expected;
     };
     const Case cases[] = {
-        {"12", false, true},     {"0", false, true},     {".5", false, true},
-        {"7.", false, true},     {"0.", false, true},    {"3.7", false, true},
-        {"-3.5", true, true},    {"-0", true, true},     {"-1", false, false},
-        {"-", true, false},      {"", false, false},     {"", true, false},
-        {"1.2.3", false, false}, {"+4", true, false},    {"1e5", false, false},
-        {"--1", true, false},    {"1-", true, false},    {" 1", false, false},
-        {".", false, true},      {"12a", false, false},  {"99999999999", false, true},
+        {"12", false, true},     {"0", false, true},    {".5", false, true},
+        {"7.", false, true},     {"0.", false, true},   {"3.7", false, true},
+        {"-3.5", true, true},    {"-0", true, true},    {"-1", false, false},
+        {"-", true, false},      {"", false, false},    {"", true, false},
+        {"1.2.3", false, false}, {"+4", true, false},   {"1e5", false, false},
+        {"--1", true, false},    {"1-", true, false},   {" 1", false, false},
+        {".", false, true},      {"12a", false, false}, {"99999999999", false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(commands::IsNumberText(c.text, c.allowNegative), c.expected)

@@ -4,6 +4,7 @@
 // stamped with the fake time: "5000 TextDrawSetString 1 ~r~Go! Go! Go!".
 #pragma once
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -27,7 +28,7 @@
 namespace kerbo::testing {
 
 class RaceTest : public DataFilesTest {
-protected:
+public:
     void SetUp() override {
         DataFilesTest::SetUp();
         UseLevels(3);

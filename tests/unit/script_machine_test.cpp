@@ -1,5 +1,7 @@
 // The host's script machine, driven through the function table a plugin
 // gets, as the plugin drives it.
+#include "script_machine.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "abi/amx.h"
-#include "script_machine.h"
 
 namespace kerbo::testing {
 namespace {
@@ -248,9 +249,9 @@ TEST(ScriptMachineTest, FindNativeAndFindPublicGiveTheTableIndexOrTheMissingInde
         int index;
     };
     const Case cases[] = {
-        {false, "SendClientMessage", 0}, {false, "n_OnPlayerText", 3},
+        {false, "SendClientMessage", 0},         {false, "n_OnPlayerText", 3},
         {false, "Missing", abi::kNotFoundIndex}, {false, "sendclientmessage", abi::kNotFoundIndex},
-        {true, "Kerbo_Interface_Function", 1}, {true, "Kick", abi::kNotFoundIndex},
+        {true, "Kerbo_Interface_Function", 1},   {true, "Kick", abi::kNotFoundIndex},
     };
     for (const Case& c : cases) {
         int index = -5;
@@ -269,8 +270,10 @@ TEST(ScriptMachineTest, RegisterBindsUnboundEntriesByNameAndReportsWhatStaysUnbo
     ASSERT_TRUE(script.bindNative("Kick", &NativeB));  // as the server binds its own
 
     const abi::NativeInfo callbacks[] = {
-        {"n_OnPlayerConnect", &NativeA}, {"Kick", &NativeA},  // Kick is bound: stays NativeB
-        {"n_OnPlayerText", &NativeA},    {nullptr, nullptr},
+        {"n_OnPlayerConnect", &NativeA},
+        {"Kick", &NativeA},  // Kick is bound: stays NativeB
+        {"n_OnPlayerText", &NativeA},
+        {nullptr, nullptr},
     };
     // The first entry only: n_OnPlayerText and SendClientMessage stay unbound.
     EXPECT_EQ(Register(amx, callbacks, 1), abi::kAmxErrNotFound);

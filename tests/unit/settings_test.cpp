@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,11 @@ TEST(NumericFieldTest, FormatsFixedPoint) {
     EXPECT_EQ(data::FormatFixed(300.0f, 3), "300.000");
     EXPECT_EQ(data::FormatFixed(-2.0f, 6), "-2.000000");
     EXPECT_EQ(data::FormatFixed(2147483648.0f, 3), "2147483648.000");
+    EXPECT_EQ(data::FormatFixed(0.1f, 6), "0.100000");
+    EXPECT_EQ(data::FormatFixed(95.5f, 3), "95.500");
+    EXPECT_EQ(data::FormatFixed(0.0005, 3), "0.001");  // rounds as printf does
+    EXPECT_EQ(data::FormatFixed(3.4e38f, 6).size(), 46u);
+    EXPECT_FLOAT_EQ(data::FieldToFloat("1e999"), std::numeric_limits<float>::infinity());
 }
 
 class SettingsTest : public DataFilesTest {};

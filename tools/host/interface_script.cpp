@@ -31,26 +31,46 @@ CallbackArg CallbackArg::Float(float value) { return Cell(FloatToCell(value)); }
 
 const std::vector<std::string>& CallbackNativeNames() {
     static const std::vector<std::string> names = {
-        "n_OnFilterScriptInit",       "n_OnFilterScriptExit",
-        "n_OnGameModeInit",           "n_OnGameModeExit",
-        "n_OnPlayerConnect",          "n_OnPlayerDisconnect",
-        "n_OnPlayerRequestClass",     "n_OnPlayerRequestSpawn",
-        "n_OnPlayerSpawn",            "n_OnPlayerDeath",
-        "n_OnVehicleSpawn",           "n_OnVehicleDeath",
-        "n_OnPlayerText",             "n_OnPlayerCommandText",
-        "n_OnPlayerEnterVehicle",     "n_OnPlayerExitVehicle",
-        "n_OnPlayerStateChange",      "n_OnPlayerEnterCheckpoint",
-        "n_OnPlayerLeaveCheckpoint",  "n_OnPlayerEnterRaceCheckpoint",
-        "n_OnPlayerLeaveRaceCheckpoint", "n_OnRconCommand",
-        "n_OnObjectMoved",            "n_OnPlayerObjectMoved",
-        "n_OnPlayerPickUpPickup",     "n_OnVehicleMod",
-        "n_OnVehiclePaintjob",        "n_OnVehicleRespray",
-        "n_OnPlayerSelectedMenuRow",  "n_OnPlayerExitedMenu",
-        "n_OnPlayerInteriorChange",   "n_OnPlayerKeyStateChange",
-        "n_OnRconLoginAttempt",       "n_OnPlayerUpdate",
-        "n_OnPlayerStreamIn",         "n_OnPlayerStreamOut",
-        "n_OnVehicleStreamIn",        "n_OnVehicleStreamOut",
-        "n_OnDialogResponse",         "n_OnPlayerClickPlayer",
+        "n_OnFilterScriptInit",
+        "n_OnFilterScriptExit",
+        "n_OnGameModeInit",
+        "n_OnGameModeExit",
+        "n_OnPlayerConnect",
+        "n_OnPlayerDisconnect",
+        "n_OnPlayerRequestClass",
+        "n_OnPlayerRequestSpawn",
+        "n_OnPlayerSpawn",
+        "n_OnPlayerDeath",
+        "n_OnVehicleSpawn",
+        "n_OnVehicleDeath",
+        "n_OnPlayerText",
+        "n_OnPlayerCommandText",
+        "n_OnPlayerEnterVehicle",
+        "n_OnPlayerExitVehicle",
+        "n_OnPlayerStateChange",
+        "n_OnPlayerEnterCheckpoint",
+        "n_OnPlayerLeaveCheckpoint",
+        "n_OnPlayerEnterRaceCheckpoint",
+        "n_OnPlayerLeaveRaceCheckpoint",
+        "n_OnRconCommand",
+        "n_OnObjectMoved",
+        "n_OnPlayerObjectMoved",
+        "n_OnPlayerPickUpPickup",
+        "n_OnVehicleMod",
+        "n_OnVehiclePaintjob",
+        "n_OnVehicleRespray",
+        "n_OnPlayerSelectedMenuRow",
+        "n_OnPlayerExitedMenu",
+        "n_OnPlayerInteriorChange",
+        "n_OnPlayerKeyStateChange",
+        "n_OnRconLoginAttempt",
+        "n_OnPlayerUpdate",
+        "n_OnPlayerStreamIn",
+        "n_OnPlayerStreamOut",
+        "n_OnVehicleStreamIn",
+        "n_OnVehicleStreamOut",
+        "n_OnDialogResponse",
+        "n_OnPlayerClickPlayer",
         "n_OnPlayerEditObject",
     };
     return names;
@@ -62,10 +82,13 @@ void LoadScript(const std::string& name, bool interface) {
     ScriptOptions options;
     options.name = name;
     if (interface) options.publics.push_back(kInterfacePublic);
-    for (const abi::NativeInfo& native : ServerNatives()) options.nativeNames.push_back(native.name);
-    for (const std::string& callback : CallbackNativeNames()) options.nativeNames.push_back(callback);
+    for (const abi::NativeInfo& native : ServerNatives())
+        options.nativeNames.push_back(native.name);
+    for (const std::string& callback : CallbackNativeNames())
+        options.nativeNames.push_back(callback);
     auto script = std::make_unique<Script>(std::move(options));
-    for (const abi::NativeInfo& native : ServerNatives()) script->bindNative(native.name, native.func);
+    for (const abi::NativeInfo& native : ServerNatives())
+        script->bindNative(native.name, native.func);
     abi::Amx* amx = script->amx();
     scripts.push_back(LoadedScript{std::move(script), interface});
     OfferScript(name, amx);

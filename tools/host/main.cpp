@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
             (arg == "--dir" ? dir : plugin) = argv[++i];
             continue;
         }
-        if (arg.size() > 1 && arg[0] == '-' && arg != "-") return UsageError("unknown option " + arg);
+        if (arg.size() > 1 && arg[0] == '-' && arg != "-")
+            return UsageError("unknown option " + arg);
         if (scenarioGiven) return UsageError("more than one scenario");
         scenario = arg;
         scenarioGiven = true;

@@ -5,7 +5,8 @@
 //
 // Lines and words
 // - Blank lines and lines whose first non-blank character is # are skipped;
-//   words are split at spaces and tabs; a trailing carriage return is dropped.
+//   words are split at spaces and tabs; a trailing carriage return, and a
+//   UTF-8 byte order mark at the start of the file, are dropped.
 // - TEXT (cmd, chat, rcon, dialog) is the rest of the line after the one
 //   blank that ends the word before it, verbatim; "cmd 0 " passes an empty
 //   text, "cmd 0" has too few arguments. Texts and player names are UTF-8,
@@ -34,6 +35,8 @@
 //   fire only within waits, whatever the speed of the machine.
 // - `plugin unload` calls Unload and closes the module; the scripts stay, with
 //   their callback natives unbound, so they forward nothing any more.
+//   A later `plugin load` offers only the scripts loaded after it to AmxLoad
+//   (a server loads its plugins before its scripts).
 // - At the end of the scenario nothing more is called: no AmxUnload, no
 //   Unload (a scenario that wants them says so).
 //
@@ -65,7 +68,7 @@
 // - SetPlayerPos takes a driver out of the vehicle; SetVehiclePos moves the
 //   driver along. A disconnected player's vehicle stays in the world.
 // - A native about an unconnected player or a missing text draw, vehicle or
-//   object returns 0 and prints nothing. Messages are shown whole (no cut at
+//   object returns 0 (a creating native 0xFFFF) and prints nothing. Messages are shown whole (no cut at
 //   the client's 144 characters): the transcript shows what the plugin sent.
 // - GetPlayerName writes at most size-1 bytes and a zero, and returns the
 //   number of bytes written.
@@ -86,6 +89,7 @@
 #include "scenario.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -175,13 +179,15 @@ abi::cell Integer(std::string_view word) {
         base = 16;
         begin += 2;
     }
-    char* end = nullptr;
+    const std::string_view digits(begin);
+    const bool wellFormed =
+        !digits.empty() && std::all_of(digits.begin(), digits.end(), [&](char c) {
+            return base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0
+                              : std::isdigit(static_cast<unsigned char>(c)) != 0;
+        });
     errno = 0;
-    const unsigned long long magnitude =
-        *begin == 0 || IsBlank(*begin) || *begin == '-' || *begin == '+'
-            ? 0
-            : std::strtoull(begin, &end, base);
-    const bool complete = end != nullptr && *end == 0 && errno == 0;
+    const unsigned long long magnitude = wellFormed ? std::strtoull(begin, nullptr, base) : 0;
+    const bool complete = wellFormed && errno == 0;
     // Hex may spell the full 32 bits (0xFFFFFFFF); decimal stays in range.
     const unsigned long long limit =
         base == 16 ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
@@ -238,8 +244,7 @@ Player& Connected(int id) {
 // --- Calls into the plugin ----------------------------------------------------
 
 void FreeAfterDisconnect(int id, int reason) {
-    ForwardCallback("n_OnPlayerDisconnect",
-                    {CallbackArg::Cell(id), CallbackArg::Cell(reason)});
+    ForwardCallback("n_OnPlayerDisconnect", {CallbackArg::Cell(id), CallbackArg::Cell(reason)});
     FreePlayer(id);
 }
 
@@ -353,8 +358,8 @@ void ShowPlayer(int id) {
         const RaceCheckpoint& cp = *p.checkpoint;
         Emit(prefix + "checkpoint " + std::to_string(cp.type) + " " + FormatFloat(cp.centre.x) +
              " " + FormatFloat(cp.centre.y) + " " + FormatFloat(cp.centre.z) + " " +
-             FormatFloat(cp.next.x) + " " + FormatFloat(cp.next.y) + " " +
-             FormatFloat(cp.next.z) + " " + FormatFloat(cp.size));
+             FormatFloat(cp.next.x) + " " + FormatFloat(cp.next.y) + " " + FormatFloat(cp.next.z) +
+             " " + FormatFloat(cp.size));
     } else {
         Emit(prefix + "checkpoint none");
     }
@@ -364,9 +369,9 @@ void ShowPlayer(int id) {
     }
     for (const auto& [oid, o] : p.objects) {
         Emit(prefix + "object " + std::to_string(oid) + " " + std::to_string(o.model) + " " +
-             FormatFloat(o.pos.x) + " " + FormatFloat(o.pos.y) + " " + FormatFloat(o.pos.z) +
-             " " + FormatFloat(o.rot.x) + " " + FormatFloat(o.rot.y) + " " +
-             FormatFloat(o.rot.z) + " " + FormatFloat(o.drawDistance));
+             FormatFloat(o.pos.x) + " " + FormatFloat(o.pos.y) + " " + FormatFloat(o.pos.z) + " " +
+             FormatFloat(o.rot.x) + " " + FormatFloat(o.rot.y) + " " + FormatFloat(o.rot.z) + " " +
+             FormatFloat(o.drawDistance));
     }
     for (const auto& [name, value] : p.pvars) {
         Emit(prefix + "pvar " + EscapeGbk(name) + " " + std::to_string(value));
@@ -420,7 +425,8 @@ Action Runner::parsePlayerCommand(const Line& line) {
             Fail("name longer than 24 bytes");
         }
         return [id, name] {
-            if (ConnectedPlayer(id) != nullptr) Fail("player " + std::to_string(id) + " already connected");
+            if (ConnectedPlayer(id) != nullptr)
+                Fail("player " + std::to_string(id) + " already connected");
             if (NameInUse(name)) Fail("name " + std::string(name) + " already in use");
             ConnectPlayer(id, name);
             Forward("n_OnPlayerConnect", {CallbackArg::Cell(id)});
@@ -472,10 +478,11 @@ Action Runner::parsePlayerCommand(const Line& line) {
         const std::string text = line.words[4].end < line.raw.size() ? Text(line.restAfter(4)) : "";
         return [=] {
             Connected(id);
-            Forward("n_OnDialogResponse",
-                    {CallbackArg::Cell(id), CallbackArg::Cell(dialogId), CallbackArg::Cell(response),
-                     CallbackArg::Cell(listItem), CallbackArg::Text(text)},
-                    Label("dialog", id));
+            Forward(
+                "n_OnDialogResponse",
+                {CallbackArg::Cell(id), CallbackArg::Cell(dialogId), CallbackArg::Cell(response),
+                 CallbackArg::Cell(listItem), CallbackArg::Text(text)},
+                Label("dialog", id));
         };
     }
     if (command == "click") {
@@ -550,13 +557,13 @@ Action Runner::parsePlayerCommand(const Line& line) {
             const int object = p.editingObject;
             if (object == 0) Fail("player " + std::to_string(id) + " edits no object");
             if (response == 0 || response == 1) p.editingObject = 0;
-            Forward("n_OnPlayerEditObject",
-                    {CallbackArg::Cell(id), CallbackArg::Cell(1), CallbackArg::Cell(object),
-                     CallbackArg::Cell(response), CallbackArg::Float(pos.x),
-                     CallbackArg::Float(pos.y), CallbackArg::Float(pos.z),
-                     CallbackArg::Float(rot.x), CallbackArg::Float(rot.y),
-                     CallbackArg::Float(rot.z)},
-                    Label("edit", id));
+            Forward(
+                "n_OnPlayerEditObject",
+                {CallbackArg::Cell(id), CallbackArg::Cell(1), CallbackArg::Cell(object),
+                 CallbackArg::Cell(response), CallbackArg::Float(pos.x), CallbackArg::Float(pos.y),
+                 CallbackArg::Float(pos.z), CallbackArg::Float(rot.x), CallbackArg::Float(rot.y),
+                 CallbackArg::Float(rot.z)},
+                Label("edit", id));
         };
     }
     Fail("unknown command \"" + std::string(command) + "\"");
@@ -605,9 +612,13 @@ int RunScenario(std::istream& in, const RunOptions& options) {
             std::fputs("kerbo> ", stderr);
             std::fflush(stderr);
         }
-        if (!std::getline(in, raw)) break;
+        if (!std::getline(in, raw)) {
+            if (options.interactive) std::fputs("\n", stderr);
+            break;
+        }
         ++number;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        if (number == 1 && raw.starts_with("\xEF\xBB\xBF")) raw.erase(0, 3);
         const Line line = Split(raw);
         if (Skipped(line)) continue;
         try {

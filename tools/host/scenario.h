@@ -8,7 +8,7 @@
 namespace kerbo::host {
 
 struct RunOptions {
-    std::string pluginPath;  // absolute path of the module
+    std::string pluginPath;    // absolute path of the module
     bool interactive = false;  // prompt on stderr and go on after a bad line
 };
 

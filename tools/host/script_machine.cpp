@@ -48,13 +48,11 @@ struct Machine {
 
     std::uintptr_t nativeAddress(int index) {
         std::uintptr_t address;
-        std::memcpy(&address, base() + header().natives + index * header().defsize,
-                    sizeof address);
+        std::memcpy(&address, base() + header().natives + index * header().defsize, sizeof address);
         return address;
     }
     void setNativeAddress(int index, std::uintptr_t address) {
-        std::memcpy(base() + header().natives + index * header().defsize, &address,
-                    sizeof address);
+        std::memcpy(base() + header().natives + index * header().defsize, &address, sizeof address);
     }
 
     // Script addresses that hold script data: static data and the heap in use
@@ -163,8 +161,7 @@ int Allot(Amx* amx, int cells, cell* amxAddr, cell** physAddr) {
     int error = abi::kAmxErrNone;
     if (cells < 0 || amxAddr == nullptr || physAddr == nullptr) {
         error = abi::kAmxErrParams;
-    } else if (newHea > amx->stk ||
-               static_cast<std::int64_t>(inUse) + cells > m->heapLimitCells) {
+    } else if (newHea > amx->stk || static_cast<std::int64_t>(inUse) + cells > m->heapLimitCells) {
         error = abi::kAmxErrMemory;
     }
     if (error == abi::kAmxErrNone) {

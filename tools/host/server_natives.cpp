@@ -74,16 +74,20 @@ public:
 private:
     std::string describeArgument(int k) const {
         switch (signature_[k]) {
-            case 'c': return FormatHex(i(k));
-            case 'f': return FormatFloat(f(k));
+            case 'c':
+                return FormatHex(i(k));
+            case 'f':
+                return FormatFloat(f(k));
             case 's': {
                 std::string bytes;
                 if (!text(k, &bytes)) return "<bad address " + std::to_string(i(k)) + ">";
                 return QuoteGbk(bytes);
             }
             case 'F':
-            case 'S': return "&" + (outs_[k].empty() ? std::string("-") : outs_[k]);
-            default: return std::to_string(i(k));
+            case 'S':
+                return "&" + (outs_[k].empty() ? std::string("-") : outs_[k]);
+            default:
+                return std::to_string(i(k));
         }
     }
 
@@ -235,8 +239,8 @@ cell SetPlayerPos(Call& c) {
 cell GetPlayerPos(Call& c) {
     const Player* p = ConnectedPlayer(c.i(0));
     if (p == nullptr) return 0;
-    const bool written = c.writeFloat(1, p->pos.x) && c.writeFloat(2, p->pos.y) &&
-                         c.writeFloat(3, p->pos.z);
+    const bool written =
+        c.writeFloat(1, p->pos.x) && c.writeFloat(2, p->pos.y) && c.writeFloat(3, p->pos.z);
     return written ? 1 : 0;
 }
 

@@ -72,12 +72,23 @@ void AppendByteEscape(std::string* out, unsigned char byte) {
 
 void AppendAscii(std::string* out, unsigned char byte) {
     switch (byte) {
-        case '\\': out->append("\\\\"); return;
-        case '"': out->append("\\\""); return;
-        case '\n': out->append("\\n"); return;
-        case '\r': out->append("\\r"); return;
-        case '\t': out->append("\\t"); return;
-        default: break;
+        case '\\':
+            out->append("\\\\");
+            return;
+        case '"':
+            out->append("\\\"");
+            return;
+        case '\n':
+            out->append("\\n");
+            return;
+        case '\r':
+            out->append("\\r");
+            return;
+        case '\t':
+            out->append("\\t");
+            return;
+        default:
+            break;
     }
     if (byte < 0x20 || byte == 0x7F) {
         AppendByteEscape(out, byte);

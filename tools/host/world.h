@@ -15,9 +15,9 @@ namespace kerbo::host {
 
 inline constexpr int kMaxPlayers = 500;
 inline constexpr int kMaxNameBytes = 24;
-inline constexpr int kMaxTextDraws = 2048;    // ids 0 .. 2047
+inline constexpr int kMaxTextDraws = 2048;      // ids 0 .. 2047
 inline constexpr int kMaxPlayerObjects = 1000;  // ids 1 .. 999 per player
-inline constexpr int kMaxVehicles = 2000;     // ids 1 .. 1999
+inline constexpr int kMaxVehicles = 2000;       // ids 1 .. 1999
 inline constexpr int kInvalidTextDraw = 0xFFFF;
 inline constexpr int kInvalidObject = 0xFFFF;
 

@@ -1,0 +1,344 @@
+// What a track save and a start-up cost through the real track writer and
+// catalogue scan.
+//
+//   BM_TrackSave/WriteTrackFile      WriteTrackFile of a track of 100
+//                                    checkpoints and 200 objects
+//   BM_TrackSave/KeyByKey            the same keys and values through the
+//                                    platform's way of writing: for every key,
+//                                    read the whole file, change it, write it
+//                                    all back
+//   BM_Startup/ReadBytes             only reading the bytes of 10,000 track
+//                                    files (listing included)
+//   BM_Startup/ScanTrackDirectory    the start-up scan of those files into
+//                                    the catalogue
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/ini_lists.h"
+#include "data/settings.h"
+#include "data/track.h"
+#include "data/track_catalogue.h"
+#include "data/track_file.h"
+#include "host/log.h"
+#include "platform/files.h"
+
+namespace {
+
+using kerbo::data::FormatFixed;
+using kerbo::data::Track;
+
+// A server directory of its own, as the working directory of the process.
+class ServerDirectory {
+  public:
+    ServerDirectory() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kerbo-bench.XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        root_ = pattern;
+        std::filesystem::create_directories(root_ / "scriptfiles/Kerbo/Tracks");
+        std::filesystem::current_path(root_);
+    }
+    ~ServerDirectory() {
+        std::error_code ignored;
+        std::filesystem::current_path("/", ignored);
+        std::filesystem::remove_all(root_, ignored);
+    }
+
+  private:
+    std::filesystem::path root_;
+};
+
+const ServerDirectory& Server() {
+    static const ServerDirectory server;
+    return server;
+}
+
+void UseThreeLevels() {
+    kerbo::data::ResetSettings();
+    kerbo::data::settings.trackLevelCount = 3;
+    kerbo::data::settings.trackLevelNames = {"Easy", "Normal", "Hard"};
+    kerbo::host::SetLogSinkForTesting([](const std::string&) {});
+}
+
+// `variant` changes every value, so that a save rewrites every line.
+Track MakeTrack(const std::string& name, int checkpoints, int objects, int variant) {
+    Track track;
+    const float shift = static_cast<float>(variant) * 0.5f;
+    track.version = 2;
+    track.name = name;
+    track.Description = "Bench track " + std::to_string(variant);
+    track.Designer = "Builder";
+    track.PlayCount = 100 + variant;
+    track.Interior = variant % 2;
+    track.checkpointCount = static_cast<std::uint32_t>(checkpoints);
+    for (int i = 1; i <= checkpoints; ++i) {
+        track.checkpoints.push_back({1500.25f + i + shift, -1200.5f - i, 13.75f + shift, 8.0f});
+    }
+    track.objectCount = static_cast<std::uint32_t>(objects);
+    for (int i = 1; i <= objects; ++i) {
+        track.objects.push_back(
+            {1200 + i % 37, 1500.25f + i + shift, -1200.5f - i, 13.75f, 0, 0, 90.0f + shift, 300});
+    }
+    track.levelInfo.levels = {{50, 300.0f}, {80, 240.0f}, {10 + variant, 0.0f}};
+    track.levelInfo.FailedScoreFix = -5 - variant;
+    for (int place = 0; place < 3; ++place) {
+        track.topList[place] = {"Racer" + std::to_string(place + 1), 96.5f + place + shift, 411,
+                                1000.0f, 1};
+    }
+    return track;
+}
+
+// ---------------------------------------------------------------------------
+// The platform's private-profile writer, one key per call: it reads the whole
+// file, finds the key (or the end of its section, or the end of the file),
+// and writes the whole file back in place.
+
+struct IniWrite {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
+// The keys and values WriteTrackFile writes, in its order.
+std::vector<IniWrite> TrackWrites(const Track& t) {
+    std::vector<IniWrite> w;
+    w.push_back({"FileInfo", "Version", "2"});
+    w.push_back({"TrackInfo", "Description", t.Description});
+    w.push_back({"TrackInfo", "Designer", t.Designer});
+    w.push_back({"TrackInfo", "PlayCount", std::to_string(t.PlayCount)});
+    w.push_back({"TrackInfo", "Interior", std::to_string(t.Interior)});
+    w.push_back({"CheckpointInfo", "Count", std::to_string(t.checkpointCount)});
+    for (std::size_t i = 0; i < t.checkpoints.size(); ++i) {
+        const auto& c = t.checkpoints[i];
+        w.push_back({"CheckpointInfo", "Checkpoint" + std::to_string(i + 1),
+                     FormatFixed(c.x, 6) + ',' + FormatFixed(c.y, 6) + ',' + FormatFixed(c.z, 6) +
+                         ',' + FormatFixed(c.size, 6)});
+    }
+    w.push_back({"ObjectInfo", "Count", std::to_string(t.objectCount)});
+    for (std::size_t i = 0; i < t.objects.size(); ++i) {
+        const auto& o = t.objects[i];
+        w.push_back({"ObjectInfo", "Object" + std::to_string(i + 1),
+                     std::to_string(o.modelId) + ',' + FormatFixed(o.x, 6) + ',' +
+                         FormatFixed(o.y, 6) + ',' + FormatFixed(o.z, 6) + ',' +
+                         FormatFixed(o.rx, 6) + ',' + FormatFixed(o.ry, 6) + ',' +
+                         FormatFixed(o.rz, 6) + ',' + FormatFixed(o.drawDistance, 6)});
+    }
+    std::string data;
+    for (const auto& level : t.levelInfo.levels) {
+        if (!data.empty()) data += '|';
+        data += FormatFixed(level.timeLimit, 3) + ',' + std::to_string(level.score);
+    }
+    w.push_back({"LevelInfo", "Data", data});
+    w.push_back({"LevelInfo", "FailedScoreFix", std::to_string(t.levelInfo.FailedScoreFix)});
+    for (int place = 0; place < kerbo::data::kTopListSize; ++place) {
+        const auto& e = t.topList[place];
+        w.push_back({"PlayerTopInfo", std::to_string(place + 1),
+                     e.name + ',' + FormatFixed(e.time, 3) + ',' + std::to_string(e.vehicleModel) +
+                         ',' + FormatFixed(e.vehicleHealth, 3) + ',' + std::to_string(e.level)});
+    }
+    return w;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+bool WriteKeyByKey(const std::string& path, const IniWrite& write) {
+    std::string text;
+    kerbo::platform::ReadWholeFile(path, text);  // a missing file is an empty one
+    std::size_t replaceFrom = std::string::npos;
+    std::size_t replaceTo = 0;
+    std::size_t insertAt = std::string::npos;
+    bool inSection = false;
+    bool sectionSeen = false;
+    for (std::size_t start = 0; start < text.size() && replaceFrom == std::string::npos;) {
+        std::size_t stop = text.find_first_of("\r\n", start);
+        if (stop == std::string::npos) stop = text.size();
+        std::size_t next = stop;
+        if (next < text.size() && text[next] == '\r') ++next;
+        if (next < text.size() && text[next] == '\n') ++next;
+        const std::string_view line =
+            TrimBlanks(std::string_view(text).substr(start, stop - start));
+        if (!line.empty() && line.front() == '[') {
+            if (inSection) break;
+            const std::size_t close = line.find(']');
+            inSection = close != std::string_view::npos &&
+                        SameName(TrimBlanks(line.substr(1, close - 1)), write.section);
+            if (inSection) {
+                sectionSeen = true;
+                insertAt = next;
+            }
+        } else if (inSection && !line.empty()) {
+            insertAt = next;
+            const std::size_t equals = line.find('=');
+            if (equals != std::string_view::npos &&
+                SameName(TrimBlanks(line.substr(0, equals)), write.key)) {
+                replaceFrom = text.find('=', start) + 1;
+                replaceTo = stop;
+            }
+        }
+        start = next;
+    }
+    if (replaceFrom != std::string::npos) {
+        text.replace(replaceFrom, replaceTo - replaceFrom, write.value);
+    } else if (sectionSeen) {
+        text.insert(insertAt, write.key + "=" + write.value + "\r\n");
+    } else {
+        text += "[" + write.section + "]\r\n" + write.key + "=" + write.value + "\r\n";
+    }
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return close(fd) == 0 && ok;
+}
+
+// ---------------------------------------------------------------------------
+
+constexpr int kSaveCheckpoints = 100;
+constexpr int kSaveObjects = 200;
+
+// A save of a track that already has its file: every key exists, every
+// value changes (the variants alternate).
+void BM_TrackSave_WriteTrackFile(benchmark::State& state) {
+    Server();
+    UseThreeLevels();
+    const Track variants[2] = {MakeTrack("Bench", kSaveCheckpoints, kSaveObjects, 0),
+                               MakeTrack("Bench", kSaveCheckpoints, kSaveObjects, 1)};
+    kerbo::data::WriteTrackFile(variants[1]);
+    int round = 0;
+    for (auto _ : state) {
+        if (!kerbo::data::WriteTrackFile(variants[round++ % 2])) std::abort();
+    }
+}
+BENCHMARK(BM_TrackSave_WriteTrackFile)
+    ->Name("BM_TrackSave/WriteTrackFile")
+    ->Unit(benchmark::kMillisecond);
+
+void BM_TrackSave_KeyByKey(benchmark::State& state) {
+    Server();
+    UseThreeLevels();
+    const Track variants[2] = {MakeTrack("Bench", kSaveCheckpoints, kSaveObjects, 0),
+                               MakeTrack("Bench", kSaveCheckpoints, kSaveObjects, 1)};
+    const std::vector<IniWrite> writes[2] = {TrackWrites(variants[0]), TrackWrites(variants[1])};
+    const std::string path = kerbo::data::TrackFilePath("Bench");
+    kerbo::data::WriteTrackFile(variants[1]);
+    int round = 0;
+    for (auto _ : state) {
+        for (const IniWrite& write : writes[round % 2]) {
+            if (!WriteKeyByKey(path, write)) std::abort();
+        }
+        ++round;
+    }
+    state.counters["keys"] = static_cast<double>(writes[0].size());
+}
+BENCHMARK(BM_TrackSave_KeyByKey)->Name("BM_TrackSave/KeyByKey")->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// Start-up: 10,000 small track files, written once by the track writer.
+
+constexpr int kStartupFiles = 10'000;
+
+void PrepareStartupTracks() {
+    static bool prepared = false;
+    if (prepared) return;
+    prepared = true;
+    Server();
+    UseThreeLevels();
+    std::filesystem::remove("scriptfiles/Kerbo/Tracks/Bench.ini");
+    for (int i = 0; i < kStartupFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Track%05d", i);
+        if (!kerbo::data::WriteTrackFile(MakeTrack(name, 12, 8, i))) std::abort();
+    }
+}
+
+void BM_Startup_ReadBytes(benchmark::State& state) {
+    PrepareStartupTracks();
+    const std::string directory = "scriptfiles/Kerbo/Tracks";
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        std::string text;
+        for (const auto& entry : kerbo::platform::ListDirectory(directory)) {
+            if (!kerbo::platform::ReadWholeFile(directory + "/" + entry.name, text)) std::abort();
+            bytes += text.size();
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["files"] = kStartupFiles;
+}
+BENCHMARK(BM_Startup_ReadBytes)->Name("BM_Startup/ReadBytes")->Unit(benchmark::kMillisecond);
+
+void BM_Startup_ScanTrackDirectory(benchmark::State& state) {
+    PrepareStartupTracks();
+    for (auto _ : state) {
+        kerbo::data::ClearTracks();
+        kerbo::data::ScanTrackDirectory();
+        if (kerbo::data::TrackCount() != kStartupFiles) std::abort();
+    }
+    kerbo::data::ClearTracks();
+    state.counters["files"] = kStartupFiles;
+}
+BENCHMARK(BM_Startup_ScanTrackDirectory)
+    ->Name("BM_Startup/ScanTrackDirectory")
+    ->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                realTimes_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void PrintRatio(const char* what, const std::string& slow, const std::string& fast,
+                    const char* goal) const {
+        const auto s = realTimes_.find(slow);
+        const auto f = realTimes_.find(fast);
+        if (s == realTimes_.end() || f == realTimes_.end() || f->second <= 0) return;
+        std::printf("%s: %.1fx (%s)\n", what, s->second / f->second, goal);
+    }
+
+  private:
+    std::map<std::string, double> realTimes_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::fflush(stdout);
+    reporter.PrintRatio("Track save, key by key / WriteTrackFile", "BM_TrackSave/KeyByKey",
+                        "BM_TrackSave/WriteTrackFile", "goal: at least 50x");
+    reporter.PrintRatio("Start-up, ScanTrackDirectory / read bytes",
+                        "BM_Startup/ScanTrackDirectory", "BM_Startup/ReadBytes",
+                        "goal: at most 3x");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/slot_reset_hooks.h"
+#include "race/countdown.h"
+#include "race/event.h"
+#include "race/finish.h"
+#include "race_fixture.h"
+
+namespace kerbo::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+using EventTest = RaceTest;
+
+std::vector<std::string> TextDrawSetUp(int id, const std::string& create, const std::string& font,
+                                       const std::string& size, const std::string& colour) {
+    const std::string d = std::to_string(id);
+    return {"TextDrawCreate " + create,      "TextDrawAlignment " + d + " 2",
+            "TextDrawBackgroundColor " + d + " 000000FF",
+            "TextDrawFont " + d + " " + font, "TextDrawLetterSize " + d + " " + size,
+            "TextDrawColor " + d + " " + colour, "TextDrawSetOutline " + d + " 0",
+            "TextDrawSetProportional " + d + " 1", "TextDrawSetShadow " + d + " 1"};
+}
+
+TEST_F(EventTest, CreateListsTheEventLastAndSetsUpItsThreeTextDrawsInOrder) {
+    const int track = AddTrack(MakeTrack("Foo"));
+    race::Event& first = race::CreateEvent(4, track, 1);
+    transcript.clear();
+    race::Event& event = race::CreateEvent(1, track, 1);
+
+    ASSERT_EQ(race::EventCount(), 2);
+    EXPECT_EQ(race::EventAt(0), &first);
+    EXPECT_EQ(race::EventAt(1), &event);
+    EXPECT_THAT(event.participants, IsEmpty());
+    EXPECT_EQ(Slot(1).event, &event);
+    EXPECT_EQ(PVar(1, "Kerbo_PlayerInEvent"), 1);
+    EXPECT_EQ(event.timeText, 3);
+    EXPECT_EQ(event.countdownText, 4);
+    EXPECT_EQ(event.resultText, 5);
+
+    std::vector<std::string> expected = {"SetPVarInt 1 Kerbo_PlayerInEvent 1"};
+    for (const auto& part : {TextDrawSetUp(3, "555 100 ", "1", "0.6 2", "00FF00FF"),
+                             TextDrawSetUp(4, "325 120 5", "2", "0.55 3", "0000FFFF"),
+                             TextDrawSetUp(5, "325 190 Mission Complete", "3", "1 5", "00FF00FF")}) {
+        expected.insert(expected.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ(Calls(""), expected);
+
+    race::JoinEvent(event, 1);
+    EXPECT_THAT(event.participants, ElementsAre(1));
+}
+
+TEST_F(EventTest, JoinCreatesTheObjectsSetsCheckpointZeroAndTellsTheOthersInJoinOrder) {
+    const int track = AddTrack(MakeTrack(
+        "Foo", 3, {{1000, 1, 2, 3, 0, 0, 90, 300}, {1001, 4, 5, 6, 10, 20, 30, 150}}));
+    race::Event& event = MakeEvent(track, 0, {1, 2});
+    race::JoinEvent(event, 3);
+
+    EXPECT_THAT(event.participants, ElementsAre(1, 2, 3));
+    EXPECT_EQ(Slot(3).event, &event);
+    EXPECT_THAT(Slot(3).raceObjects, ElementsAre(5, 6));
+    EXPECT_EQ(Calls(""),
+              (std::vector<std::string>{
+                  "SetPVarInt 3 Kerbo_PlayerInEvent 1",
+                  "SetPVarInt 3 Kerbo_Antisuperboost 1",
+                  "CreatePlayerObject 3 1000 1 2 3 0 0 90 300",
+                  "CreatePlayerObject 3 1001 4 5 6 10 20 30 150",
+                  "SetPlayerRaceCheckpoint 3 0 0 0 0 100 0 0 8",
+                  "GetPlayerName 3",
+                  "SendClientMessage 1 {00EEEE} [赛车] P3(3) 加入了比赛.",
+                  "SendClientMessage 2 {00EEEE} [赛车] P3(3) 加入了比赛.",
+              }));
+}
+
+TEST_F(EventTest, AJoinDuringTheCountdownShowsTheCountdownAndATimedEventsClock) {
+    struct Case {
+        int level;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {0, {"TextDrawShowForPlayer 2 0", "TextDrawShowForPlayer 2 1"}},
+        {-1, {"TextDrawShowForPlayer 2 1"}},
+    };
+    const int track = AddTrack(MakeTrack("Foo"));
+    for (const Case& c : cases) {
+        nextTextDraw = 0;
+        race::Event& event = MakeEvent(track, c.level, {1});
+        race::StartEvent(event);
+        RunFor(2000);
+        transcript.clear();
+        race::JoinEvent(event, 2);
+        EXPECT_EQ(Calls("TextDrawShowForPlayer"), c.shown) << c.level;
+        EXPECT_THAT(Calls("PlayerPlaySound"), IsEmpty());
+        race::RemoveFromEvent(event, 1);
+        race::RemoveFromEvent(event, 2);
+        race::DestroyEvent(event);
+    }
+}
+
+TEST_F(EventTest, RemoveUndoesTheJoinAndLeavesAnAbsentPlayersListAlone) {
+    const int track = AddTrack(MakeTrack("Foo", 3, {{1000, 1, 2, 3, 0, 0, 0, 300},
+                                                    {1001, 4, 5, 6, 0, 0, 0, 300}}));
+    race::Event& event = MakeEvent(track, 0, {1, 2, 3});
+    Slot(2).checkpointIndex = 2;
+    race::RemoveFromEvent(event, 2);
+
+    EXPECT_THAT(event.participants, ElementsAre(1, 3));
+    EXPECT_THAT(Slot(2).raceObjects, IsEmpty());
+    EXPECT_EQ(Slot(2).checkpointIndex, 0);
+    EXPECT_EQ(Slot(2).event, &event);  // the caller's step
+    EXPECT_EQ(Calls(""), (std::vector<std::string>{
+                             "TextDrawHideForPlayer 2 0",
+                             "TextDrawHideForPlayer 2 1",
+                             "SetPVarInt 2 Kerbo_Antisuperboost 0",
+                             "DestroyPlayerObject 2 3",
+                             "DestroyPlayerObject 2 4",
+                             "DisablePlayerRaceCheckpoint 2",
+                         }));
+
+    race::RemoveFromEvent(event, 2);
+    EXPECT_THAT(event.participants, ElementsAre(1, 3));
+}
+
+TEST_F(EventTest, DestroyingOneOfTwoLikeEventsKeepsTheOther) {
+    const int track = AddTrack(MakeTrack("Foo"));
+    race::Event& a = MakeEvent(track, 0, {1});
+    race::Event& b = MakeEvent(track, 0, {2});
+    const platform::Guid bId = b.id;
+    race::RemoveFromEvent(a, 1);
+    race::DestroyEvent(a);
+
+    ASSERT_EQ(race::EventCount(), 1);
+    EXPECT_EQ(race::EventAt(0)->id, bId);
+    EXPECT_EQ(race::FindEventById(bId), race::EventAt(0));
+    EXPECT_EQ(Slot(1).event, nullptr);  // no slot keeps a freed event
+    EXPECT_EQ(Slot(2).event, race::EventAt(0));
+}
+
+TEST_F(EventTest, ASlotResetLeavesTheEventAndDestroysItWhenNobodyIsLeft) {
+    const int track = AddTrack(MakeTrack("Foo"));
+    MakeEvent(track, 0, {1, 2});
+    data::ResetPlayerSlot(1);
+    ASSERT_EQ(race::EventCount(), 1);
+    EXPECT_THAT(race::EventAt(0)->participants, ElementsAre(2));
+    EXPECT_EQ(Slot(1).event, nullptr);
+
+    data::ResetPlayerSlot(2);
+    EXPECT_EQ(race::EventCount(), 0);
+    EXPECT_EQ(Slot(2).event, nullptr);
+    EXPECT_EQ(Calls("TextDrawDestroy"),
+              (std::vector<std::string>{"TextDrawDestroy 0", "TextDrawDestroy 1",
+                                        "TextDrawDestroy 2"}));
+}
+
+// Every way an event can go, with the result text (id 2) destroyed once.
+TEST_F(EventTest, TheResultTextIsDestroyedExactlyOnceWhateverTheEventsEnd) {
+    struct Case {
+        const char* name;
+        int level;
+        void (*run)(EventTest&, race::Event&);
+    };
+    // Players 1, 2, 3 race a two-checkpoint track; the event has started at
+    // t = 5 s and everybody is waiting at checkpoint 1 (the finish).
+    const Case cases[] = {
+        {"all leave", 0, [](EventTest& t, race::Event&) {
+             for (int p : {1, 2, 3}) data::ResetPlayerSlot(p);
+             t.RunFor(10000);
+         }},
+        {"all finish", 0, [](EventTest& t, race::Event& e) {
+             for (int p : {1, 2, 3}) {
+                 race::OnRaceCheckpoint(e, p);
+                 t.RunFor(1000);
+             }
+             t.RunFor(10000);
+         }},
+        {"one finishes, the others leave while its text shows", 0,
+         [](EventTest& t, race::Event& e) {
+             race::OnRaceCheckpoint(e, 1);
+             t.RunFor(1000);
+             data::ResetPlayerSlot(2);
+             data::ResetPlayerSlot(3);
+             t.RunFor(10000);
+         }},
+        {"one finishes, the others leave later", 0, [](EventTest& t, race::Event& e) {
+             race::OnRaceCheckpoint(e, 1);
+             t.RunFor(4000);
+             data::ResetPlayerSlot(2);
+             data::ResetPlayerSlot(3);
+             t.RunFor(10000);
+         }},
+        {"time runs out", 1, [](EventTest& t, race::Event&) { t.RunFor(70000); }},
+        {"one finishes, the others run out of time", 1, [](EventTest& t, race::Event& e) {
+             race::OnRaceCheckpoint(e, 1);
+             t.RunFor(70000);
+         }},
+        {"untimed, all finish", -1, [](EventTest& t, race::Event& e) {
+             for (int p : {1, 2, 3}) race::OnRaceCheckpoint(e, p);
+             t.RunFor(10000);
+         }},
+    };
+    const int track = AddTrack(MakeTrack("Foo", 2));
+    for (const Case& c : cases) {
+        nextTextDraw = 0;
+        race::Event& event = MakeEvent(track, c.level, {1, 2, 3});
+        race::StartEvent(event);
+        RunFor(5000);
+        for (int p : {1, 2, 3}) Slot(p).checkpointIndex = 1;
+        transcript.clear();
+        c.run(*this, event);
+        EXPECT_EQ(race::EventCount(), 0) << c.name;
+        EXPECT_EQ(Calls("TextDrawDestroy 2").size(), 1u) << c.name;
+        EXPECT_EQ(host::Timers().Armed(), 0u) << c.name;
+        for (int p : {1, 2, 3}) data::ResetPlayerSlot(p);
+    }
+}
+
+TEST_F(EventTest, TheTimersOfADestroyedEventNeverFire) {
+    const int track = AddTrack(MakeTrack("Foo"));
+    for (std::int64_t destroyAt : {2000, 5500, 20000}) {
+        race::Event& event = MakeEvent(track, 0, {1, 2});
+        const platform::Guid id = event.id;
+        race::StartEvent(event);
+        RunFor(destroyAt);
+        data::ResetPlayerSlot(1);
+        data::ResetPlayerSlot(2);
+        transcript.clear();
+        RunFor(200000);
+        race::CountdownTick(id);  // a tick that was already on its way
+        EXPECT_THAT(transcript, IsEmpty()) << destroyAt;
+    }
+}
+
+TEST_F(EventTest, AnEventFollowsItsTrackByNameAndNeverRacesAnother) {
+    AddTrack(MakeTrack("A"));
+    const int b = AddTrack(MakeTrack("B", 4));
+    race::Event& event = MakeEvent(b, 0, {1});
+    EXPECT_TRUE(race::AnyEventRunning());
+    EXPECT_TRUE(race::AnyEventOnTrack("B"));
+    EXPECT_FALSE(race::AnyEventOnTrack("A"));
+
+    data::RemoveTrackAt(0);  // B moves up to position 0
+    ASSERT_NE(race::EventTrack(event), nullptr);
+    EXPECT_EQ(race::EventTrack(event)->name, "B");
+    EXPECT_EQ(event.trackIndex, 0);
+
+    data::ReplaceTrack(0, MakeTrack("C"));  // B is gone; C is not B
+    EXPECT_EQ(race::EventTrack(event), nullptr);
+    race::StartEvent(event);
+    RunFor(5500);
+    transcript.clear();
+    race::OnRaceCheckpoint(event, 1);
+    EXPECT_THAT(transcript, IsEmpty());
+    EXPECT_EQ(Slot(1).checkpointIndex, 0);
+}
+
+}  // namespace
+}  // namespace kerbo::testing

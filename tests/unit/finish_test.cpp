@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "race/countdown.h"
+#include "race/event.h"
+#include "race/finish.h"
+#include "race_fixture.h"
+
+namespace kerbo::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+using FinishTest = RaceTest;
+
+// An event of `players` on a track of `checkpoints`, started at t = 5 s.
+race::Event& Started(RaceTest& t, int checkpoints, int level, std::vector<int> players) {
+    race::Event& event = t.MakeEvent(t.AddTrack(RaceTest::MakeTrack("Foo", checkpoints)), level,
+                                     players);
+    race::StartEvent(event);
+    t.RunFor(5000);
+    t.transcript.clear();
+    return event;
+}
+
+TEST_F(FinishTest, EachPickUpShowsTheNextCheckpointAndTheProgress) {
+    struct Case {
+        int checkpoints;
+        std::vector<std::string> calls;  // one pick-up after another
+    };
+    const Case cases[] = {
+        {2, {"SetPlayerRaceCheckpoint 1 1 100 0 0 100 0 0 8", "GameTextForPlayer 1 ~y~1/2 1000 1"}},
+        {3,
+         {"SetPlayerRaceCheckpoint 1 0 100 0 0 200 0 0 8", "GameTextForPlayer 1 ~y~1/3 1000 1",
+          "SetPlayerRaceCheckpoint 1 1 200 0 0 200 0 0 8", "GameTextForPlayer 1 ~y~2/3 1000 1"}},
+    };
+    for (const Case& c : cases) {
+        race::Event& event = Started(*this, c.checkpoints, -1, {1, 2});
+        for (int i = 1; i < c.checkpoints; ++i) race::OnRaceCheckpoint(event, 1);
+        std::vector<std::string> calls;
+        for (const std::string& call : Calls("")) {
+            if (call.rfind("SetPlayerRaceCheckpoint", 0) == 0 || call.rfind("GameText", 0) == 0) {
+                calls.push_back(call);
+            }
+        }
+        EXPECT_EQ(calls, c.calls) << c.checkpoints;
+        EXPECT_EQ(Calls("PlayerPlaySound 1 1138").size(), static_cast<std::size_t>(c.checkpoints - 1));
+        EXPECT_EQ(Slot(1).checkpointIndex, c.checkpoints - 1);
+        data::ResetPlayerSlot(1);
+        data::ResetPlayerSlot(2);
+        data::ClearTracks();
+    }
+}
+
+TEST_F(FinishTest, AFinishRunsTheWholeSequenceInOrder) {
+    race::Event& event = Started(*this, 2, 0, {1, 2});
+    Slot(1).checkpointIndex = 1;
+    vehicleOf[1] = 12;
+    modelOf[12] = 411;
+    healthOf[12] = 875.5f;
+    RunFor(12345);
+    race::OnRaceCheckpoint(event, 1);
+
+    EXPECT_EQ(Calls("Send"),
+              (std::vector<std::string>{
+                  "SendClientMessageToAll {00EEEE} [赛车] P1 完成了比赛 Foo, 用时: 12.345s, 小组排名第1位.",
+                  "SendClientMessage 1 {00EEEE} [赛车] 比赛结束, 挑战成功! 您获得分数:100, 当前评定值: 100, 等级: 1",
+                  "SendClientMessage 1 {00EEEE} [赛车] 恭喜您打破了您原有的记录, 您获得 Rank 分数:100, 当前 Rank 评定值:100, Rank 等级: 1",
+                  "SendClientMessageToAll {00EEEE} [赛车] 恭喜 P1 登上了 Foo 排行榜, 在排行榜上的位置: No.1",
+              }));
+    EXPECT_THAT(Calls("PlayerPlaySound"), ElementsAre("PlayerPlaySound 1 1139"));
+    EXPECT_THAT(Calls("TextDrawShowForPlayer"), ElementsAre("TextDrawShowForPlayer 1 2"));
+
+    const data::PlayerSlot& slot = Slot(1);
+    EXPECT_EQ(slot.FinishedCount, 1);
+    EXPECT_EQ(slot.TotalScore, 100);
+    EXPECT_EQ(slot.RankedScore, 100);
+    EXPECT_EQ(slot.TopRanks, 1);
+    EXPECT_THAT(slot.TrackTotalRanks, ElementsAre(1, 0, 0));
+    EXPECT_THAT(slot.TrackRankedRanks, ElementsAre(1, 0, 0));
+    ASSERT_EQ(slot.EventInfo.size(), 1u);
+    EXPECT_EQ(slot.EventInfo[0].track, "Foo");
+    EXPECT_FLOAT_EQ(slot.EventInfo[0].bestTime, 12.345f);
+    EXPECT_EQ(slot.event, nullptr);
+    EXPECT_EQ(PVar(1, "Kerbo_PlayerInEvent"), 0);
+    EXPECT_THAT(event.participants, ElementsAre(2));
+    EXPECT_EQ(event.finishedCount, 1);
+
+    const std::string profile = ReadFile("scriptfiles/Kerbo/Players/P1.ini");
+    for (const char* line : {"FinishedCount=1", "TotalScore=100", "RankedScore=100", "TopRanks=1",
+                             "Data=Foo,12.345"}) {
+        EXPECT_NE(profile.find(line), std::string::npos) << line;
+    }
+    EXPECT_NE(ReadFile("scriptfiles/Kerbo/Tracks/Foo.ini").find("1=P1,12.345,411,875.500,0"),
+              std::string::npos);
+}
+
+TEST_F(FinishTest, ThreeFinishersGetTheirPlacesAndTheResultTextGoesAfterTheLast) {
+    race::Event& event = Started(*this, 2, 0, {1, 2, 3});
+    for (int p : {1, 2, 3}) Slot(p).checkpointIndex = 1;
+    for (int p : {3, 1, 2}) {
+        RunFor(1000);
+        race::OnRaceCheckpoint(event, p);
+    }
+    RunFor(10000);
+
+    std::vector<std::string> places;
+    for (const std::string& call : Calls("SendClientMessageToAll")) {
+        if (call.find("完成了比赛") != std::string::npos) places.push_back(call.substr(call.find(" P") + 1));
+    }
+    EXPECT_EQ(places, (std::vector<std::string>{"P3 完成了比赛 Foo, 用时: 1.000s, 小组排名第1位.",
+                                                "P1 完成了比赛 Foo, 用时: 2.000s, 小组排名第2位.",
+                                                "P2 完成了比赛 Foo, 用时: 3.000s, 小组排名第3位."}));
+    std::vector<std::string> result;
+    for (const std::string& line : transcript) {
+        if (line.size() > 2 && line.compare(line.size() - 2, 2, " 2") == 0 &&
+            line.find("TextDraw") != std::string::npos) {
+            result.push_back(line);
+        }
+    }
+    EXPECT_EQ(result, (std::vector<std::string>{
+                          "6000 TextDrawShowForPlayer 3 2", "7000 TextDrawShowForPlayer 1 2",
+                          "8000 TextDrawShowForPlayer 2 2", "9000 TextDrawHideForPlayer 3 2",
+                          "10000 TextDrawHideForPlayer 1 2", "11000 TextDrawHideForPlayer 2 2",
+                          "11000 TextDrawDestroy 2"}));
+    EXPECT_EQ(race::EventCount(), 0);
+}
+
+TEST_F(FinishTest, OnlyAStrictlyBetterTimeIsAPersonalRecord) {
+    struct Case {
+        int level;
+        bool hasEntry;
+        float stored;
+        std::vector<std::string> messages;  // to the player
+        float best;
+    };
+    const std::string score = "SendClientMessage 1 {00EEEE} [赛车] 比赛结束, 挑战成功! 您获得分数:100, 当前评定值: 100, 等级: 1";
+    const std::string rank = "SendClientMessage 1 {00EEEE} [赛车] 恭喜您打破了您原有的记录, 您获得 Rank 分数:100, 当前 Rank 评定值:100, Rank 等级: 1";
+    const std::string untimed = "SendClientMessage 1 {00EEEE} [赛车] 恭喜您打破了您原有的记录.";
+    const Case cases[] = {
+        {0, false, 0.0f, {score, rank}, 10.0f},  {0, true, 10.5f, {score, rank}, 10.0f},
+        {0, true, 10.0f, {score}, 10.0f},        {0, true, 9.0f, {score}, 9.0f},
+        {-1, false, 0.0f, {untimed}, 10.0f},     {-1, true, 10.5f, {untimed}, 10.0f},
+        {-1, true, 10.0f, {}, 10.0f},
+    };
+    for (const Case& c : cases) {
+        race::Event& event = Started(*this, 2, c.level, {1});
+        if (c.hasEntry) Slot(1).EventInfo = {{"Other", 1.0f}, {"Foo", c.stored}};
+        Slot(1).checkpointIndex = 1;
+        RunFor(10000);
+        race::OnRaceCheckpoint(event, 1);
+        EXPECT_EQ(Calls("SendClientMessage 1"), c.messages) << c.level << " " << c.stored;
+        EXPECT_FLOAT_EQ(Slot(1).EventInfo.back().bestTime, c.best);
+        EXPECT_EQ(Slot(1).EventInfo.size(), c.hasEntry ? 2u : 1u);
+        EXPECT_EQ(Calls("TextDrawShowForPlayer 1").size(), c.level == -1 ? 0u : 1u);
+        EXPECT_EQ(Slot(1).TotalScore, c.level == -1 ? 0 : 100);
+        data::ResetPlayerSlot(1);
+        data::ClearTracks();
+        host::Timers().Clear();
+    }
+}
+
+TEST_F(FinishTest, RaceTimeIsWholeMillisecondsSinceTheStartSignal) {
+    struct Case {
+        std::int64_t start, now, frequency;
+        float seconds;
+    };
+    const Case cases[] = {
+        {0, 1'999'999, 1'000'000, 1.999f},
+        {5'000'000, 17'345'000, 1'000'000, 12.345f},
+        {1'000, 12'345'678'901 + 1'000, 1'000'000'000, 12.345f},
+        {0, 10'000'000'000'000, 10'000'000, 1'000'000.0f},
+        {0, 500, 999, 0.0f},  // a clock slower than a millisecond
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(race::RaceTimeSeconds(c.start, c.now, c.frequency), c.seconds) << c.now;
+    }
+}
+
+}  // namespace
+}  // namespace kerbo::testing
