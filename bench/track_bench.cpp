@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,7 +39,7 @@ using kerbo::data::Track;
 
 // A server directory of its own, as the working directory of the process.
 class ServerDirectory {
-  public:
+public:
     ServerDirectory() {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/kerbo-bench.XXXXXX";
@@ -53,7 +54,7 @@ class ServerDirectory {
         std::filesystem::remove_all(root_, ignored);
     }
 
-  private:
+private:
     std::filesystem::path root_;
 };
 
@@ -304,26 +305,35 @@ BENCHMARK(BM_Startup_ScanTrackDirectory)
 
 // ---------------------------------------------------------------------------
 
+// The console output, followed by the two comparisons the goals are about;
+// with --benchmark_repetitions the ratio is that of the medians.
 class RatioReporter : public benchmark::ConsoleReporter {
-  public:
+public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                realTimes_[run.benchmark_name()] = run.GetAdjustedRealTime();
+                realTimes_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void PrintRatio(const char* what, const std::string& slow, const std::string& fast,
                     const char* goal) const {
-        const auto s = realTimes_.find(slow);
-        const auto f = realTimes_.find(fast);
-        if (s == realTimes_.end() || f == realTimes_.end() || f->second <= 0) return;
-        std::printf("%s: %.1fx (%s)\n", what, s->second / f->second, goal);
+        const double s = Median(slow);
+        const double f = Median(fast);
+        if (s <= 0 || f <= 0) return;
+        std::printf("%s: %.1fx (%s)\n", what, s / f, goal);
     }
 
-  private:
-    std::map<std::string, double> realTimes_;
+private:
+    double Median(const std::string& name) const {
+        const auto found = realTimes_.find(name);
+        if (found == realTimes_.end() || found->second.empty()) return 0;
+        std::vector<double> times = found->second;
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    }
+    std::map<std::string, std::vector<double>> realTimes_;
 };
 
 }  // namespace

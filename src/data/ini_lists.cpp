@@ -16,10 +16,6 @@ std::size_t SkipBlanks(std::string_view text, std::size_t at) {
     while (at < text.size() && IsBlank(text[at])) ++at;
     return at;
 }
-std::size_t SkipDigits(std::string_view text, std::size_t at) {
-    while (at < text.size() && IsDigit(text[at])) ++at;
-    return at;
-}
 
 }  // namespace
 
@@ -72,35 +68,23 @@ std::int32_t FieldToInt(std::string_view field) {
 }
 
 float FieldToFloat(std::string_view field) {
-    const std::size_t begin = SkipBlanks(field, 0);
-    std::size_t at = begin;
-    if (at < field.size() && (field[at] == '+' || field[at] == '-')) ++at;
-    const std::size_t intEnd = SkipDigits(field, at);
-    bool digits = intEnd > at;
-    at = intEnd;
-    if (at < field.size() && field[at] == '.') {
-        const std::size_t fracEnd = SkipDigits(field, at + 1);
-        digits = digits || fracEnd > at + 1;
-        at = fracEnd;
-    }
-    if (!digits) return 0.0f;
-    if (at < field.size() && (field[at] == 'e' || field[at] == 'E')) {
-        std::size_t exp = at + 1;
-        if (exp < field.size() && (field[exp] == '+' || field[exp] == '-')) ++exp;
-        const std::size_t expEnd = SkipDigits(field, exp);
-        if (expEnd > exp) at = expEnd;
-    }
-    // from_chars takes no '+' and never looks past the prefix or at the
-    // locale; it leaves out-of-range values to the C conversion's rules.
-    std::size_t from = begin;
-    if (field[from] == '+') ++from;
+    std::size_t at = SkipBlanks(field, 0);
+    if (at < field.size() && field[at] == '+') ++at;  // from_chars takes only '-'
+    const std::size_t digits = at < field.size() && field[at] == '-' ? at + 1 : at;
+    // Digits or a point must follow the sign: no infinity or NaN forms.
+    if (digits >= field.size() || !(IsDigit(field[digits]) || field[digits] == '.')) return 0.0f;
+    // from_chars takes the longest numeric prefix, never looks past the
+    // field or at the locale, and reads no hexadecimal in this format.
     float value = 0.0f;
-    if (std::from_chars(field.data() + from, field.data() + at, value).ec ==
-        std::errc::result_out_of_range) {
-        const std::string prefix(field.substr(begin, at - begin));
+    const auto [end, error] = std::from_chars(field.data() + at, field.data() + field.size(), value,
+                                              std::chars_format::general);
+    if (error == std::errc::result_out_of_range) {
+        // Out of float range: as the C conversion, infinity or zero.
+        const std::string prefix(
+            field.substr(at, static_cast<std::size_t>(end - field.data()) - at));
         return std::strtof(prefix.c_str(), nullptr);
     }
-    return value;
+    return error == std::errc() ? value : 0.0f;
 }
 
 std::string FormatFixed(double value, int decimals) {

@@ -97,7 +97,7 @@ std::string ProfilePath(std::string_view playerName) {
 
 bool ReadProfileFile(const std::string& path, PlayerSlot& slot) {
     std::string text;
-    if (!platform::FileExists(path) || !platform::ReadWholeFile(path, text)) return false;
+    if (!platform::ReadWholeFile(path, text)) return false;
     const IniFile file = IniFile::Parse(text);
 
     slot.version = file.GetInt("FileInfo", "Version", 0);

@@ -31,14 +31,6 @@ std::string NameFromPath(const std::string& path) {
     return file;
 }
 
-// Lines in the file text: no file holds more usable numbered keys than
-// that, whatever its Count says.
-std::uint64_t LineBound(const std::string& text) {
-    return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n') +
-                                      std::count(text.begin(), text.end(), '\r')) +
-           1;
-}
-
 // The fields of a list value that a reader looks at; further ones are
 // ignored.
 struct Fields {
@@ -50,17 +42,20 @@ struct Fields {
     Fields(std::string text, char separator) : value(std::move(text)) {
         count = SplitFields(value, separator, items, kMax);
     }
+    Fields(const Fields&) = delete;  // the items point into value
+    Fields& operator=(const Fields&) = delete;
     float Float(std::size_t i) const { return FieldToFloat(items[i]); }
     std::int32_t Int(std::size_t i) const { return FieldToInt(items[i]); }
 };
 
-// Walks the numbered keys 1 .. count and appends every usable one. A count
-// beyond the file's line bound is walked only that far: the rest cannot be
-// there, and the file is rejected all the same.
+// Walks the numbered keys 1 .. count and appends every usable one. Every
+// usable key takes at least one byte of the file, so a count beyond the
+// file's size is walked only that far: the rest cannot be there, and the
+// file is rejected all the same.
 template <typename Parse>
 std::uint32_t ReadNumberedLines(const IniFile& file, const char* section, const char* word,
-                                std::uint32_t count, std::uint64_t lineBound, Parse parse) {
-    const std::uint64_t last = std::min<std::uint64_t>(count, lineBound);
+                                std::uint32_t count, std::uint64_t keyBound, Parse parse) {
+    const std::uint64_t last = std::min<std::uint64_t>(count, keyBound);
     std::uint32_t appended = 0;
     for (std::uint32_t i = 1; i <= last; ++i) {
         const Fields fields(file.GetString(section, NumberedKey(word, i), "", kValueBuffer), ',');
@@ -69,7 +64,7 @@ std::uint32_t ReadNumberedLines(const IniFile& file, const char* section, const 
     return appended;
 }
 
-bool ReadCheckpoints(const IniFile& file, const std::string& path, std::uint64_t lineBound,
+bool ReadCheckpoints(const IniFile& file, const std::string& path, std::uint64_t keyBound,
                      Track& track) {
     const std::int32_t count = file.GetInt("CheckpointInfo", "Count", 0);
     track.checkpointCount = static_cast<std::uint32_t>(count);
@@ -79,8 +74,9 @@ bool ReadCheckpoints(const IniFile& file, const std::string& path, std::uint64_t
     }
     std::uint32_t appended = 0;
     if (count > 0) {
+        track.checkpoints.reserve(std::min<std::uint64_t>(track.checkpointCount, keyBound));
         appended = ReadNumberedLines(
-            file, "CheckpointInfo", "Checkpoint", track.checkpointCount, lineBound,
+            file, "CheckpointInfo", "Checkpoint", track.checkpointCount, keyBound,
             [&](const Fields& f) {
                 if (f.count < 4) return false;
                 track.checkpoints.push_back({f.Float(0), f.Float(1), f.Float(2), f.Float(3)});
@@ -104,20 +100,19 @@ bool ReadCheckpoints(const IniFile& file, const std::string& path, std::uint64_t
     return true;
 }
 
-bool ReadObjects(const IniFile& file, const std::string& path, std::uint64_t lineBound,
+bool ReadObjects(const IniFile& file, const std::string& path, std::uint64_t keyBound,
                  Track& track) {
     const std::int32_t count = file.GetInt("ObjectInfo", "Count", 0);
     track.objectCount = static_cast<std::uint32_t>(count);
     if (count == 0) return true;
     std::uint32_t appended = 0;
     if (count > 0) {
+        track.objects.reserve(std::min<std::uint64_t>(track.objectCount, keyBound));
         appended = ReadNumberedLines(
-            file, "ObjectInfo", "Object", track.objectCount, lineBound,
-            [&](const std::vector<std::string>& f) {
-                if (f.size() < 8) return false;
-                track.objects.push_back({FieldToInt(f[0]), FieldToFloat(f[1]), FieldToFloat(f[2]),
-                                         FieldToFloat(f[3]), FieldToFloat(f[4]), FieldToFloat(f[5]),
-                                         FieldToFloat(f[6]), FieldToFloat(f[7])});
+            file, "ObjectInfo", "Object", track.objectCount, keyBound, [&](const Fields& f) {
+                if (f.count < 8) return false;
+                track.objects.push_back({f.Int(0), f.Float(1), f.Float(2), f.Float(3), f.Float(4),
+                                         f.Float(5), f.Float(6), f.Float(7)});
                 return true;
             });
     }
@@ -163,10 +158,10 @@ void ReadTopList(const IniFile& file, Track& track) {
     for (int place = 0; place < kTopListSize; ++place) {
         TopEntry& entry = track.topList[place];
         entry = EmptyTopEntry();
-        const std::vector<std::string> f = SplitList(
-            file.GetString("PlayerTopInfo", std::to_string(place + 1), "", kValueBuffer), ',');
-        if (f.size() < 5) continue;
-        entry = {f[0], FieldToFloat(f[1]), FieldToInt(f[2]), FieldToFloat(f[3]), FieldToInt(f[4])};
+        const Fields f(file.GetString("PlayerTopInfo", std::to_string(place + 1), "", kValueBuffer),
+                       ',');
+        if (f.count < 5) continue;
+        entry = {std::string(f.items[0]), f.Float(1), f.Int(2), f.Float(3), f.Int(4)};
     }
 }
 
@@ -223,9 +218,9 @@ bool ReadTrackFile(const std::string& path, Track& track) {
     track.PlayCount = file.GetInt("TrackInfo", "PlayCount", 0);
     if (track.version >= 2) track.Interior = file.GetInt("TrackInfo", "Interior", 0);
 
-    const std::uint64_t lineBound = LineBound(text);
-    if (!ReadCheckpoints(file, path, lineBound, track)) return false;
-    if (!ReadObjects(file, path, lineBound, track)) return false;
+    const std::uint64_t keyBound = text.size();
+    if (!ReadCheckpoints(file, path, keyBound, track)) return false;
+    if (!ReadObjects(file, path, keyBound, track)) return false;
     if (!ReadLevels(file, path, track)) return false;
     ReadTopList(file, track);
     return true;

@@ -11,7 +11,6 @@
 #include "race/event.h"
 #include "race/finish.h"
 
-
 namespace kerbo::host {
 
 void DispatchPlayerConnect(int playerid) {
@@ -53,8 +52,8 @@ void DispatchPlayerEnterRaceCheckpoint(int playerid) {
 
 int DispatchRconCommand(const char* command) { return ConsoleCommand(command); }
 
-int DispatchDialogResponse(int /*playerid*/, int /*dialogid*/, int /*response*/,
-                           int /*listitem*/, const char* /*inputtext*/) {
+int DispatchDialogResponse(int /*playerid*/, int /*dialogid*/, int /*response*/, int /*listitem*/,
+                           const char* /*inputtext*/) {
     return 0;
 }
 

@@ -16,7 +16,9 @@
 namespace kerbo::platform {
 namespace {
 
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+// Positions are 32-bit: a document holds less than 4 GiB of text.
+constexpr std::uint32_t kNoIndex = 0xFFFFFFFFu;
+constexpr std::size_t kMaxSource = kNoIndex - 1;
 
 // Names and values are GBK: a lead byte 0x81-0xFE takes the next byte with
 // it, and that trail byte may look like an ASCII letter or ']'.
@@ -37,15 +39,15 @@ char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A'
 
 // Names compare without regard to ASCII case; a double-byte character
 // compares as it is.
-std::size_t HashName(std::string_view name) {
-    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+std::uint32_t HashName(std::string_view name, std::uint32_t owner) {
+    std::uint64_t hash = (14695981039346656037ull ^ owner) * 1099511628211ull;  // FNV-1a
     for (std::size_t i = 0; i < name.size(); ++i) {
         const bool pair = IsGbkLeadByte(name[i]) && i + 1 < name.size();
         hash = (hash ^ static_cast<unsigned char>(pair ? name[i] : FoldAscii(name[i]))) *
                1099511628211ull;
         if (pair) hash = (hash ^ static_cast<unsigned char>(name[++i])) * 1099511628211ull;
     }
-    return static_cast<std::size_t>(hash ^ (hash >> 32));
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -61,65 +63,62 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Section names and (section, key) names to positions, in one open-
-// addressing table: parsing a file costs no allocation per key. The first
-// of duplicate names wins. The names are views into the document's text or
-// its stored names, which outlive the table.
+// Names to positions in an open-addressing table of 32-bit hashes and
+// positions: indexing a file costs no allocation per key. The table keeps no
+// names; the caller's `matches` compares the name at a position.
 class NameTable {
 public:
-    static constexpr std::size_t kSections = kNone;  // the owner of section entries
-
     void Reserve(std::size_t entries) {
         std::size_t capacity = 16;
         while (capacity < entries * 2) capacity *= 2;
         if (capacity > slots_.size()) Rehash(capacity);
     }
 
-    // False (and no change) when the name is there already.
-    bool Add(std::size_t owner, std::string_view name, std::size_t target) {
+    template <typename Matches>
+    std::uint32_t Find(std::uint32_t hash, const Matches& matches) const {
+        if (slots_.empty()) return kNoIndex;
+        return slots_[Probe(hash, matches)].target;
+    }
+
+    // The first of duplicate names wins: false (and no change) when the
+    // name is there already.
+    template <typename Matches>
+    bool Add(std::uint32_t hash, std::uint32_t target, const Matches& matches) {
         if ((count_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 16 : slots_.size() * 2);
-        const std::size_t hash = HashOf(owner, name);
-        Slot& slot = slots_[Probe(owner, name, hash)];
-        if (slot.target != kNone) return false;
-        slot = {name, owner, target, hash};
+        Slot& slot = slots_[Probe(hash, matches)];
+        if (slot.target != kNoIndex) return false;
+        slot = {hash, target};
         ++count_;
         return true;
     }
 
-    std::size_t Find(std::size_t owner, std::string_view name) const {
-        if (slots_.empty()) return kNone;
-        return slots_[Probe(owner, name, HashOf(owner, name))].target;
-    }
-
 private:
     struct Slot {
-        std::string_view name;
-        std::size_t owner = kNone;
-        std::size_t target = kNone;  // kNone: empty slot
-        std::size_t hash = 0;
+        std::uint32_t hash = 0;
+        std::uint32_t target = kNoIndex;  // kNoIndex: empty
     };
-
-    static std::size_t HashOf(std::size_t owner, std::string_view name) {
-        std::size_t hash = HashName(name) ^ (owner * 0x9E3779B9u);
-        return hash ^ (hash >> 15);
-    }
 
     // The slot holding the name, or the empty slot where it would go (the
     // table is never more than half full).
-    std::size_t Probe(std::size_t owner, std::string_view name, std::size_t hash) const {
+    template <typename Matches>
+    std::size_t Probe(std::uint32_t hash, const Matches& matches) const {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot& slot = slots_[i];
-            if (slot.target == kNone) return i;
-            if (slot.hash == hash && slot.owner == owner && SameName(slot.name, name)) return i;
+            if (slot.target == kNoIndex) return i;
+            if (slot.hash == hash && matches(slot.target)) return i;
         }
     }
 
     void Rehash(std::size_t capacity) {
         std::vector<Slot> old = std::move(slots_);
         slots_.assign(capacity, Slot{});
+        const std::size_t mask = capacity - 1;
         for (const Slot& slot : old) {
-            if (slot.target != kNone) slots_[Probe(slot.owner, slot.name, slot.hash)] = slot;
+            if (slot.target == kNoIndex) continue;
+            std::size_t i = slot.hash & mask;
+            while (slots_[i].target != kNoIndex) i = (i + 1) & mask;
+            slots_[i] = slot;
         }
     }
 
@@ -194,10 +193,11 @@ std::string_view LineEndText(LineEnd end, std::string_view style) {
 }
 
 struct Line {
-    std::size_t offset = 0;  // the line as read: source[offset, offset + length)
-    std::size_t length = 0;
-    std::size_t replacement = kNone;  // its text in Document::replacements once Set wrote it
-    std::size_t valueStart = 0;       // just past the '=' of a key line
+    std::uint32_t offset = 0;  // the line as read: source[offset, offset + length)
+    std::uint32_t length = 0;
+    std::uint32_t replacement = kNoIndex;  // its text in Document::replacements once Set wrote it
+    std::uint32_t valueStart = 0;          // just past the '=' of a key line
+    std::uint32_t section = 0;
     LineEnd end = LineEnd::kStyle;
 };
 
@@ -205,11 +205,12 @@ struct Line {
 // insertAt), the keys Set added, lines[insertAt, end). New keys go after the
 // section's last line that is neither blank nor a comment.
 struct Section {
-    std::size_t header = kNone;  // kNone: the lines before the first header
-    std::size_t first = 0;
-    std::size_t insertAt = 0;
-    std::size_t end = 0;
-    std::vector<std::size_t> added;
+    std::string_view name;            // trimmed, into the header's text
+    std::uint32_t header = kNoIndex;  // kNoIndex: the lines before the first header
+    std::uint32_t first = 0;
+    std::uint32_t insertAt = 0;
+    std::uint32_t end = 0;
+    std::vector<std::uint32_t> added;
 };
 
 enum class LineKind { kBlank, kComment, kHeader, kKey, kOther };
@@ -267,70 +268,79 @@ struct IniFile::Document {
     // sections[0] holds the lines before the first header: they belong to no
     // section and are never found.
     std::vector<Section> sections = std::vector<Section>(1);
-    NameTable names;
-    std::vector<std::string> replacements;
-    std::deque<std::string> addedNames;  // names Set added, at stable addresses
-    std::string_view style = "\r\n";     // new files: CRLF, as the Windows server writes them
+    NameTable sectionNames;  // -> index in sections
+    NameTable keyNames;      // -> index in lines
+    // Texts of the lines Set wrote; a deque, so that a section's name stays
+    // where its header's text is.
+    std::deque<std::string> replacements;
+    std::string_view style = "\r\n";  // new files: CRLF, as the Windows server writes them
     bool existed = false;
     bool readFailed = false;
 
     std::string_view TextOf(const Line& line) const {
-        if (line.replacement != kNone) return replacements[line.replacement];
+        if (line.replacement != kNoIndex) return replacements[line.replacement];
         return std::string_view(source).substr(line.offset, line.length);
     }
+    // The key name as a reader of the file sees it.
+    std::string_view KeyNameOf(const Line& line) const {
+        return Trim(TextOf(line).substr(0, line.valueStart - 1));
+    }
     void Replace(Line& line, std::string text) {
-        if (line.replacement == kNone) {
-            line.replacement = replacements.size();
+        if (line.replacement == kNoIndex) {
+            line.replacement = static_cast<std::uint32_t>(replacements.size());
             replacements.push_back(std::move(text));
         } else {
             replacements[line.replacement] = std::move(text);
         }
     }
-    std::size_t AddLine(std::string text) {
+    std::uint32_t AddLine(std::string text, std::uint32_t section) {
+        const auto index = static_cast<std::uint32_t>(lines.size());
         Line& line = lines.emplace_back();
+        line.section = section;
         Replace(line, std::move(text));
-        return lines.size() - 1;
-    }
-    std::string_view StoreName(std::string_view name) {
-        return addedNames.emplace_back(Trim(name));
+        return index;
     }
 
-    void ParseSource();
-    void TakeLine(std::size_t offset, std::size_t length, LineEnd end);
+    std::uint32_t FindSection(std::string_view name) const {
+        return sectionNames.Find(HashName(name, kNoIndex), [&](std::uint32_t index) {
+            return SameName(sections[index].name, name);
+        });
+    }
+    void IndexSection(std::uint32_t index) {
+        const std::string_view name = sections[index].name;
+        sectionNames.Add(HashName(name, kNoIndex), index,
+                         [&](std::uint32_t other) { return SameName(sections[other].name, name); });
+    }
+    std::uint32_t FindKey(std::uint32_t section, std::string_view name) const {
+        return keyNames.Find(HashName(name, section), [&](std::uint32_t index) {
+            return lines[index].section == section && SameName(KeyNameOf(lines[index]), name);
+        });
+    }
+    void IndexKey(std::uint32_t index) {
+        const std::uint32_t section = lines[index].section;
+        const std::string_view name = KeyNameOf(lines[index]);
+        keyNames.Add(HashName(name, section), index, [&](std::uint32_t other) {
+            return lines[other].section == section && SameName(KeyNameOf(lines[other]), name);
+        });
+    }
+
+    bool ParseSource();
+    void SplitLines();
+    void IndexLine(std::uint32_t index);
     std::optional<std::string_view> FindValue(std::string_view section, std::string_view key) const;
 };
 
-void IniFile::Document::TakeLine(std::size_t offset, std::size_t length, LineEnd end) {
-    const std::size_t index = lines.size();
-    lines.push_back({offset, length, kNone, 0, end});
-    const Classified line = Classify(std::string_view(source).substr(offset, length));
-    if (line.kind == LineKind::kHeader) {
-        names.Add(NameTable::kSections, line.name, sections.size());
-        sections.push_back({index, index + 1, index + 1, index + 1, {}});
-        return;
-    }
-    Section& section = sections.back();
-    section.end = index + 1;
-    if (line.kind == LineKind::kBlank || line.kind == LineKind::kComment) return;
-    section.insertAt = index + 1;
-    if (line.kind == LineKind::kKey) {
-        lines.back().valueStart = line.valueStart;
-        names.Add(sections.size() - 1, line.name, index);
-    }
-}
-
-void IniFile::Document::ParseSource() {
+void IniFile::Document::SplitLines() {
     const std::string_view text = source;
-    // Track files run some 40 bytes a line.
-    lines.reserve(text.size() / 32 + 4);
-    names.Reserve(text.size() / 32 + 4);
     LineEndFinder finder(text);
     bool styleSeen = false;
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t stop = finder.Next(start);
         if (stop == std::string_view::npos) {
-            TakeLine(start, text.size() - start, LineEnd::kNone);
+            lines.push_back({static_cast<std::uint32_t>(start),
+                             static_cast<std::uint32_t>(text.size() - start), kNoIndex, 0, 0,
+                             LineEnd::kNone});
             break;
         }
         LineEnd end = LineEnd::kLf;
@@ -346,17 +356,51 @@ void IniFile::Document::ParseSource() {
             style = LineEndText(end, style);
             styleSeen = true;
         }
-        TakeLine(start, stop - start, end);
+        lines.push_back({static_cast<std::uint32_t>(start),
+                         static_cast<std::uint32_t>(stop - start), kNoIndex, 0, 0, end});
         start = next;
     }
 }
 
+void IniFile::Document::IndexLine(std::uint32_t index) {
+    Line& line = lines[index];
+    const Classified found = Classify(TextOf(line));
+    if (found.kind == LineKind::kHeader) {
+        const auto section = static_cast<std::uint32_t>(sections.size());
+        line.section = section;
+        sections.push_back({found.name, index, index + 1, index + 1, index + 1, {}});
+        IndexSection(section);
+        return;
+    }
+    Section& section = sections.back();
+    line.section = static_cast<std::uint32_t>(sections.size() - 1);
+    section.end = index + 1;
+    if (found.kind == LineKind::kBlank || found.kind == LineKind::kComment) return;
+    section.insertAt = index + 1;
+    if (found.kind == LineKind::kKey) {
+        line.valueStart = static_cast<std::uint32_t>(found.valueStart);
+        if (line.section != 0) IndexKey(index);
+    }
+}
+
+// False for a text too large for 32-bit positions; the document stays empty.
+bool IniFile::Document::ParseSource() {
+    if (source.size() > kMaxSource) {
+        source.clear();
+        return false;
+    }
+    SplitLines();
+    keyNames.Reserve(lines.size());
+    for (std::uint32_t i = 0; i < lines.size(); ++i) IndexLine(i);
+    return true;
+}
+
 std::optional<std::string_view> IniFile::Document::FindValue(std::string_view section,
                                                              std::string_view key) const {
-    const std::size_t owner = names.Find(NameTable::kSections, Trim(section));
-    if (owner == kNone) return std::nullopt;
-    const std::size_t index = names.Find(owner, Trim(key));
-    if (index == kNone) return std::nullopt;
+    const std::uint32_t owner = FindSection(Trim(section));
+    if (owner == kNoIndex) return std::nullopt;
+    const std::uint32_t index = FindKey(owner, Trim(key));
+    if (index == kNoIndex) return std::nullopt;
     const Line& line = lines[index];
     return StripQuotes(Trim(TextOf(line).substr(line.valueStart)));
 }
@@ -406,8 +450,8 @@ IniFile IniFile::Load(const std::string& path) {
     IniFile file;
     Document& document = *file.document_;
     if (ReadWholeFile(path, document.source)) {
-        document.existed = true;
-        document.ParseSource();
+        document.existed = document.ParseSource();
+        document.readFailed = !document.existed;
         return file;
     }
     document.source.clear();
@@ -418,9 +462,10 @@ IniFile IniFile::Load(const std::string& path) {
 
 IniFile IniFile::Parse(std::string_view text) {
     IniFile file;
-    file.document_->source.assign(text);
-    file.document_->existed = true;
-    file.document_->ParseSource();
+    Document& document = *file.document_;
+    document.source.assign(text);
+    document.existed = document.ParseSource();
+    document.readFailed = !document.existed;
     return file;
 }
 
@@ -457,16 +502,17 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
         if (c == '\r' || c == '\n') c = ' ';
     }
 
-    std::size_t owner = document.names.Find(NameTable::kSections, Trim(section));
-    if (owner == kNone) {
-        owner = document.sections.size();
-        const std::size_t header = document.AddLine(Concat({"[", section, "]"}));
-        document.sections.push_back({header, 0, 0, 0, {}});
-        document.names.Add(NameTable::kSections, document.StoreName(section), owner);
+    std::uint32_t owner = document.FindSection(Trim(section));
+    if (owner == kNoIndex) {
+        owner = static_cast<std::uint32_t>(document.sections.size());
+        const std::uint32_t header = document.AddLine(Concat({"[", section, "]"}), owner);
+        const std::string_view text = document.TextOf(document.lines[header]);
+        document.sections.push_back({Trim(text.substr(1, text.size() - 2)), header, 0, 0, 0, {}});
+        document.IndexSection(owner);
     }
 
-    const std::size_t existing = document.names.Find(owner, Trim(key));
-    if (existing != kNone) {
+    const std::uint32_t existing = document.FindKey(owner, Trim(key));
+    if (existing != kNoIndex) {
         Line& line = document.lines[existing];
         const std::string_view text = document.TextOf(line);
         if (text.substr(line.valueStart) == safeValue) return;
@@ -474,10 +520,11 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
         return;
     }
 
-    const std::size_t added = document.AddLine(Concat({key, "=", safeValue}));
-    document.lines[added].valueStart = key.size() + 1;
+    const std::uint32_t added = document.AddLine(Concat({key, "=", safeValue}), owner);
+    Line& line = document.lines[added];
+    line.valueStart = static_cast<std::uint32_t>(document.TextOf(line).find('=') + 1);
     document.sections[owner].added.push_back(added);
-    document.names.Add(owner, document.StoreName(key), added);
+    document.IndexKey(added);
 }
 
 void IniFile::SetInt(std::string_view section, std::string_view key, std::int32_t value) {
@@ -497,9 +544,9 @@ std::string IniFile::Text() const {
         lastUnterminated = line.end == LineEnd::kNone;
     };
     for (const Section& section : document.sections) {
-        if (section.header != kNone) append(section.header);
+        if (section.header != kNoIndex) append(section.header);
         for (std::size_t i = section.first; i < section.insertAt; ++i) append(i);
-        for (std::size_t index : section.added) append(index);
+        for (std::uint32_t index : section.added) append(index);
         for (std::size_t i = section.insertAt; i < section.end; ++i) append(i);
     }
     // The file's own last line keeps its missing line end while it stays last.

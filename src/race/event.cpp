@@ -1,7 +1,6 @@
 #include "race/event.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "data/player_slot.h"
 #include "data/settings.h"
@@ -32,8 +31,8 @@ struct TextDrawLook {
 
 constexpr TextDrawLook kTimeTextLook{555.0f, 100.0f, "", 1, 0.6f, 2.0f, 0x00FF00FF};
 constexpr TextDrawLook kCountdownTextLook{325.0f, 120.0f, "5", 2, 0.55f, 3.0f, 0x0000FFFF};
-constexpr TextDrawLook kResultTextLook{325.0f, 190.0f, "Mission Complete", 3, 1.0f, 5.0f,
-                                       0x00FF00FF};
+constexpr TextDrawLook kResultTextLook{325.0f, 190.0f, "Mission Complete", 3,
+                                       1.0f,   5.0f,   0x00FF00FF};
 
 int CreateTextDraw(const TextDrawLook& look) {
     const int id = natives::TextDrawCreate(look.x, look.y, look.text);

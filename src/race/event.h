@@ -33,8 +33,8 @@ struct Event {
     platform::TimerId countdownTimer = platform::kNoTimer;
     platform::TimerId timeLimitTimer = platform::kNoTimer;
     platform::TimerId resultTimer = platform::kNoTimer;  // last result-text timer
-    int countdownValue = 0;  // next number the countdown shows
-    float timeLeft = 0.0f;   // seconds; 0 without a level
+    int countdownValue = 0;                              // next number the countdown shows
+    float timeLeft = 0.0f;                               // seconds; 0 without a level
     std::int64_t counterScratch = 0;
     std::int64_t counterFrequency = 0;
 

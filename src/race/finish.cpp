@@ -48,12 +48,14 @@ void PassCheckpoint(int playerid, data::PlayerSlot& slot, const data::Track& tra
 }
 
 void Finish(Event& event, int playerid, data::PlayerSlot& slot, const data::Track& track) {
+    // The clock is read first: the saves below wait for the disk, and that
+    // wait is not the player's.
+    event.counterScratch = platform::CounterNow();
+    const float time =
+        RaceTimeSeconds(event.startCounter, event.counterScratch, event.counterFrequency);
     ++slot.FinishedCount;
     data::SaveProfile(playerid);
 
-    event.counterScratch = platform::CounterNow();
-    const float time = RaceTimeSeconds(event.startCounter, event.counterScratch,
-                                       event.counterFrequency);
     const std::string name = PlayerName(playerid);
     const std::string trackName = track.name;  // the track may be saved (not moved) below
     ++event.finishedCount;
@@ -70,9 +72,9 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot, const data::Trac
         AwardScore(playerid, event, record, entry, time);
         data::SaveProfile(playerid);
         natives::TextDrawShowForPlayer(playerid, event.resultText);
-        const int others = static_cast<int>(std::count_if(
-            event.participants.begin(), event.participants.end(),
-            [&](int p) { return p != playerid; }));
+        const int others =
+            static_cast<int>(std::count_if(event.participants.begin(), event.participants.end(),
+                                           [&](int p) { return p != playerid; }));
         ArmMissionStats(event, playerid, others);
     } else if (record) {
         natives::SendClientMessage(playerid, "{00EEEE} [赛车] 恭喜您打破了您原有的记录.");
@@ -103,8 +105,8 @@ void OnRaceCheckpoint(Event& event, int playerid) {
     data::PlayerSlot& slot = data::PlayerSlotTable[static_cast<std::size_t>(playerid)];
     const data::Track* track = EventTrack(event);
     if (!track) return;
-    const int count = static_cast<int>(
-        std::min<std::size_t>(track->checkpointCount, track->checkpoints.size()));
+    const int count =
+        static_cast<int>(std::min<std::size_t>(track->checkpointCount, track->checkpoints.size()));
     if (count < 2) return;
     // An edited track may have fewer checkpoints than the player has passed.
     slot.checkpointIndex = std::clamp(slot.checkpointIndex, 0, count - 1);

@@ -34,13 +34,14 @@ void CountAt(std::vector<std::int32_t>& counters, int level) {
 }
 
 int AverageRoundedDown(std::int32_t score, const std::vector<std::int32_t>& counters) {
-    const std::size_t n =
-        std::min(counters.size(), static_cast<std::size_t>(
-                                      static_cast<std::uint32_t>(data::settings.trackLevelCount)));
+    const std::size_t n = std::min(
+        counters.size(),
+        static_cast<std::size_t>(static_cast<std::uint32_t>(data::settings.trackLevelCount)));
     std::int64_t count = 0;
     for (std::size_t i = 0; i < n; ++i) count += counters[i];
     if (count == 0) count = 1;
-    const float average = static_cast<float>(static_cast<double>(score) / static_cast<double>(count));
+    const float average =
+        static_cast<float>(static_cast<double>(score) / static_cast<double>(count));
     const double floored = std::floor(static_cast<double>(average));
     return static_cast<int>(std::clamp<double>(floored, std::numeric_limits<int>::min(),
                                                std::numeric_limits<int>::max()));
@@ -107,9 +108,10 @@ void AwardScore(int playerid, Event& event, bool personalRecord, int entryIndex,
     CountAt(slot->TrackTotalRanks, level);
     const int r = rating(*slot);
     natives::SendClientMessage(
-        playerid, FormatText("{00EEEE} [赛车] 比赛结束, 挑战成功! 您获得分数:%d, 当前评定值: %d, 等级: %d",
-                             score, r, PlayerLevelFor(r))
-                      .c_str());
+        playerid,
+        FormatText("{00EEEE} [赛车] 比赛结束, 挑战成功! 您获得分数:%d, 当前评定值: %d, 等级: %d",
+                   score, r, PlayerLevelFor(r))
+            .c_str());
     if (!personalRecord) return;
 
     AddScore(slot->RankedScore, score);
@@ -154,8 +156,8 @@ void InsertTopEntry(Event& event, int playerid, const std::string& name, float t
     if (data::PlayerSlot* slot = SlotOf(playerid)) AddScore(slot->TopRanks, 1);
     data::SaveProfile(playerid);
     natives::SendClientMessageToAll(
-        FormatText("{00EEEE} [赛车] 恭喜 %s 登上了 %s 排行榜, 在排行榜上的位置: No.%d", name.c_str(),
-                   track->name.c_str(), place + 1)
+        FormatText("{00EEEE} [赛车] 恭喜 %s 登上了 %s 排行榜, 在排行榜上的位置: No.%d",
+                   name.c_str(), track->name.c_str(), place + 1)
             .c_str());
 
     auto& list = track->topList;
@@ -176,7 +178,8 @@ void InsertTopEntry(Event& event, int playerid, const std::string& name, float t
 void ApplyFailedScoreFix(int playerid, const data::Track& track) {
     const std::int32_t fix = track.levelInfo.FailedScoreFix;
     natives::SendClientMessage(
-        playerid, FormatText("{00EEEE} [赛车] 比赛结束, 挑战失败! 系统对您进行分数修正:%d.", fix).c_str());
+        playerid,
+        FormatText("{00EEEE} [赛车] 比赛结束, 挑战失败! 系统对您进行分数修正:%d.", fix).c_str());
     if (data::PlayerSlot* slot = SlotOf(playerid)) {
         AddScore(slot->RankedScore, fix);
         AddScore(slot->TotalScore, fix);

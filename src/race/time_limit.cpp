@@ -65,8 +65,8 @@ void TimerMissionStats(const MissionStatsJob& job) {
 }
 
 void ArmMissionStats(Event& event, int playerid, int stillRacing) {
-    auto job = std::make_shared<MissionStatsJob>(
-        MissionStatsJob{event.resultText, playerid, stillRacing});
+    auto job =
+        std::make_shared<MissionStatsJob>(MissionStatsJob{event.resultText, playerid, stillRacing});
     event.resultJob = job;
     // The job lives in the timer's callback: released when it has run or
     // when the queue drops it.

@@ -11,8 +11,8 @@ namespace kerbo::race {
 // after the event is gone.
 struct MissionStatsJob {
     int textDraw = 0;
-    int playerid = 0;    // kAllPlayers: hide for everybody
-    int stillRacing = 0; // 0: destroy the text draw after hiding it
+    int playerid = 0;     // kAllPlayers: hide for everybody
+    int stillRacing = 0;  // 0: destroy the text draw after hiding it
 };
 
 inline constexpr int kAllPlayers = 0xFFFF;

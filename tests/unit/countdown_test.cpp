@@ -1,9 +1,10 @@
+#include "race/countdown.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "race/countdown.h"
 #include "race/event.h"
 #include "race_fixture.h"
 
@@ -28,7 +29,8 @@ TEST_F(CountdownTest, TheCountdownRunsFiveToGoAndHidesAtSixSeconds) {
                                         "5000 TextDrawSetString 1 ~r~Go! Go! Go!"}));
     std::vector<std::string> sounds;
     for (const char* t : {"0 ", "1000 ", "2000 ", "3000 ", "4000 "}) {
-        for (const char* p : {"1", "2"}) sounds.push_back(t + std::string("PlayerPlaySound ") + p + " 1056");
+        for (const char* p : {"1", "2"})
+            sounds.push_back(t + std::string("PlayerPlaySound ") + p + " 1056");
     }
     sounds.push_back("5000 PlayerPlaySound 1 1057");
     sounds.push_back("5000 PlayerPlaySound 2 1057");
@@ -135,7 +137,8 @@ TEST_F(CountdownTest, TeleportPutsThePlayerOrTheVehicleAtCheckpointZero) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {2, true,
+        {2,
+         true,
          {"SetPlayerInterior 1 5", "IsPlayerInAnyVehicle 1", "GetPlayerVehicleID 1",
           "LinkVehicleToInterior 12 5", "SetVehiclePos 12 0 0 0"}},
         {2, false, {"SetPlayerInterior 1 5", "IsPlayerInAnyVehicle 1", "SetPlayerPos 1 0 0 0"}},

@@ -1,3 +1,5 @@
+#include "race/event.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 
 #include "data/slot_reset_hooks.h"
 #include "race/countdown.h"
-#include "race/event.h"
 #include "race/finish.h"
 #include "race_fixture.h"
 
@@ -20,11 +21,15 @@ using EventTest = RaceTest;
 std::vector<std::string> TextDrawSetUp(int id, const std::string& create, const std::string& font,
                                        const std::string& size, const std::string& colour) {
     const std::string d = std::to_string(id);
-    return {"TextDrawCreate " + create,      "TextDrawAlignment " + d + " 2",
+    return {"TextDrawCreate " + create,
+            "TextDrawAlignment " + d + " 2",
             "TextDrawBackgroundColor " + d + " 000000FF",
-            "TextDrawFont " + d + " " + font, "TextDrawLetterSize " + d + " " + size,
-            "TextDrawColor " + d + " " + colour, "TextDrawSetOutline " + d + " 0",
-            "TextDrawSetProportional " + d + " 1", "TextDrawSetShadow " + d + " 1"};
+            "TextDrawFont " + d + " " + font,
+            "TextDrawLetterSize " + d + " " + size,
+            "TextDrawColor " + d + " " + colour,
+            "TextDrawSetOutline " + d + " 0",
+            "TextDrawSetProportional " + d + " 1",
+            "TextDrawSetShadow " + d + " 1"};
 }
 
 TEST_F(EventTest, CreateListsTheEventLastAndSetsUpItsThreeTextDrawsInOrder) {
@@ -44,9 +49,10 @@ TEST_F(EventTest, CreateListsTheEventLastAndSetsUpItsThreeTextDrawsInOrder) {
     EXPECT_EQ(event.resultText, 5);
 
     std::vector<std::string> expected = {"SetPVarInt 1 Kerbo_PlayerInEvent 1"};
-    for (const auto& part : {TextDrawSetUp(3, "555 100 ", "1", "0.6 2", "00FF00FF"),
-                             TextDrawSetUp(4, "325 120 5", "2", "0.55 3", "0000FFFF"),
-                             TextDrawSetUp(5, "325 190 Mission Complete", "3", "1 5", "00FF00FF")}) {
+    for (const auto& part :
+         {TextDrawSetUp(3, "555 100 ", "1", "0.6 2", "00FF00FF"),
+          TextDrawSetUp(4, "325 120 5", "2", "0.55 3", "0000FFFF"),
+          TextDrawSetUp(5, "325 190 Mission Complete", "3", "1 5", "00FF00FF")}) {
         expected.insert(expected.end(), part.begin(), part.end());
     }
     EXPECT_EQ(Calls(""), expected);
@@ -56,25 +62,24 @@ TEST_F(EventTest, CreateListsTheEventLastAndSetsUpItsThreeTextDrawsInOrder) {
 }
 
 TEST_F(EventTest, JoinCreatesTheObjectsSetsCheckpointZeroAndTellsTheOthersInJoinOrder) {
-    const int track = AddTrack(MakeTrack(
-        "Foo", 3, {{1000, 1, 2, 3, 0, 0, 90, 300}, {1001, 4, 5, 6, 10, 20, 30, 150}}));
+    const int track = AddTrack(
+        MakeTrack("Foo", 3, {{1000, 1, 2, 3, 0, 0, 90, 300}, {1001, 4, 5, 6, 10, 20, 30, 150}}));
     race::Event& event = MakeEvent(track, 0, {1, 2});
     race::JoinEvent(event, 3);
 
     EXPECT_THAT(event.participants, ElementsAre(1, 2, 3));
     EXPECT_EQ(Slot(3).event, &event);
     EXPECT_THAT(Slot(3).raceObjects, ElementsAre(5, 6));
-    EXPECT_EQ(Calls(""),
-              (std::vector<std::string>{
-                  "SetPVarInt 3 Kerbo_PlayerInEvent 1",
-                  "SetPVarInt 3 Kerbo_Antisuperboost 1",
-                  "CreatePlayerObject 3 1000 1 2 3 0 0 90 300",
-                  "CreatePlayerObject 3 1001 4 5 6 10 20 30 150",
-                  "SetPlayerRaceCheckpoint 3 0 0 0 0 100 0 0 8",
-                  "GetPlayerName 3",
-                  "SendClientMessage 1 {00EEEE} [赛车] P3(3) 加入了比赛.",
-                  "SendClientMessage 2 {00EEEE} [赛车] P3(3) 加入了比赛.",
-              }));
+    EXPECT_EQ(Calls(""), (std::vector<std::string>{
+                             "SetPVarInt 3 Kerbo_PlayerInEvent 1",
+                             "SetPVarInt 3 Kerbo_Antisuperboost 1",
+                             "CreatePlayerObject 3 1000 1 2 3 0 0 90 300",
+                             "CreatePlayerObject 3 1001 4 5 6 10 20 30 150",
+                             "SetPlayerRaceCheckpoint 3 0 0 0 0 100 0 0 8",
+                             "GetPlayerName 3",
+                             "SendClientMessage 1 {00EEEE} [赛车] P3(3) 加入了比赛.",
+                             "SendClientMessage 2 {00EEEE} [赛车] P3(3) 加入了比赛.",
+                         }));
 }
 
 TEST_F(EventTest, AJoinDuringTheCountdownShowsTheCountdownAndATimedEventsClock) {
@@ -103,8 +108,8 @@ TEST_F(EventTest, AJoinDuringTheCountdownShowsTheCountdownAndATimedEventsClock) 
 }
 
 TEST_F(EventTest, RemoveUndoesTheJoinAndLeavesAnAbsentPlayersListAlone) {
-    const int track = AddTrack(MakeTrack("Foo", 3, {{1000, 1, 2, 3, 0, 0, 0, 300},
-                                                    {1001, 4, 5, 6, 0, 0, 0, 300}}));
+    const int track = AddTrack(
+        MakeTrack("Foo", 3, {{1000, 1, 2, 3, 0, 0, 0, 300}, {1001, 4, 5, 6, 0, 0, 0, 300}}));
     race::Event& event = MakeEvent(track, 0, {1, 2, 3});
     Slot(2).checkpointIndex = 2;
     race::RemoveFromEvent(event, 2);
@@ -152,9 +157,9 @@ TEST_F(EventTest, ASlotResetLeavesTheEventAndDestroysItWhenNobodyIsLeft) {
     data::ResetPlayerSlot(2);
     EXPECT_EQ(race::EventCount(), 0);
     EXPECT_EQ(Slot(2).event, nullptr);
-    EXPECT_EQ(Calls("TextDrawDestroy"),
-              (std::vector<std::string>{"TextDrawDestroy 0", "TextDrawDestroy 1",
-                                        "TextDrawDestroy 2"}));
+    EXPECT_EQ(
+        Calls("TextDrawDestroy"),
+        (std::vector<std::string>{"TextDrawDestroy 0", "TextDrawDestroy 1", "TextDrawDestroy 2"}));
 }
 
 // Every way an event can go, with the result text (id 2) destroyed once.
@@ -167,11 +172,13 @@ TEST_F(EventTest, TheResultTextIsDestroyedExactlyOnceWhateverTheEventsEnd) {
     // Players 1, 2, 3 race a two-checkpoint track; the event has started at
     // t = 5 s and everybody is waiting at checkpoint 1 (the finish).
     const Case cases[] = {
-        {"all leave", 0, [](EventTest& t, race::Event&) {
+        {"all leave", 0,
+         [](EventTest& t, race::Event&) {
              for (int p : {1, 2, 3}) data::ResetPlayerSlot(p);
              t.RunFor(10000);
          }},
-        {"all finish", 0, [](EventTest& t, race::Event& e) {
+        {"all finish", 0,
+         [](EventTest& t, race::Event& e) {
              for (int p : {1, 2, 3}) {
                  race::OnRaceCheckpoint(e, p);
                  t.RunFor(1000);
@@ -186,7 +193,8 @@ TEST_F(EventTest, TheResultTextIsDestroyedExactlyOnceWhateverTheEventsEnd) {
              data::ResetPlayerSlot(3);
              t.RunFor(10000);
          }},
-        {"one finishes, the others leave later", 0, [](EventTest& t, race::Event& e) {
+        {"one finishes, the others leave later", 0,
+         [](EventTest& t, race::Event& e) {
              race::OnRaceCheckpoint(e, 1);
              t.RunFor(4000);
              data::ResetPlayerSlot(2);
@@ -194,11 +202,13 @@ TEST_F(EventTest, TheResultTextIsDestroyedExactlyOnceWhateverTheEventsEnd) {
              t.RunFor(10000);
          }},
         {"time runs out", 1, [](EventTest& t, race::Event&) { t.RunFor(70000); }},
-        {"one finishes, the others run out of time", 1, [](EventTest& t, race::Event& e) {
+        {"one finishes, the others run out of time", 1,
+         [](EventTest& t, race::Event& e) {
              race::OnRaceCheckpoint(e, 1);
              t.RunFor(70000);
          }},
-        {"untimed, all finish", -1, [](EventTest& t, race::Event& e) {
+        {"untimed, all finish", -1,
+         [](EventTest& t, race::Event& e) {
              for (int p : {1, 2, 3}) race::OnRaceCheckpoint(e, p);
              t.RunFor(10000);
          }},

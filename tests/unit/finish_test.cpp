@@ -1,3 +1,5 @@
+#include "race/finish.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 
 #include "race/countdown.h"
 #include "race/event.h"
-#include "race/finish.h"
 #include "race_fixture.h"
 
 namespace kerbo::testing {
@@ -18,8 +19,8 @@ using FinishTest = RaceTest;
 
 // An event of `players` on a track of `checkpoints`, started at t = 5 s.
 race::Event& Started(RaceTest& t, int checkpoints, int level, std::vector<int> players) {
-    race::Event& event = t.MakeEvent(t.AddTrack(RaceTest::MakeTrack("Foo", checkpoints)), level,
-                                     players);
+    race::Event& event =
+        t.MakeEvent(t.AddTrack(RaceTest::MakeTrack("Foo", checkpoints)), level, players);
     race::StartEvent(event);
     t.RunFor(5000);
     t.transcript.clear();
@@ -47,7 +48,8 @@ TEST_F(FinishTest, EachPickUpShowsTheNextCheckpointAndTheProgress) {
             }
         }
         EXPECT_EQ(calls, c.calls) << c.checkpoints;
-        EXPECT_EQ(Calls("PlayerPlaySound 1 1138").size(), static_cast<std::size_t>(c.checkpoints - 1));
+        EXPECT_EQ(Calls("PlayerPlaySound 1 1138").size(),
+                  static_cast<std::size_t>(c.checkpoints - 1));
         EXPECT_EQ(Slot(1).checkpointIndex, c.checkpoints - 1);
         data::ResetPlayerSlot(1);
         data::ResetPlayerSlot(2);
@@ -64,13 +66,16 @@ TEST_F(FinishTest, AFinishRunsTheWholeSequenceInOrder) {
     RunFor(12345);
     race::OnRaceCheckpoint(event, 1);
 
-    EXPECT_EQ(Calls("Send"),
-              (std::vector<std::string>{
-                  "SendClientMessageToAll {00EEEE} [赛车] P1 完成了比赛 Foo, 用时: 12.345s, 小组排名第1位.",
-                  "SendClientMessage 1 {00EEEE} [赛车] 比赛结束, 挑战成功! 您获得分数:100, 当前评定值: 100, 等级: 1",
-                  "SendClientMessage 1 {00EEEE} [赛车] 恭喜您打破了您原有的记录, 您获得 Rank 分数:100, 当前 Rank 评定值:100, Rank 等级: 1",
-                  "SendClientMessageToAll {00EEEE} [赛车] 恭喜 P1 登上了 Foo 排行榜, 在排行榜上的位置: No.1",
-              }));
+    EXPECT_EQ(Calls("Send"), (std::vector<std::string>{
+                                 "SendClientMessageToAll {00EEEE} [赛车] P1 完成了比赛 Foo, 用时: "
+                                 "12.345s, 小组排名第1位.",
+                                 "SendClientMessage 1 {00EEEE} [赛车] 比赛结束, 挑战成功! "
+                                 "您获得分数:100, 当前评定值: 100, 等级: 1",
+                                 "SendClientMessage 1 {00EEEE} [赛车] 恭喜您打破了您原有的记录, "
+                                 "您获得 Rank 分数:100, 当前 Rank 评定值:100, Rank 等级: 1",
+                                 "SendClientMessageToAll {00EEEE} [赛车] 恭喜 P1 登上了 Foo "
+                                 "排行榜, 在排行榜上的位置: No.1",
+                             }));
     EXPECT_THAT(Calls("PlayerPlaySound"), ElementsAre("PlayerPlaySound 1 1139"));
     EXPECT_THAT(Calls("TextDrawShowForPlayer"), ElementsAre("TextDrawShowForPlayer 1 2"));
 
@@ -109,11 +114,13 @@ TEST_F(FinishTest, ThreeFinishersGetTheirPlacesAndTheResultTextGoesAfterTheLast)
 
     std::vector<std::string> places;
     for (const std::string& call : Calls("SendClientMessageToAll")) {
-        if (call.find("完成了比赛") != std::string::npos) places.push_back(call.substr(call.find(" P") + 1));
+        if (call.find("完成了比赛") != std::string::npos)
+            places.push_back(call.substr(call.find(" P") + 1));
     }
-    EXPECT_EQ(places, (std::vector<std::string>{"P3 完成了比赛 Foo, 用时: 1.000s, 小组排名第1位.",
-                                                "P1 完成了比赛 Foo, 用时: 2.000s, 小组排名第2位.",
-                                                "P2 完成了比赛 Foo, 用时: 3.000s, 小组排名第3位."}));
+    EXPECT_EQ(places,
+              (std::vector<std::string>{"P3 完成了比赛 Foo, 用时: 1.000s, 小组排名第1位.",
+                                        "P1 完成了比赛 Foo, 用时: 2.000s, 小组排名第2位.",
+                                        "P2 完成了比赛 Foo, 用时: 3.000s, 小组排名第3位."}));
     std::vector<std::string> result;
     for (const std::string& line : transcript) {
         if (line.size() > 2 && line.compare(line.size() - 2, 2, " 2") == 0 &&
@@ -137,13 +144,17 @@ TEST_F(FinishTest, OnlyAStrictlyBetterTimeIsAPersonalRecord) {
         std::vector<std::string> messages;  // to the player
         float best;
     };
-    const std::string score = "SendClientMessage 1 {00EEEE} [赛车] 比赛结束, 挑战成功! 您获得分数:100, 当前评定值: 100, 等级: 1";
-    const std::string rank = "SendClientMessage 1 {00EEEE} [赛车] 恭喜您打破了您原有的记录, 您获得 Rank 分数:100, 当前 Rank 评定值:100, Rank 等级: 1";
+    const std::string score =
+        "SendClientMessage 1 {00EEEE} [赛车] 比赛结束, 挑战成功! 您获得分数:100, 当前评定值: 100, "
+        "等级: 1";
+    const std::string rank =
+        "SendClientMessage 1 {00EEEE} [赛车] 恭喜您打破了您原有的记录, 您获得 Rank 分数:100, 当前 "
+        "Rank 评定值:100, Rank 等级: 1";
     const std::string untimed = "SendClientMessage 1 {00EEEE} [赛车] 恭喜您打破了您原有的记录.";
     const Case cases[] = {
-        {0, false, 0.0f, {score, rank}, 10.0f},  {0, true, 10.5f, {score, rank}, 10.0f},
-        {0, true, 10.0f, {score}, 10.0f},        {0, true, 9.0f, {score}, 9.0f},
-        {-1, false, 0.0f, {untimed}, 10.0f},     {-1, true, 10.5f, {untimed}, 10.0f},
+        {0, false, 0.0f, {score, rank}, 10.0f}, {0, true, 10.5f, {score, rank}, 10.0f},
+        {0, true, 10.0f, {score}, 10.0f},       {0, true, 9.0f, {score}, 9.0f},
+        {-1, false, 0.0f, {untimed}, 10.0f},    {-1, true, 10.5f, {untimed}, 10.0f},
         {-1, true, 10.0f, {}, 10.0f},
     };
     for (const Case& c : cases) {
@@ -161,6 +172,39 @@ TEST_F(FinishTest, OnlyAStrictlyBetterTimeIsAPersonalRecord) {
         data::ClearTracks();
         host::Timers().Clear();
     }
+}
+
+TEST_F(FinishTest, TheCheckpointCallbackReachesOnlyAStartedEvent) {
+    struct Case {
+        const char* state;
+        std::int64_t after;  // ms since "/r go"; -1: no "/r go"
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"waiting", -1, {"SendClientMessage 1 {00EEEE} [赛车] 比赛尚未开始, 请做好准备!"}},
+        {"counting down", 2000, {}},
+        {"started", 5000, {"GameTextForPlayer 1 ~y~1/3 1000 1"}},
+    };
+    const int track = AddTrack(MakeTrack("Foo"));
+    for (const Case& c : cases) {
+        race::Event& event = MakeEvent(track, -1, {1});
+        if (c.after >= 0) {
+            race::StartEvent(event);
+            RunFor(c.after);
+        }
+        transcript.clear();
+        EXPECT_EQ(server->Callback("n_OnPlayerEnterRaceCheckpoint", {1}), 1);
+        std::vector<std::string> calls;
+        for (const std::string& call : Calls("")) {
+            if (call.rfind("Send", 0) == 0 || call.rfind("GameText", 0) == 0) calls.push_back(call);
+        }
+        EXPECT_EQ(calls, c.calls) << c.state;
+        data::ResetPlayerSlot(1);
+        host::Timers().Clear();
+    }
+    transcript.clear();
+    EXPECT_EQ(server->Callback("n_OnPlayerEnterRaceCheckpoint", {1}), 1);  // in no event
+    EXPECT_THAT(transcript, IsEmpty());
 }
 
 TEST_F(FinishTest, RaceTimeIsWholeMillisecondsSinceTheStartSignal) {

@@ -114,7 +114,8 @@ public:
     // The same, without the time stamps.
     std::vector<std::string> Calls(const std::string& prefix) const {
         std::vector<std::string> found;
-        for (const std::string& line : Lines(prefix)) found.push_back(line.substr(line.find(' ') + 1));
+        for (const std::string& line : Lines(prefix))
+            found.push_back(line.substr(line.find(' ') + 1));
         return found;
     }
 
@@ -129,11 +130,11 @@ public:
     std::vector<std::string> transcript;
 
     // What the server answers.
-    std::map<int, std::string> names;            // default "P<id>"
-    std::set<int> inCheckpoint;                   // IsPlayerInRaceCheckpoint
-    std::map<int, int> vehicleOf;                 // player -> vehicle; none: on foot
-    std::map<int, int> modelOf;                   // vehicle -> model (vehicle 0 -> 0)
-    std::map<int, float> healthOf;                // vehicle -> health; none: no answer
+    std::map<int, std::string> names;  // default "P<id>"
+    std::set<int> inCheckpoint;        // IsPlayerInRaceCheckpoint
+    std::map<int, int> vehicleOf;      // player -> vehicle; none: on foot
+    std::map<int, int> modelOf;        // vehicle -> model (vehicle 0 -> 0)
+    std::map<int, float> healthOf;     // vehicle -> health; none: no answer
     std::map<std::pair<int, std::string>, int> pvars;
     int nextTextDraw = 0;
     int nextObject = 1;
@@ -150,28 +151,47 @@ private:
     static const char* Kinds(host::NativeId id) {
         using N = host::NativeId;
         switch (id) {
-            case N::SendClientMessage: return "ixs";
-            case N::SendClientMessageToAll: return "xs";
-            case N::GameTextForPlayer: return "isii";
-            case N::TextDrawCreate: return "ffs";
-            case N::TextDrawLetterSize: return "iff";
+            case N::SendClientMessage:
+                return "ixs";
+            case N::SendClientMessageToAll:
+                return "xs";
+            case N::GameTextForPlayer:
+                return "isii";
+            case N::TextDrawCreate:
+                return "ffs";
+            case N::TextDrawLetterSize:
+                return "iff";
             case N::TextDrawColor:
-            case N::TextDrawBackgroundColor: return "ih";
-            case N::TextDrawSetString: return "is";
-            case N::ShowPlayerDialog: return "iiixsss";
+            case N::TextDrawBackgroundColor:
+                return "ih";
+            case N::TextDrawSetString:
+                return "is";
+            case N::ShowPlayerDialog:
+                return "iiixsss";
             case N::SetPlayerPos:
-            case N::SetVehiclePos: return "ifff";
-            case N::GetPlayerPos: return "irrr";
-            case N::GetPlayerName: return "irx";
-            case N::PlayerPlaySound: return "iixxx";
-            case N::SetPlayerRaceCheckpoint: return "iifffffff";
-            case N::GetVehicleHealth: return "ir";
-            case N::CreatePlayerObject: return "iifffffff";
+            case N::SetVehiclePos:
+                return "ifff";
+            case N::GetPlayerPos:
+                return "irrr";
+            case N::GetPlayerName:
+                return "irx";
+            case N::PlayerPlaySound:
+                return "iixxx";
+            case N::SetPlayerRaceCheckpoint:
+                return "iifffffff";
+            case N::GetVehicleHealth:
+                return "ir";
+            case N::CreatePlayerObject:
+                return "iifffffff";
             case N::SetPlayerObjectPos:
-            case N::SetPlayerObjectRot: return "iifff";
-            case N::GetPVarInt: return "is";
-            case N::SetPVarInt: return "isi";
-            default: return "iiiiiiiiii";
+            case N::SetPlayerObjectRot:
+                return "iifff";
+            case N::GetPVarInt:
+                return "is";
+            case N::SetPVarInt:
+                return "isi";
+            default:
+                return "iiiiiiiiii";
         }
     }
 
@@ -183,14 +203,21 @@ private:
             const abi::cell arg = params[i + 1];
             char hex[16];
             switch (kinds[i]) {
-                case 'i': text += " " + std::to_string(arg); break;
+                case 'i':
+                    text += " " + std::to_string(arg);
+                    break;
                 case 'h':
                     std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(arg));
                     text += std::string(" ") + hex;
                     break;
-                case 'f': text += " " + Number(host::CellFloat(arg)); break;
-                case 's': text += " " + FakeServer::TextAt(amx, arg); break;
-                default: break;
+                case 'f':
+                    text += " " + Number(host::CellFloat(arg));
+                    break;
+                case 's':
+                    text += " " + FakeServer::TextAt(amx, arg);
+                    break;
+                default:
+                    break;
             }
         }
         return text;
@@ -218,21 +245,29 @@ private:
                 WriteCell(amx, params[3], host::FloatCell(2.0f));
                 WriteCell(amx, params[4], host::FloatCell(3.0f));
                 return 1;
-            case N::IsPlayerInRaceCheckpoint: return inCheckpoint.count(a) ? 1 : 0;
-            case N::IsPlayerInAnyVehicle: return vehicleOf.count(a) ? 1 : 0;
-            case N::GetPlayerVehicleID: return vehicleOf.count(a) ? vehicleOf.at(a) : 0;
-            case N::GetVehicleModel: return modelOf.count(a) ? modelOf.at(a) : 0;
+            case N::IsPlayerInRaceCheckpoint:
+                return inCheckpoint.count(a) ? 1 : 0;
+            case N::IsPlayerInAnyVehicle:
+                return vehicleOf.count(a) ? 1 : 0;
+            case N::GetPlayerVehicleID:
+                return vehicleOf.count(a) ? vehicleOf.at(a) : 0;
+            case N::GetVehicleModel:
+                return modelOf.count(a) ? modelOf.at(a) : 0;
             case N::GetVehicleHealth:
                 if (!healthOf.count(a)) return 0;
                 WriteCell(amx, params[2], host::FloatCell(healthOf.at(a)));
                 return 1;
-            case N::TextDrawCreate: return nextTextDraw++;
-            case N::CreatePlayerObject: return nextObject++;
+            case N::TextDrawCreate:
+                return nextTextDraw++;
+            case N::CreatePlayerObject:
+                return nextObject++;
             case N::SetPVarInt:
                 pvars[{a, FakeServer::TextAt(amx, params[2])}] = params[3];
                 return 1;
-            case N::GetPVarInt: return PVar(a, FakeServer::TextAt(amx, params[2]));
-            default: return 1;
+            case N::GetPVarInt:
+                return PVar(a, FakeServer::TextAt(amx, params[2]));
+            default:
+                return 1;
         }
     }
 };

@@ -1,10 +1,11 @@
+#include "race/scoring.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "race/event.h"
-#include "race/scoring.h"
 #include "race_fixture.h"
 
 namespace kerbo::testing {
@@ -21,9 +22,15 @@ TEST_F(ScoringTest, RatingsAreAveragesRoundedTowardMinusInfinity) {
         int rating;
     };
     const Case cases[] = {
-        {100, {1, 0, 0}, 100}, {200, {1, 1, 0}, 100}, {250, {1, 0, 1}, 125},
-        {-50, {0, 0, 0}, -50}, {-5, {1, 1, 0}, -3},   {-7, {1, 1, 1}, -3},
-        {7, {1, 1, 1}, 2},     {0, {}, 0},            {30, {1, 1, 1, 5}, 10},  // past the level count
+        {100, {1, 0, 0}, 100},
+        {200, {1, 1, 0}, 100},
+        {250, {1, 0, 1}, 125},
+        {-50, {0, 0, 0}, -50},
+        {-5, {1, 1, 0}, -3},
+        {-7, {1, 1, 1}, -3},
+        {7, {1, 1, 1}, 2},
+        {0, {}, 0},
+        {30, {1, 1, 1, 5}, 10},  // past the level count
         {2147483647, {0, 0, 0}, 2147483647},
     };
     for (const Case& c : cases) {
@@ -44,9 +51,15 @@ TEST_F(ScoringTest, PlayerLevelsFollowTheThresholds) {
         int level;
     };
     const Case cases[] = {
-        {{100, 200, 300}, 99, 0},  {{100, 200, 300}, 100, 1}, {{100, 200, 300}, 150, 1},
-        {{100, 200, 300}, 200, 2}, {{100, 200, 300}, 300, 3}, {{100, 200, 300}, 999, 3},
-        {{100, 200, 300}, -5, 0},  {{}, 500, 0},               {{0}, 0, 1},
+        {{100, 200, 300}, 99, 0},
+        {{100, 200, 300}, 100, 1},
+        {{100, 200, 300}, 150, 1},
+        {{100, 200, 300}, 200, 2},
+        {{100, 200, 300}, 300, 3},
+        {{100, 200, 300}, 999, 3},
+        {{100, 200, 300}, -5, 0},
+        {{}, 500, 0},
+        {{0}, 0, 1},
     };
     for (const Case& c : cases) {
         data::settings.playerLevelThresholds = c.thresholds;
@@ -146,9 +159,12 @@ TEST_F(ScoringTest, TheFirstAndASecondSlowerFinishScoreAsTheRulesSay) {
     race::AwardScore(1, event, false, race::FindEventInfoEntry(1, "Foo"), 60.0f);
     EXPECT_EQ(Calls("SendClientMessage 1"),
               (std::vector<std::string>{
-                  "SendClientMessage 1 {00EEEE} [赛车] 比赛结束, 挑战成功! 您获得分数:100, 当前评定值: 100, 等级: 1",
-                  "SendClientMessage 1 {00EEEE} [赛车] 恭喜您打破了您原有的记录, 您获得 Rank 分数:100, 当前 Rank 评定值:100, Rank 等级: 1",
-                  "SendClientMessage 1 {00EEEE} [赛车] 比赛结束, 挑战成功! 您获得分数:100, 当前评定值: 100, 等级: 1",
+                  "SendClientMessage 1 {00EEEE} [赛车] 比赛结束, 挑战成功! 您获得分数:100, "
+                  "当前评定值: 100, 等级: 1",
+                  "SendClientMessage 1 {00EEEE} [赛车] 恭喜您打破了您原有的记录, 您获得 Rank "
+                  "分数:100, 当前 Rank 评定值:100, Rank 等级: 1",
+                  "SendClientMessage 1 {00EEEE} [赛车] 比赛结束, 挑战成功! 您获得分数:100, "
+                  "当前评定值: 100, 等级: 1",
               }));
     const data::PlayerSlot& slot = Slot(1);
     EXPECT_EQ(slot.TotalScore, 200);

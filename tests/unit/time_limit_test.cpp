@@ -1,3 +1,5 @@
+#include "race/time_limit.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "race/countdown.h"
 #include "race/event.h"
 #include "race/finish.h"
-#include "race/time_limit.h"
 #include "race_fixture.h"
 
 namespace kerbo::testing {
@@ -44,12 +45,15 @@ TEST_F(TimeLimitTest, TheClockCountsDownInFiveThenOneSecondStepsAndFailsAtZero) 
     }
     const Case cases[] = {
         {100.0f, hundred},
-        {12.0f, {"5 ~r~7.000", "6 ~r~6.000", "7 ~r~5.000", "8 ~r~4.000", "9 ~r~3.000",
-                 "10 ~r~2.000", "11 ~r~1.000", "12 ~r~0.000"}},
-        {10.0f, {"1 ~r~9.000", "2 ~r~8.000", "3 ~r~7.000", "4 ~r~6.000", "5 ~r~5.000",
-                 "6 ~r~4.000", "7 ~r~3.000", "8 ~r~2.000", "9 ~r~1.000", "10 ~r~0.000"}},
-        {20.5f, {"5 15.500", "10 10.500", "15 ~r~5.500", "16 ~r~4.500", "17 ~r~3.500",
-                 "18 ~r~2.500", "19 ~r~1.500", "20 ~r~0.500", "20 ~r~-0.500"}},
+        {12.0f,
+         {"5 ~r~7.000", "6 ~r~6.000", "7 ~r~5.000", "8 ~r~4.000", "9 ~r~3.000", "10 ~r~2.000",
+          "11 ~r~1.000", "12 ~r~0.000"}},
+        {10.0f,
+         {"1 ~r~9.000", "2 ~r~8.000", "3 ~r~7.000", "4 ~r~6.000", "5 ~r~5.000", "6 ~r~4.000",
+          "7 ~r~3.000", "8 ~r~2.000", "9 ~r~1.000", "10 ~r~0.000"}},
+        {20.5f,
+         {"5 15.500", "10 10.500", "15 ~r~5.500", "16 ~r~4.500", "17 ~r~3.500", "18 ~r~2.500",
+          "19 ~r~1.500", "20 ~r~0.500", "20 ~r~-0.500"}},
         {0.0f, {"1 ~r~-1.000"}},
     };
     for (const Case& c : cases) {
@@ -82,10 +86,11 @@ TEST_F(TimeLimitTest, RunningOutOfTimeFailsEveryoneStillRacingWithTheCorrection)
     RunFor(7000);
 
     EXPECT_EQ(race::EventCount(), 0);
-    EXPECT_EQ(Calls("SendClientMessage"),
-              (std::vector<std::string>{
-                  "SendClientMessage 1 {00EEEE} [赛车] 比赛结束, 挑战失败! 系统对您进行分数修正:-20.",
-                  "SendClientMessage 3 {00EEEE} [赛车] 比赛结束, 挑战失败! 系统对您进行分数修正:-20."}));
+    EXPECT_EQ(
+        Calls("SendClientMessage"),
+        (std::vector<std::string>{
+            "SendClientMessage 1 {00EEEE} [赛车] 比赛结束, 挑战失败! 系统对您进行分数修正:-20.",
+            "SendClientMessage 3 {00EEEE} [赛车] 比赛结束, 挑战失败! 系统对您进行分数修正:-20."}));
     for (int p : {1, 3}) {
         EXPECT_EQ(Slot(p).TotalScore, 80);
         EXPECT_EQ(Slot(p).RankedScore, 30);
@@ -106,8 +111,8 @@ TEST_F(TimeLimitTest, RunningOutOfTimeFailsEveryoneStillRacingWithTheCorrection)
     RunFor(2999);
     EXPECT_THAT(Calls("TextDraw"), IsEmpty());
     RunFor(1);
-    EXPECT_EQ(Lines("TextDraw"), (std::vector<std::string>{"18000 TextDrawHideForAll 2",
-                                                           "18000 TextDrawDestroy 2"}));
+    EXPECT_EQ(Lines("TextDraw"),
+              (std::vector<std::string>{"18000 TextDrawHideForAll 2", "18000 TextDrawDestroy 2"}));
 }
 
 TEST_F(TimeLimitTest, TheLastFinisherStopsTheClock) {
