@@ -7,11 +7,14 @@
 //   BM_Startup/ReadBytes       only reading the bytes of 10,000 track files
 //   BM_Startup/LoadAndRead     listing them, loading each and reading every
 //                              key a track reader reads
+//   .../Compare                the two of a pair in turn in every iteration;
+//                              the counter `slower` is their ratio
 //
 // The track-shaped documents come from WriteTrackShaped / ReadTrackShaped;
 // swap in the real track writer and reader there.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,8 +22,6 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
-#include <map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -226,6 +227,13 @@ private:
 constexpr int kSaveCheckpoints = 100;
 constexpr int kSaveObjects = 200;
 
+// (<chrono> does not compile under -fexec-charset=GBK: its "\u00b5s".)
+double Now() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void SaveWithIniFile(const std::string& path, const std::vector<IniWrite>& writes) {
     IniFile file = IniFile::Load(path);
     for (const IniWrite& write : writes) file.Set(write.section, write.key, write.value);
@@ -238,34 +246,66 @@ void SaveKeyByKey(const std::string& path, const std::vector<IniWrite>& writes) 
     }
 }
 
-// A save of a track that already has its file: every key exists, every
-// value changes (the variants alternate).
-template <void (*Save)(const std::string&, const std::vector<IniWrite>&)>
-void BM_TrackSave(benchmark::State& state) {
-    const ScratchDirectory dir;
-    const std::string path = dir.path() + "/Bench.ini";
-    const std::vector<IniWrite> variants[2] = {WriteTrackShaped(kSaveCheckpoints, kSaveObjects, 0),
-                                               WriteTrackShaped(kSaveCheckpoints, kSaveObjects, 1)};
-    SaveWithIniFile(path, variants[1]);
+// The save of a track that already has its file: every key exists and,
+// the two variants alternating, every value changes.
+struct TrackSave {
+    ScratchDirectory dir;
+    std::string path = dir.path() + "/Bench.ini";
+    std::vector<IniWrite> variants[2] = {WriteTrackShaped(kSaveCheckpoints, kSaveObjects, 0),
+                                         WriteTrackShaped(kSaveCheckpoints, kSaveObjects, 1)};
     int round = 0;
-    for (auto _ : state) Save(path, variants[round++ % 2]);
 
-    std::string text;
-    kerbo::platform::ReadWholeFile(path, text);
-    state.counters["keys"] = static_cast<double>(variants[0].size());
-    state.counters["file_bytes"] = static_cast<double>(text.size());
+    TrackSave() { SaveWithIniFile(path, variants[1]); }
+    const std::vector<IniWrite>& Next() { return variants[round++ % 2]; }
+    void Report(benchmark::State& state) const {
+        std::string text;
+        kerbo::platform::ReadWholeFile(path, text);
+        state.counters["keys"] = static_cast<double>(variants[0].size());
+        state.counters["file_bytes"] = static_cast<double>(text.size());
+    }
+};
+
+void BM_TrackSave_IniFile(benchmark::State& state) {
+    TrackSave save;
+    for (auto _ : state) SaveWithIniFile(save.path, save.Next());
+    save.Report(state);
 }
+
+void BM_TrackSave_KeyByKey(benchmark::State& state) {
+    TrackSave save;
+    for (auto _ : state) SaveKeyByKey(save.path, save.Next());
+    save.Report(state);
+}
+
+// Both writers in turn, so that the load of the machine weighs on both
+// alike: `slower` is the key-by-key time over the IniFile time.
+void BM_TrackSave_Compare(benchmark::State& state) {
+    constexpr int kIniFileSaves = 10;  // one IniFile save is too short to time alone
+    TrackSave save;
+    double keyByKey = 0;
+    double iniFile = 0;
+    for (auto _ : state) {
+        double start = Now();
+        SaveKeyByKey(save.path, save.Next());
+        keyByKey += (Now() - start);
+        start = Now();
+        for (int i = 0; i < kIniFileSaves; ++i) SaveWithIniFile(save.path, save.Next());
+        iniFile += (Now() - start) / kIniFileSaves;
+    }
+    save.Report(state);
+    state.counters["slower"] = keyByKey / iniFile;
+}
+
 // A server saves a file now and then. Thousands of back-to-back atomic
 // replacements leave as many freshly deleted inodes, which ext4 without a
 // journal skips for minutes when it allocates the next one: a cost of the
-// benchmark's own making, kept small by a short run.
-BENCHMARK_TEMPLATE(BM_TrackSave, SaveWithIniFile)
+// benchmark's own making, kept small by short runs.
+BENCHMARK(BM_TrackSave_IniFile)
     ->Name("BM_TrackSave/IniFile")
     ->MinTime(0.2)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_TrackSave, SaveKeyByKey)
-    ->Name("BM_TrackSave/KeyByKey")
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrackSave_KeyByKey)->Name("BM_TrackSave/KeyByKey")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrackSave_Compare)->Name("BM_TrackSave/Compare")->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
 // Start-up: 10,000 small track files in one directory, written once.
@@ -298,86 +338,67 @@ const TrackDirectory& Tracks() {
     return tracks;
 }
 
+// Only the bytes of every file; returns their number.
+std::size_t ReadAllBytes(const TrackDirectory& tracks) {
+    std::size_t bytes = 0;
+    std::string text;
+    for (const std::string& path : tracks.paths) {
+        if (!kerbo::platform::ReadWholeFile(path, text)) std::abort();
+        bytes += text.size();
+    }
+    return bytes;
+}
+
+// What start-up does: list the directory, load every track file, read
+// every key of it.
+std::size_t LoadAndReadAll(const TrackDirectory& tracks) {
+    std::size_t seen = 0;
+    int loaded = 0;
+    for (const auto& entry : kerbo::platform::ListDirectory(tracks.dir.path())) {
+        if (!entry.isRegularFile) continue;
+        const IniFile file = IniFile::Load(tracks.dir.path() + "/" + entry.name);
+        seen += ReadTrackShaped(file);
+        ++loaded;
+    }
+    if (loaded != kStartupFiles) std::abort();
+    return seen;
+}
+
 void BM_Startup_ReadBytes(benchmark::State& state) {
     const TrackDirectory& tracks = Tracks();
     std::size_t bytes = 0;
-    for (auto _ : state) {
-        bytes = 0;
-        std::string text;
-        for (const std::string& path : tracks.paths) {
-            if (!kerbo::platform::ReadWholeFile(path, text)) std::abort();
-            bytes += text.size();
-        }
-        benchmark::DoNotOptimize(bytes);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(bytes = ReadAllBytes(tracks));
     state.counters["files"] = kStartupFiles;
     state.counters["bytes_per_file"] = static_cast<double>(bytes) / kStartupFiles;
 }
-BENCHMARK(BM_Startup_ReadBytes)->Name("BM_Startup/ReadBytes")->Unit(benchmark::kMillisecond);
 
 void BM_Startup_LoadAndRead(benchmark::State& state) {
     const TrackDirectory& tracks = Tracks();
-    for (auto _ : state) {
-        std::size_t seen = 0;
-        int loaded = 0;
-        for (const auto& entry : kerbo::platform::ListDirectory(tracks.dir.path())) {
-            if (!entry.isRegularFile) continue;
-            const IniFile file = IniFile::Load(tracks.dir.path() + "/" + entry.name);
-            seen += ReadTrackShaped(file);
-            ++loaded;
-        }
-        if (loaded != kStartupFiles) std::abort();
-        benchmark::DoNotOptimize(seen);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(LoadAndReadAll(tracks));
     state.counters["files"] = kStartupFiles;
 }
+
+// Both in turn: `slower` is the start-up time over the time to read the bytes.
+void BM_Startup_Compare(benchmark::State& state) {
+    const TrackDirectory& tracks = Tracks();
+    double read = 0;
+    double startup = 0;
+    for (auto _ : state) {
+        double start = Now();
+        benchmark::DoNotOptimize(ReadAllBytes(tracks));
+        read += (Now() - start);
+        start = Now();
+        benchmark::DoNotOptimize(LoadAndReadAll(tracks));
+        startup += (Now() - start);
+    }
+    state.counters["files"] = kStartupFiles;
+    state.counters["slower"] = startup / read;
+}
+
+BENCHMARK(BM_Startup_ReadBytes)->Name("BM_Startup/ReadBytes")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Startup_LoadAndRead)->Name("BM_Startup/LoadAndRead")->Unit(benchmark::kMillisecond);
-
-// ---------------------------------------------------------------------------
-// The console output, followed by the two comparisons the goals are about.
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // With --benchmark_repetitions the median stands for the benchmark.
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            if (run.run_type == Run::RT_Iteration && !medianSeen_.count(run.run_name.str())) {
-                realTimes_[run.run_name.str()] = run.GetAdjustedRealTime();
-            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                realTimes_[run.run_name.str()] = run.GetAdjustedRealTime();
-                medianSeen_.insert(run.run_name.str());
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatio(const char* what, const std::string& slow, const std::string& fast,
-                    const char* goal) const {
-        const auto s = realTimes_.find(slow);
-        const auto f = realTimes_.find(fast);
-        if (s == realTimes_.end() || f == realTimes_.end() || f->second <= 0) return;
-        std::printf("%s: %.1fx (%s)\n", what, s->second / f->second, goal);
-    }
-
-private:
-    std::map<std::string, double> realTimes_;  // milliseconds, by benchmark name
-    std::set<std::string> medianSeen_;
-};
+BENCHMARK(BM_Startup_Compare)->Name("BM_Startup/Compare")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::fflush(stdout);
-    reporter.PrintRatio("Track save, key by key / IniFile", "BM_TrackSave/KeyByKey",
-                        "BM_TrackSave/IniFile", "goal: at least 50x");
-    reporter.PrintRatio("Start-up, load and read / read bytes", "BM_Startup/LoadAndRead",
-                        "BM_Startup/ReadBytes", "goal: at most 3x");
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -37,7 +37,7 @@ namespace {
 using kerbo::data::FormatFixed;
 using kerbo::data::Track;
 
-// A server directory of its own, as the working directory of the process.
+// A server directory of its own; Enter makes it the working directory.
 class ServerDirectory {
 public:
     ServerDirectory() {
@@ -46,21 +46,27 @@ public:
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         root_ = pattern;
         std::filesystem::create_directories(root_ / "scriptfiles/Kerbo/Tracks");
-        std::filesystem::current_path(root_);
     }
     ~ServerDirectory() {
         std::error_code ignored;
         std::filesystem::current_path("/", ignored);
         std::filesystem::remove_all(root_, ignored);
     }
+    void Enter() const { std::filesystem::current_path(root_); }
 
 private:
     std::filesystem::path root_;
 };
 
-const ServerDirectory& Server() {
+// Saves and start-up use directories of their own, so that the files the
+// saves churn never share a directory with the ones the scan reads.
+void EnterSaveServer() {
     static const ServerDirectory server;
-    return server;
+    server.Enter();
+}
+void EnterStartupServer() {
+    static const ServerDirectory server;
+    server.Enter();
 }
 
 void UseThreeLevels() {
@@ -221,7 +227,7 @@ constexpr int kSaveObjects = 200;
 // A save of a track that already has its file: every key exists, every
 // value changes (the variants alternate).
 void BM_TrackSave_WriteTrackFile(benchmark::State& state) {
-    Server();
+    EnterSaveServer();
     UseThreeLevels();
     const Track variants[2] = {MakeTrack("Bench", kSaveCheckpoints, kSaveObjects, 0),
                                MakeTrack("Bench", kSaveCheckpoints, kSaveObjects, 1)};
@@ -236,7 +242,7 @@ BENCHMARK(BM_TrackSave_WriteTrackFile)
     ->Unit(benchmark::kMillisecond);
 
 void BM_TrackSave_KeyByKey(benchmark::State& state) {
-    Server();
+    EnterSaveServer();
     UseThreeLevels();
     const Track variants[2] = {MakeTrack("Bench", kSaveCheckpoints, kSaveObjects, 0),
                                MakeTrack("Bench", kSaveCheckpoints, kSaveObjects, 1)};
@@ -260,12 +266,11 @@ BENCHMARK(BM_TrackSave_KeyByKey)->Name("BM_TrackSave/KeyByKey")->Unit(benchmark:
 constexpr int kStartupFiles = 10'000;
 
 void PrepareStartupTracks() {
+    EnterStartupServer();
+    UseThreeLevels();
     static bool prepared = false;
     if (prepared) return;
     prepared = true;
-    Server();
-    UseThreeLevels();
-    std::filesystem::remove("scriptfiles/Kerbo/Tracks/Bench.ini");
     for (int i = 0; i < kStartupFiles; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "Track%05d", i);

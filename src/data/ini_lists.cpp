@@ -87,14 +87,18 @@ float FieldToFloat(std::string_view field) {
     return error == std::errc() ? value : 0.0f;
 }
 
-std::string FormatFixed(double value, int decimals) {
-    // The text printf's "%.*f" gives in the C locale; the largest float
-    // with 6 decimals fits.
-    char text[400];
+void AppendFixed(std::string& text, double value, int decimals) {
+    // The largest float with 6 decimals fits.
+    char buffer[400];
     const auto [end, error] =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    if (error != std::errc()) return "0";
-    return std::string(text, end);
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (error == std::errc()) text.append(buffer, end);
+}
+
+std::string FormatFixed(double value, int decimals) {
+    std::string text;
+    AppendFixed(text, value, decimals);
+    return text;
 }
 
 }  // namespace kerbo::data

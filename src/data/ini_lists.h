@@ -32,7 +32,9 @@ void WriteIniInt(platform::IniFile& file, std::string_view section, std::string_
 std::int32_t FieldToInt(std::string_view field);
 float FieldToFloat(std::string_view field);
 
-// Fixed-point text with exactly `decimals` digits after the point.
+// Fixed-point text with exactly `decimals` digits after the point, as
+// printf's "%.*f" in the C locale.
 std::string FormatFixed(double value, int decimals);
+void AppendFixed(std::string& text, double value, int decimals);
 
 }  // namespace kerbo::data

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 
 #include "data/ini_lists.h"
 #include "data/paths.h"
@@ -165,15 +166,23 @@ void ReadTopList(const IniFile& file, Track& track) {
     }
 }
 
+// "a,b,c,..." of floats with 6 decimals, after an optional leading text.
+std::string CoordinateList(std::string text, std::initializer_list<float> values) {
+    text.reserve(text.size() + values.size() * 16);
+    for (float value : values) {
+        if (!text.empty()) text += ',';
+        AppendFixed(text, value, 6);
+    }
+    return text;
+}
+
 std::string CheckpointValue(const Checkpoint& c) {
-    return FormatFixed(c.x, 6) + ',' + FormatFixed(c.y, 6) + ',' + FormatFixed(c.z, 6) + ',' +
-           FormatFixed(c.size, 6);
+    return CoordinateList({}, {c.x, c.y, c.z, c.size});
 }
 
 std::string ObjectValue(const TrackObject& o) {
-    return std::to_string(o.modelId) + ',' + FormatFixed(o.x, 6) + ',' + FormatFixed(o.y, 6) + ',' +
-           FormatFixed(o.z, 6) + ',' + FormatFixed(o.rx, 6) + ',' + FormatFixed(o.ry, 6) + ',' +
-           FormatFixed(o.rz, 6) + ',' + FormatFixed(o.drawDistance, 6);
+    return CoordinateList(std::to_string(o.modelId),
+                          {o.x, o.y, o.z, o.rx, o.ry, o.rz, o.drawDistance});
 }
 
 // One pair per level of the settings, but never past the track's own list.

@@ -1,8 +1,8 @@
 #include "host/log.h"
 
 #include <cstdarg>
-#include <cstdio>
-#include <vector>
+
+#include "platform/format_text.h"
 
 namespace kerbo::host {
 namespace {
@@ -21,12 +21,7 @@ void SetLogSinkForTesting(std::function<void(const std::string&)> sink) {
 void Log(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string line(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    std::vsnprintf(line.data(), line.size() + 1, format, args);
+    const std::string line = FormatTextV(format, args);
     va_end(args);
     if (testSink) {
         testSink(line);

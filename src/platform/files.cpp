@@ -162,7 +162,7 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
 }
 
 bool ReplaceFileAtomically(const std::string& path, std::string_view contents) {
-    mode_t mode = 0666;  // narrowed by the umask, as for any new file
+    const mode_t mode = 0666;  // narrowed by the umask, as for any new file
     struct stat existing {};
     const bool replacing = stat(path.c_str(), &existing) == 0;
     if (replacing && !S_ISREG(existing.st_mode)) return false;

@@ -7,7 +7,7 @@
 #include "host/natives.h"
 #include "platform/clock.h"
 #include "race/finish.h"
-#include "race/race_text.h"
+#include "platform/format_text.h"
 #include "race/time_limit.h"
 
 namespace kerbo::race {

@@ -7,7 +7,7 @@
 #include "data/track_catalogue.h"
 #include "host/module_state.h"
 #include "host/natives.h"
-#include "race/race_text.h"
+#include "platform/format_text.h"
 #include "race/time_limit.h"
 
 namespace kerbo::race {

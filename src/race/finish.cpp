@@ -7,7 +7,7 @@
 #include "host/module_state.h"
 #include "host/natives.h"
 #include "platform/clock.h"
-#include "race/race_text.h"
+#include "platform/format_text.h"
 #include "race/scoring.h"
 #include "race/time_limit.h"
 

@@ -9,7 +9,7 @@
 #include "data/settings.h"
 #include "data/track_catalogue.h"
 #include "host/natives.h"
-#include "race/race_text.h"
+#include "platform/format_text.h"
 
 namespace kerbo::race {
 

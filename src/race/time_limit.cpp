@@ -5,7 +5,7 @@
 #include "host/fault_guard.h"
 #include "host/module_state.h"
 #include "host/natives.h"
-#include "race/race_text.h"
+#include "platform/format_text.h"
 #include "race/scoring.h"
 
 namespace kerbo::race {

@@ -22,7 +22,7 @@ const Lines kReloadTracks = {"\n    > Kerbo: Reloading tracks in \"scriptfiles/K
                              "    > Kerbo: 1 tracks loaded.\n"};
 
 class ConsoleTest : public DataFilesTest {
-  protected:
+protected:
     void SetUp() override {
         DataFilesTest::SetUp();
         WriteFile("scriptfiles/Kerbo/Settings.ini", "[TrackLevelInfo]\nCount=1\nData=Easy\n");

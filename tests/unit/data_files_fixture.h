@@ -19,7 +19,7 @@
 namespace kerbo::testing {
 
 class DataFilesTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         previous_ = std::filesystem::current_path();
         std::string pattern =
@@ -60,7 +60,7 @@ class DataFilesTest : public ::testing::Test {
 
     std::vector<std::string> log;
 
-  private:
+private:
     std::filesystem::path previous_;
     std::filesystem::path root_;
 };

@@ -20,7 +20,7 @@ constexpr int kPlayer = 7;
 const std::string kFile = "scriptfiles/Kerbo/Players/Ann.ini";
 
 class ProfileTest : public DataFilesTest {
-  protected:
+protected:
     void SetUp() override {
         DataFilesTest::SetUp();
         UseLevels(3);

@@ -18,7 +18,7 @@ const std::string kValidTrack =
     "[LevelInfo]\nData=300,50\n";
 
 class TrackCatalogueTest : public DataFilesTest {
-  protected:
+protected:
     void SetUp() override {
         DataFilesTest::SetUp();
         UseLevels(1);

@@ -27,7 +27,7 @@ struct TrackText {
 };
 
 class TrackFileTest : public DataFilesTest {
-  protected:
+protected:
     void SetUp() override {
         DataFilesTest::SetUp();
         UseLevels(2);

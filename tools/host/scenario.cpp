@@ -61,6 +61,23 @@
 //   returned (and its result line is printed), the player is disconnected:
 //   OnPlayerDisconnect(ID, 2), then the id is free.
 //
+// Checks (forward nothing; they print one line)
+// - check racetime ID MAXMS: the host's own race time for player ID against
+//   the time the plugin last announced for that player's name. The host's
+//   time runs on its monotonic clock from the start signal (PlayerPlaySound
+//   with sound 1057 for the player) to the last OnPlayerEnterRaceCheckpoint
+//   the host fired for the player since then (drive or reach, the clock
+//   read right before the call). The announced time is the number of the
+//   last message to all, in transcript form, that begins "{00EEEE} [赛车] ",
+//   holds the name up to " 完成了比赛 " and later "用时: " with a decimal
+//   number and "s". A start signal drops the earlier checkpoint time;
+//   announcements are kept by name, also across disconnects. Prints
+//       check racetime ID ok                when |plugin - host| <= MAXMS ms
+//       check racetime ID off: plugin X.XXXs host Y.YYYs      otherwise
+//       check racetime ID missing           without an announcement, a start
+//                                           signal or a checkpoint call after it
+//   MAXMS is 0 or more; player ID must be connected.
+//
 // World (server behaviour the plugin may rely on)
 // - Ids: vehicles from 1, text draws from 0 (2048), player objects from 1
 //   (999 per player), always the lowest free one; a full table gives 0xFFFF
@@ -104,6 +121,7 @@
 
 #include "interface_script.h"
 #include "plugin_loader.h"
+#include "race_timing.h"
 #include "server_natives.h"
 #include "transcript.h"
 #include "world.h"
@@ -291,6 +309,7 @@ private:
     Action parseScript(const Line& line);
     Action parseShow(const Line& line);
     Action parsePlayerCommand(const Line& line);
+    Action parseCheck(const Line& line);
 
     const RunOptions& options_;
     bool pluginLoadDone_ = false;
@@ -529,6 +548,7 @@ Action Runner::parsePlayerCommand(const Line& line) {
             const bool wasInside = InsideRaceCheckpoint(p, p.pos);
             MovePlayer(id, to);
             if (drive && !wasInside && InsideRaceCheckpoint(p, to)) {
+                NoteCheckpointCallback(id);
                 Forward("n_OnPlayerEnterRaceCheckpoint", {CallbackArg::Cell(id)});
             }
         };
@@ -539,6 +559,7 @@ Action Runner::parsePlayerCommand(const Line& line) {
             Player& p = Connected(id);
             if (!p.checkpoint) Fail("player " + std::to_string(id) + " has no race checkpoint");
             MovePlayer(id, p.checkpoint->centre);
+            NoteCheckpointCallback(id);
             Forward("n_OnPlayerEnterRaceCheckpoint", {CallbackArg::Cell(id)});
         };
     }
@@ -569,6 +590,18 @@ Action Runner::parsePlayerCommand(const Line& line) {
     Fail("unknown command \"" + std::string(command) + "\"");
 }
 
+Action Runner::parseCheck(const Line& line) {
+    Arity(line, 4, 4);
+    if (line.word(1) != "racetime") Fail("check takes racetime ID MAXMS");
+    const int id = PlayerId(line.word(2));
+    const abi::cell maxMs = Integer(line.word(3));
+    if (maxMs < 0) Fail("bad number \"" + std::string(line.word(3)) + "\"");
+    return [id, maxMs] {
+        Connected(id);
+        Emit(CheckRaceTime(id, maxMs));
+    };
+}
+
 Action Runner::parse(const Line& line, bool* needsStart) {
     const std::string_view command = line.word(0);
     *needsStart = true;
@@ -596,6 +629,7 @@ Action Runner::parse(const Line& line, bool* needsStart) {
         if (ms < 0) Fail("bad number \"" + std::string(line.word(1)) + "\"");
         return [ms] { Wait(ms); };
     }
+    if (command == "check") return parseCheck(line);
     return parsePlayerCommand(line);
 }
 

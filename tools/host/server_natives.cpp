@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "race_timing.h"
 #include "script_machine.h"
 #include "transcript.h"
 #include "world.h"
@@ -118,6 +119,7 @@ cell SendClientMessageToAll(Call& c) {
     std::string message;
     if (!c.text(1, &message)) return 0;
     Emit(ChatPrefix("all", c.i(0)) + QuoteGbk(message));
+    NoteMessageToAll(message);
     return 1;
 }
 
@@ -267,7 +269,11 @@ cell GetPlayerVehicleID(Call& c) {
     return p == nullptr ? 0 : p->vehicle;
 }
 
-cell PlayerPlaySound(Call& c) { return ConnectedPlayer(c.i(0)) == nullptr ? 0 : 1; }
+cell PlayerPlaySound(Call& c) {
+    if (ConnectedPlayer(c.i(0)) == nullptr) return 0;
+    NoteSound(c.i(0), c.i(1));
+    return 1;
+}
 
 cell SetPlayerRaceCheckpoint(Call& c) {
     Player* p = ConnectedPlayer(c.i(0));

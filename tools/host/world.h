@@ -3,6 +3,7 @@
 // variables, with the server's id ranges and invalid ids.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <optional>
@@ -65,6 +66,10 @@ struct Player {
     int editingObject = 0;  // player object under in-game edit, 0: none
     std::map<std::string, int> pvars;
     bool kickPending = false;
+    // The host's own clock at the plugin's start signal for this player, and
+    // at the last race checkpoint callback the host fired since then.
+    std::optional<std::chrono::steady_clock::time_point> startSignalAt;
+    std::optional<std::chrono::steady_clock::time_point> checkpointCallAt;
 };
 
 struct Vehicle {

@@ -1,13 +1,10 @@
-#include "race/race_text.h"
+#include "platform/format_text.h"
 
-#include <cstdarg>
 #include <cstdio>
 
-namespace kerbo::race {
+namespace kerbo {
 
-std::string FormatText(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
+std::string FormatTextV(const char* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
     const int length = std::vsnprintf(nullptr, 0, format, copy);
@@ -17,8 +14,15 @@ std::string FormatText(const char* format, ...) {
         text.resize(static_cast<std::size_t>(length));
         std::vsnprintf(text.data(), text.size() + 1, format, args);
     }
+    return text;
+}
+
+std::string FormatText(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatTextV(format, args);
     va_end(args);
     return text;
 }
 
-}  // namespace kerbo::race
+}  // namespace kerbo
