@@ -497,9 +497,14 @@ std::int32_t IniFile::GetInt(std::string_view section, std::string_view key,
 void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
     if (!document_) document_ = std::make_unique<Document>();
     Document& document = *document_;
-    std::string safeValue(value);
-    for (char& c : safeValue) {
-        if (c == '\r' || c == '\n') c = ' ';
+    std::string_view safeValue = value;
+    std::string blanked;
+    if (!value.empty() && (std::memchr(value.data(), '\r', value.size()) ||
+                           std::memchr(value.data(), '\n', value.size()))) {
+        blanked.assign(value);
+        std::replace(blanked.begin(), blanked.end(), '\r', ' ');
+        std::replace(blanked.begin(), blanked.end(), '\n', ' ');
+        safeValue = blanked;
     }
 
     std::uint32_t owner = document.FindSection(Trim(section));

@@ -155,6 +155,7 @@ TEST(IniWriteTest, ValuesReadBackAsWritten) {
         written.Set("Round", "Key" + std::to_string(i), values[i]);
     }
     written.SetInt("Round", "Min", INT32_MIN);
+    written.Set("Round", "NoData", std::string_view());
     ASSERT_TRUE(written.Save(dir / "round.ini"));
 
     const IniFile read = IniFile::Load(dir / "round.ini");
@@ -163,6 +164,7 @@ TEST(IniWriteTest, ValuesReadBackAsWritten) {
         EXPECT_EQ(read.Find("Round", "Key" + std::to_string(i)), values[i]) << values[i];
     }
     EXPECT_EQ(read.GetInt("Round", "Min", 0), INT32_MIN);
+    EXPECT_EQ(read.Find("Round", "NoData"), "");
     EXPECT_EQ(read.Text(), written.Text());
 }
 
