@@ -75,7 +75,16 @@ struct AmxFuncStub {
 #pragma pack(pop)
 
 static_assert(sizeof(AmxHeader) == 56);
+static_assert(offsetof(AmxHeader, defsize) == 10 && offsetof(AmxHeader, natives) == 36 &&
+              offsetof(AmxHeader, nametable) == 52);
+static_assert(sizeof(AmxFuncStub) == sizeof(void*) + 4);
 static_assert(sizeof(cell) == 4);
+// The i386 module meets a real server's instance: its fields must sit where
+// the server's script machine puts them.
+static_assert(sizeof(void*) != 4 ||
+              (offsetof(Amx, hea) == 24 && offsetof(Amx, flags) == 40 &&
+               offsetof(Amx, usertags) == 44 && offsetof(Amx, userdata) == 60 &&
+               offsetof(Amx, error) == 76 && offsetof(Amx, sysreq_d) == 100 && sizeof(Amx) == 104));
 
 inline constexpr std::uint16_t kAmxMagic = 0xF1E0;
 // amx_FindNative / amx_FindPublic report a missing name through this index.

@@ -2,8 +2,8 @@
 // Each finds its native once in the interface script's native table and
 // calls it as the script machine would. A proxy that makes no call (the
 // native is unavailable, there is no interface script, or the script heap is
-// full) returns 0 and writes nothing to its out-arguments beyond clearing
-// them.
+// full) returns 0; GetPlayerName then leaves an empty name, the other
+// out-arguments keep what the caller put there.
 #pragma once
 
 #include "abi/amx.h"

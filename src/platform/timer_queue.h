@@ -29,7 +29,11 @@ public:
     // Due time of the earliest armed timer, or -1 when none is armed.
     std::int64_t NextDueMilliseconds() const;
     std::size_t Armed() const { return timers_.size(); }
-    void Clear() { timers_.clear(); }
+    // Disarms every timer (as deleting the queue would).
+    void Clear() {
+        timers_.clear();
+        dueById_.clear();
+    }
 
 private:
     // Keyed by (due time, arming sequence) so that iteration is firing order.

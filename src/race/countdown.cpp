@@ -6,8 +6,9 @@
 #include "host/module_state.h"
 #include "host/natives.h"
 #include "platform/clock.h"
-#include "race/finish.h"
 #include "platform/format_text.h"
+#include "race/finish.h"
+#include "race/scoring.h"
 #include "race/time_limit.h"
 
 namespace kerbo::race {
@@ -41,7 +42,7 @@ void StartEvent(Event& event) {
     if (event.countingDown || event.started) return;
     data::Track* track = EventTrack(event);
     if (track) {
-        ++track->PlayCount;
+        AddSaturating(track->PlayCount, 1);
         data::SaveTrack(track->name);
     }
 
@@ -57,7 +58,8 @@ void StartEvent(Event& event) {
         for (int playerid : event.participants) {
             natives::TextDrawShowForPlayer(playerid, event.timeText);
             if (data::IsPlayerSlotId(playerid)) {
-                ++data::PlayerSlotTable[static_cast<std::size_t>(playerid)].PlayCount;
+                AddSaturating(data::PlayerSlotTable[static_cast<std::size_t>(playerid)].PlayCount,
+                              1);
                 data::SaveProfile(playerid);
             }
         }

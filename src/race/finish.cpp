@@ -53,7 +53,7 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot, const data::Trac
     event.counterScratch = platform::CounterNow();
     const float time =
         RaceTimeSeconds(event.startCounter, event.counterScratch, event.counterFrequency);
-    ++slot.FinishedCount;
+    AddSaturating(slot.FinishedCount, 1);
     data::SaveProfile(playerid);
 
     const std::string name = PlayerName(playerid);

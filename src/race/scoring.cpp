@@ -20,17 +20,13 @@ data::PlayerSlot* SlotOf(int playerid) {
     return &data::PlayerSlotTable[static_cast<std::size_t>(playerid)];
 }
 
-// Scores come from files: a sum saturates instead of overflowing.
-void AddScore(std::int32_t& total, std::int32_t add) {
-    const std::int64_t sum = std::int64_t{total} + add;
-    total = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
+// A list read before the level count grew (a config reload) is short: it
+// grows, so that the finish still counts.
 void CountAt(std::vector<std::int32_t>& counters, int level) {
-    if (level >= 0 && static_cast<std::size_t>(level) < counters.size()) {
-        AddScore(counters[static_cast<std::size_t>(level)], 1);
-    }
+    if (level < 0) return;
+    const auto index = static_cast<std::size_t>(level);
+    if (index >= counters.size()) counters.resize(index + 1, 0);
+    AddSaturating(counters[index], 1);
 }
 
 int AverageRoundedDown(std::int32_t score, const std::vector<std::int32_t>& counters) {
@@ -48,6 +44,12 @@ int AverageRoundedDown(std::int32_t score, const std::vector<std::int32_t>& coun
 }
 
 }  // namespace
+
+void AddSaturating(std::int32_t& total, std::int32_t add) {
+    const std::int64_t sum = std::int64_t{total} + add;
+    total = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
 
 int rating(const data::PlayerSlot& slot) {
     return AverageRoundedDown(slot.TotalScore, slot.TrackTotalRanks);
@@ -104,7 +106,7 @@ void AwardScore(int playerid, Event& event, bool personalRecord, int entryIndex,
     const int level = event.level;
     const std::int32_t score = track->levelInfo.levels[static_cast<std::size_t>(level)].score;
 
-    AddScore(slot->TotalScore, score);
+    AddSaturating(slot->TotalScore, score);
     CountAt(slot->TrackTotalRanks, level);
     const int r = rating(*slot);
     natives::SendClientMessage(
@@ -114,7 +116,7 @@ void AwardScore(int playerid, Event& event, bool personalRecord, int entryIndex,
             .c_str());
     if (!personalRecord) return;
 
-    AddScore(slot->RankedScore, score);
+    AddSaturating(slot->RankedScore, score);
     CountAt(slot->TrackRankedRanks, level);
     const int rr = rankRating(*slot);
     natives::SendClientMessage(
@@ -153,7 +155,7 @@ void InsertTopEntry(Event& event, int playerid, const std::string& name, float t
     const int place = TopListPlace(*track, time);
     if (place < 0) return;
 
-    if (data::PlayerSlot* slot = SlotOf(playerid)) AddScore(slot->TopRanks, 1);
+    if (data::PlayerSlot* slot = SlotOf(playerid)) AddSaturating(slot->TopRanks, 1);
     data::SaveProfile(playerid);
     natives::SendClientMessageToAll(
         FormatText("{00EEEE} [赛车] 恭喜 %s 登上了 %s 排行榜, 在排行榜上的位置: No.%d",
@@ -181,8 +183,8 @@ void ApplyFailedScoreFix(int playerid, const data::Track& track) {
         playerid,
         FormatText("{00EEEE} [赛车] 比赛结束, 挑战失败! 系统对您进行分数修正:%d.", fix).c_str());
     if (data::PlayerSlot* slot = SlotOf(playerid)) {
-        AddScore(slot->RankedScore, fix);
-        AddScore(slot->TotalScore, fix);
+        AddSaturating(slot->RankedScore, fix);
+        AddSaturating(slot->TotalScore, fix);
     }
     data::SaveProfile(playerid);
 }

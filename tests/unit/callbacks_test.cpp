@@ -46,6 +46,45 @@ TEST(CallbacksTest, TextArgumentsAreCutToTheirBuffers) {
     EXPECT_EQ(std::string(small), "");
 }
 
+TEST(CallbacksTest, EachNativeReadsItsTextsFromItsPositionsIntoItsBuffers) {
+    FakeServer server;
+    const std::string longText(1100, 'k');
+    const std::string address(20, 'a');
+    const std::string password(70, 'p');
+    const cell longAt = server.PushText(longText);
+    const cell addressAt = server.PushText(address);
+    const cell passwordAt = server.PushText(password);
+    struct Case {
+        const char* native;
+        std::vector<cell> args;
+        std::vector<std::size_t> limits;
+        std::vector<std::string> texts;
+    };
+    const std::string cut = longText.substr(0, 1023);
+    const Case cases[] = {
+        {"n_OnPlayerText", {0, longAt}, {1024}, {cut}},
+        {"n_OnPlayerCommandText", {0, longAt}, {1024}, {cut}},
+        {"n_OnRconCommand", {longAt}, {1024}, {cut}},
+        {"n_OnRconLoginAttempt",
+         {addressAt, passwordAt, 0},
+         {16, 64},
+         {address.substr(0, 15), password.substr(0, 63)}},
+        {"n_OnDialogResponse", {0, 0x1400, 1, 2, longAt}, {1024}, {cut}},
+    };
+    for (const Case& c : cases) {
+        server.stringReads.clear();
+        server.Callback(c.native, c.args);
+        std::vector<std::size_t> limits;
+        std::vector<std::string> texts;
+        for (const StringRead& read : server.stringReads) {
+            limits.push_back(read.limit);
+            texts.push_back(read.text);
+        }
+        EXPECT_EQ(limits, c.limits) << c.native;
+        EXPECT_EQ(texts, c.texts) << c.native;
+    }
+}
+
 TEST(CallbacksTest, PlayerIdsOutsideTheSlotTableDoNothing) {
     FakeServer server;
     const cell text = server.PushText("/r help");

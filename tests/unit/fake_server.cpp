@@ -35,6 +35,14 @@ int CountingFindNative(Amx* amx, const char* name, int* index) {
     return realFindNative(amx, name, index);
 }
 
+abi::AmxGetStringFn realGetString = nullptr;
+
+int RecordingGetString(char* dest, const cell* source, int useWchar, std::size_t size) {
+    const int error = realGetString(dest, source, useWchar, size);
+    FakeServer::current->stringReads.push_back({size, size > 0 ? std::string(dest) : ""});
+    return error;
+}
+
 }  // namespace
 
 FakeServer* FakeServer::current = nullptr;
@@ -45,6 +53,8 @@ FakeServer::FakeServer(std::vector<std::string> natives) {
     for (int i = 0; i < abi::kAmxExportCount; ++i) exports_[i] = table[i];
     realFindNative = reinterpret_cast<abi::AmxFindNativeFn>(table[abi::kAmxFindNative]);
     exports_[abi::kAmxFindNative] = reinterpret_cast<void*>(&CountingFindNative);
+    realGetString = reinterpret_cast<abi::AmxGetStringFn>(table[abi::kAmxGetString]);
+    exports_[abi::kAmxGetString] = reinterpret_cast<void*>(&RecordingGetString);
 
     const bool allNatives = natives.empty();
     if (allNatives) {
@@ -85,6 +95,7 @@ cell FakeServer::Dispatch(int index, Amx* amx, const cell* params) {
     call.name = host::NativeName(static_cast<host::NativeId>(index));
     call.args.assign(params + 1, params + 1 + params[0] / sizeof(cell));
     call.heapCellsInUse = script_->heapCellsInUse();
+    call.amx = amx;
     calls.push_back(call);
     if (handlers_[index]) return handlers_[index](amx, params);
     return 1;

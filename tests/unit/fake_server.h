@@ -18,6 +18,13 @@ struct RecordedCall {
     std::string name;
     std::vector<abi::cell> args;  // params[1..]
     int heapCellsInUse = 0;
+    abi::Amx* amx = nullptr;  // the instance the native was called with
+};
+
+// One amx_GetString call: the limit it was given and the bytes it copied.
+struct StringRead {
+    std::size_t limit;
+    std::string text;
 };
 
 class FakeServer {
@@ -47,6 +54,7 @@ public:
 
     std::vector<RecordedCall> calls;
     std::vector<std::string> log;
+    std::vector<StringRead> stringReads;
     int findNativeCalls = 0;
 
     static FakeServer* current;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,25 @@ TEST_F(FinishTest, TheCheckpointCallbackReachesOnlyAStartedEvent) {
     transcript.clear();
     EXPECT_EQ(server->Callback("n_OnPlayerEnterRaceCheckpoint", {1}), 1);  // in no event
     EXPECT_THAT(transcript, IsEmpty());
+}
+
+// Counters come from files, which may hold any 32-bit value: they stop at
+// the limit instead of overflowing.
+TEST_F(FinishTest, PlayAndFinishCountersStopAtTheirLimit) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    race::Event& event = MakeEvent(AddTrack(MakeTrack("Foo", 2)), 0, {1});
+    data::TrackAt(0)->PlayCount = kMax;
+    Slot(1).PlayCount = kMax;
+    Slot(1).FinishedCount = kMax;
+    race::StartEvent(event);
+    RunFor(5000);
+    Slot(1).checkpointIndex = 1;
+    race::OnRaceCheckpoint(event, 1);
+    EXPECT_EQ(data::TrackAt(0)->PlayCount, kMax);
+    EXPECT_EQ(Slot(1).PlayCount, kMax);
+    EXPECT_EQ(Slot(1).FinishedCount, kMax);
+    EXPECT_NE(ReadFile("scriptfiles/Kerbo/Players/P1.ini").find("FinishedCount=2147483647"),
+              std::string::npos);
 }
 
 TEST_F(FinishTest, RaceTimeIsWholeMillisecondsSinceTheStartSignal) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "fake_server.h"
@@ -23,6 +24,16 @@ TEST(InvokerTest, LooksEachNativeUpOnceAndCallsWithTheCurrentInterfaceScript) {
     ASSERT_EQ(server.calls.size(), 3u);
     EXPECT_EQ(server.calls[1].args, std::vector<cell>{4});
     EXPECT_EQ(server.calls[2].args, (std::vector<cell>{9, 1}));
+    // The function found in the first script is called with the script that
+    // is the interface script at the moment of the call.
+    host::ScriptOptions options;
+    options.name = "other";
+    host::Script other(options);
+    host::InterfaceScript = other.amx();
+    natives::Kick(5);
+    EXPECT_EQ(server.findNativeCalls, 2);
+    EXPECT_EQ(server.calls.back().amx, other.amx());
+    EXPECT_EQ(server.calls[0].amx, server.amx());
 }
 
 TEST(InvokerTest, ANativeFirstCalledWithoutInterfaceScriptStaysUnavailable) {
@@ -54,18 +65,43 @@ TEST(InvokerTest, ANativeTheScriptDoesNotUseIsNeverCalled) {
 
 TEST(InvokerTest, FixedArgumentsAndFloatsAreInTheirPlaces) {
     FakeServer server;
+    natives::SendClientMessage(4, "m");
+    natives::SendClientMessageToAll("m");
     natives::GameTextForPlayer(2, "~y~1/3");
-    natives::SetPlayerRaceCheckpoint(5, 1, 1.5f, -2.0f, 3.25f, 0, 0, 0, 8.0f);
+    natives::TextDrawAlignment(7);
+    natives::TextDrawSetShadow(7);
+    natives::TextDrawSetOutline(7);
     natives::TextDrawBackgroundColor(7);
-    const auto gametext = server.CallsOf("GameTextForPlayer").at(0);
-    EXPECT_EQ(gametext.args.size(), 4u);
-    EXPECT_EQ(gametext.args[2], 1000);
-    EXPECT_EQ(gametext.args[3], 1);
+    natives::TextDrawSetProportional(7);
+    struct Fixed {
+        const char* native;
+        std::vector<cell> args;
+    };
+    const cell text = INT32_MIN;  // a script address: not compared
+    const cell white = static_cast<cell>(0xFFFFFFFFu);
+    const Fixed fixed[] = {
+        {"SendClientMessage", {4, white, text}},
+        {"SendClientMessageToAll", {white, text}},
+        {"GameTextForPlayer", {2, text, 1000, 1}},
+        {"TextDrawAlignment", {7, 2}},
+        {"TextDrawSetShadow", {7, 1}},
+        {"TextDrawSetOutline", {7, 0}},
+        {"TextDrawBackgroundColor", {7, 0x000000FF}},
+        {"TextDrawSetProportional", {7, 1}},
+    };
+    for (const Fixed& f : fixed) {
+        std::vector<cell> args = server.CallsOf(f.native).at(0).args;
+        for (std::size_t i = 0; i < args.size() && i < f.args.size(); ++i) {
+            if (f.args[i] == text) args[i] = text;
+        }
+        EXPECT_EQ(args, f.args) << f.native;
+    }
+
+    natives::SetPlayerRaceCheckpoint(5, 1, 1.5f, -2.0f, 3.25f, 0, 0, 0, 8.0f);
     const auto checkpoint = server.CallsOf("SetPlayerRaceCheckpoint").at(0);
     ASSERT_EQ(checkpoint.args.size(), 9u);
     EXPECT_EQ(host::CellFloat(checkpoint.args[3]), -2.0f);
     EXPECT_EQ(host::CellFloat(checkpoint.args[8]), 8.0f);
-    EXPECT_EQ(server.CallsOf("TextDrawBackgroundColor").at(0).args[1], 0x000000FF);
 }
 
 TEST(InvokerTest, DialogTextsAreAllottedInOrderAndReleasedInReverse) {
@@ -139,6 +175,7 @@ TEST(InvokerTest, ByReferenceResultsComeBackAndNamesStopAt23Bytes) {
     natives::GetPlayerName(0, name);
     EXPECT_STREQ(name, "ABCDEFGHIJKLMNOPQRSTUVW");
     EXPECT_EQ(server.CallsOf("GetPlayerName").at(0).args[2], 24);
+    EXPECT_EQ(server.stringReads.back().limit, 24u);
     EXPECT_EQ(heap[6].cells, 24);
 }
 

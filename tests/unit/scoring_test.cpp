@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/profile_file.h"
 #include "race/event.h"
 #include "race_fixture.h"
 
@@ -173,6 +174,19 @@ TEST_F(ScoringTest, TheFirstAndASecondSlowerFinishScoreAsTheRulesSay) {
     EXPECT_THAT(slot.TrackRankedRanks, ElementsAre(1, 0, 0));
     ASSERT_EQ(slot.EventInfo.size(), 1u);
     EXPECT_FLOAT_EQ(slot.EventInfo[0].bestTime, 50.0f);
+}
+
+TEST_F(ScoringTest, AFinishCountsAtALevelTheProfileHadNoCounterFor) {
+    race::Event& event = MakeEvent(AddTrack(MakeTrack("Foo")), 2, {1});
+    Slot(1).TrackTotalRanks = {4, 0};  // read while the settings had two levels
+    Slot(1).TrackRankedRanks = {0, 0};
+    race::AwardScore(1, event, true, -1, 5.0f);
+    EXPECT_THAT(Slot(1).TrackTotalRanks, ElementsAre(4, 0, 1));
+    EXPECT_THAT(Slot(1).TrackRankedRanks, ElementsAre(0, 0, 1));
+    EXPECT_EQ(race::rating(1), 2);  // 10 points over five finishes
+    data::SaveProfile(1);
+    EXPECT_NE(ReadFile("scriptfiles/Kerbo/Players/P1.ini").find("TrackTotalRanks=4,0,1"),
+              std::string::npos);
 }
 
 TEST_F(ScoringTest, BestTimesAreFoundByExactNameFirstEntryFirst) {

@@ -70,6 +70,16 @@ TEST_F(TimerQueueTest, CallbacksMayDeleteThemselvesOthersAndArmNewTimers) {
     EXPECT_EQ(queue.Armed(), 0u);
 }
 
+TEST_F(TimerQueueTest, ClearDisarmsEveryTimerForGood) {
+    const TimerId armed = queue.Create(10, [&] { fired.push_back("armed"); });
+    queue.Clear();
+    EXPECT_FALSE(queue.Delete(armed));
+    clock.SetMilliseconds(10);
+    queue.Pump();
+    EXPECT_TRUE(fired.empty());
+    EXPECT_EQ(queue.NextDueMilliseconds(), -1);
+}
+
 TEST(ClockTest, MillisecondsFollowTheCounterAndItsFrequency) {
     FakeClock clock;
     SetClockSource(&clock);
