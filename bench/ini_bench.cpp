@@ -13,35 +13,28 @@
 // The track-shaped documents come from WriteTrackShaped / ReadTrackShaped;
 // swap in the real track writer and reader there.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <initializer_list>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "bench_support.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 
 namespace {
 
+using kerbo::bench::IniWrite;
+using kerbo::bench::SaveKeyByKey;
+using kerbo::bench::ScratchDirectory;
+using kerbo::bench::WriteInPlace;
 using kerbo::platform::IniFile;
 
 // ---------------------------------------------------------------------------
 // Track-shaped documents: the sections and keys of a track file, in the
 // order the track writer writes them.
-
-struct IniWrite {
-    std::string section;
-    std::string key;
-    std::string value;
-};
 
 std::string Fixed(double value, int decimals) {
     char text[64];
@@ -110,120 +103,6 @@ std::size_t ReadTrackShaped(const IniFile& file) {
     return seen;
 }
 
-// ---------------------------------------------------------------------------
-// The platform's private-profile writer, one key per call: it opens the file,
-// reads all of it, finds the key (or the end of its section, or the end of
-// the file), and writes the whole file back in place.
-
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
-std::string Concat(std::initializer_list<std::string_view> parts) {
-    std::string joined;
-    for (std::string_view part : parts) joined.append(part);
-    return joined;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-// The end of the line starting at `from` (a '\r' or '\n', or the text's
-// end), found with memchr as the IniFile parser finds it.
-std::size_t NextLineEnd(std::string_view text, std::size_t from) {
-    const char* begin = text.data() + from;
-    const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', text.size() - from));
-    const std::size_t span = lf ? static_cast<std::size_t>(lf - begin) : text.size() - from;
-    const auto* cr = static_cast<const char*>(std::memchr(begin, '\r', span));
-    return from + (cr ? static_cast<std::size_t>(cr - begin) : span);
-}
-
-// Truncates and writes, as the platform does: no temporary file, no flush.
-bool WriteInPlace(const std::string& path, std::string_view text) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    return close(fd) == 0 && ok;
-}
-
-bool WriteKeyByKey(const std::string& path, std::string_view section, std::string_view key,
-                   std::string_view value) {
-    std::string text;
-    kerbo::platform::ReadWholeFile(path, text);  // a missing file is an empty one
-
-    std::size_t replaceFrom = std::string::npos;  // the value part of the key's line
-    std::size_t replaceTo = 0;
-    std::size_t insertAt = std::string::npos;  // just past the section's last key line
-    bool inSection = false;
-    bool sectionSeen = false;
-    std::size_t start = 0;
-    while (start < text.size() && replaceFrom == std::string::npos) {
-        const std::size_t stop = NextLineEnd(text, start);
-        std::size_t next = stop;
-        if (next < text.size() && text[next] == '\r') ++next;
-        if (next < text.size() && text[next] == '\n') ++next;
-        const std::string_view line =
-            TrimBlanks(std::string_view(text).substr(start, stop - start));
-        if (!line.empty() && line.front() == '[') {
-            if (inSection) break;  // the first section of that name is the one
-            const std::size_t close = line.find(']');
-            inSection = close != std::string_view::npos &&
-                        SameName(TrimBlanks(line.substr(1, close - 1)), section);
-            if (inSection) {
-                sectionSeen = true;
-                insertAt = next;
-            }
-        } else if (inSection && !line.empty() && line.front() != ';') {
-            insertAt = next;
-            const std::size_t equals = line.find('=');
-            if (equals != std::string_view::npos &&
-                SameName(TrimBlanks(line.substr(0, equals)), key)) {
-                replaceFrom = text.find('=', start) + 1;
-                replaceTo = stop;
-            }
-        }
-        start = next;
-    }
-
-    if (replaceFrom != std::string::npos) {
-        text.replace(replaceFrom, replaceTo - replaceFrom, value);
-    } else if (sectionSeen) {
-        text.insert(insertAt, Concat({key, "=", value, "\r\n"}));
-    } else {
-        text += Concat({"[", section, "]\r\n", key, "=", value, "\r\n"});
-    }
-
-    return WriteInPlace(path, text);
-}
-
-// ---------------------------------------------------------------------------
-
-class ScratchDirectory {
-public:
-    ScratchDirectory() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kerbo-bench.XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 constexpr int kSaveCheckpoints = 100;
 constexpr int kSaveObjects = 200;
 
@@ -238,12 +117,6 @@ void SaveWithIniFile(const std::string& path, const std::vector<IniWrite>& write
     IniFile file = IniFile::Load(path);
     for (const IniWrite& write : writes) file.Set(write.section, write.key, write.value);
     if (!file.Save(path)) std::abort();
-}
-
-void SaveKeyByKey(const std::string& path, const std::vector<IniWrite>& writes) {
-    for (const IniWrite& write : writes) {
-        if (!WriteKeyByKey(path, write.section, write.key, write.value)) std::abort();
-    }
 }
 
 // The save of a track that already has its file: every key exists and,

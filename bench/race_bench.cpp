@@ -16,12 +16,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "data/player_slot.h"
 #include "data/settings.h"
 #include "data/track_catalogue.h"
@@ -39,28 +38,6 @@ namespace {
 
 using kerbo::abi::Amx;
 using kerbo::abi::cell;
-
-// A server directory of its own, as the working directory of the process.
-class ServerDirectory {
-public:
-    ServerDirectory() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kerbo-bench.XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        root_ = pattern;
-        std::filesystem::create_directories(root_ / "scriptfiles/Kerbo/Tracks");
-        std::filesystem::create_directories(root_ / "scriptfiles/Kerbo/Players");
-        std::filesystem::current_path(root_);
-    }
-    ~ServerDirectory() {
-        std::error_code ignored;
-        std::filesystem::current_path("/", ignored);
-        std::filesystem::remove_all(root_, ignored);
-    }
-
-private:
-    std::filesystem::path root_;
-};
 
 // Simulated time, in microseconds.
 class SimulatedClock : public kerbo::platform::ClockSource {
@@ -101,6 +78,7 @@ cell NativeIsNotInCheckpoint(Amx*, const cell*) { return 0; }
 // The interface script with every server native and the callback natives.
 struct Server {
     Server() {
+        directory.Enter();
         kerbo::host::SetLogSinkForTesting([](const std::string&) {});
         kerbo::host::ScriptOptions options;
         options.name = "interface";
@@ -145,7 +123,7 @@ struct Server {
         }
     }
 
-    ServerDirectory directory;
+    kerbo::bench::ServerDirectory directory;
     SimulatedClock clock;
     std::unique_ptr<kerbo::host::Script> script;
 };

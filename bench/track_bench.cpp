@@ -12,18 +12,15 @@
 //   BM_Startup/ScanTrackDirectory    the start-up scan of those files into
 //                                    the catalogue
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "bench_support.h"
 #include "data/ini_lists.h"
 #include "data/settings.h"
 #include "data/track.h"
@@ -34,38 +31,18 @@
 
 namespace {
 
+using kerbo::bench::IniWrite;
 using kerbo::data::FormatFixed;
 using kerbo::data::Track;
-
-// A server directory of its own; Enter makes it the working directory.
-class ServerDirectory {
-public:
-    ServerDirectory() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kerbo-bench.XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        root_ = pattern;
-        std::filesystem::create_directories(root_ / "scriptfiles/Kerbo/Tracks");
-    }
-    ~ServerDirectory() {
-        std::error_code ignored;
-        std::filesystem::current_path("/", ignored);
-        std::filesystem::remove_all(root_, ignored);
-    }
-    void Enter() const { std::filesystem::current_path(root_); }
-
-private:
-    std::filesystem::path root_;
-};
 
 // Saves and start-up use directories of their own, so that the files the
 // saves churn never share a directory with the ones the scan reads.
 void EnterSaveServer() {
-    static const ServerDirectory server;
+    static const kerbo::bench::ServerDirectory server;
     server.Enter();
 }
 void EnterStartupServer() {
-    static const ServerDirectory server;
+    static const kerbo::bench::ServerDirectory server;
     server.Enter();
 }
 
@@ -104,18 +81,8 @@ Track MakeTrack(const std::string& name, int checkpoints, int objects, int varia
     return track;
 }
 
-// ---------------------------------------------------------------------------
-// The platform's private-profile writer, one key per call: it reads the whole
-// file, finds the key (or the end of its section, or the end of the file),
-// and writes the whole file back in place.
-
-struct IniWrite {
-    std::string section;
-    std::string key;
-    std::string value;
-};
-
-// The keys and values WriteTrackFile writes, in its order.
+// The keys and values WriteTrackFile writes, in its order, for the key-by-key
+// writer.
 std::vector<IniWrite> TrackWrites(const Track& t) {
     std::vector<IniWrite> w;
     w.push_back({"FileInfo", "Version", "2"});
@@ -155,72 +122,6 @@ std::vector<IniWrite> TrackWrites(const Track& t) {
     return w;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-bool WriteKeyByKey(const std::string& path, const IniWrite& write) {
-    std::string text;
-    kerbo::platform::ReadWholeFile(path, text);  // a missing file is an empty one
-    std::size_t replaceFrom = std::string::npos;
-    std::size_t replaceTo = 0;
-    std::size_t insertAt = std::string::npos;
-    bool inSection = false;
-    bool sectionSeen = false;
-    for (std::size_t start = 0; start < text.size() && replaceFrom == std::string::npos;) {
-        std::size_t stop = text.find_first_of("\r\n", start);
-        if (stop == std::string::npos) stop = text.size();
-        std::size_t next = stop;
-        if (next < text.size() && text[next] == '\r') ++next;
-        if (next < text.size() && text[next] == '\n') ++next;
-        const std::string_view line =
-            TrimBlanks(std::string_view(text).substr(start, stop - start));
-        if (!line.empty() && line.front() == '[') {
-            if (inSection) break;
-            const std::size_t close = line.find(']');
-            inSection = close != std::string_view::npos &&
-                        SameName(TrimBlanks(line.substr(1, close - 1)), write.section);
-            if (inSection) {
-                sectionSeen = true;
-                insertAt = next;
-            }
-        } else if (inSection && !line.empty()) {
-            insertAt = next;
-            const std::size_t equals = line.find('=');
-            if (equals != std::string_view::npos &&
-                SameName(TrimBlanks(line.substr(0, equals)), write.key)) {
-                replaceFrom = text.find('=', start) + 1;
-                replaceTo = stop;
-            }
-        }
-        start = next;
-    }
-    if (replaceFrom != std::string::npos) {
-        text.replace(replaceFrom, replaceTo - replaceFrom, write.value);
-    } else if (sectionSeen) {
-        text.insert(insertAt, write.key + "=" + write.value + "\r\n");
-    } else {
-        text += "[" + write.section + "]\r\n" + write.key + "=" + write.value + "\r\n";
-    }
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    return close(fd) == 0 && ok;
-}
-
-// ---------------------------------------------------------------------------
-
 constexpr int kSaveCheckpoints = 100;
 constexpr int kSaveObjects = 200;
 
@@ -251,9 +152,7 @@ void BM_TrackSave_KeyByKey(benchmark::State& state) {
     kerbo::data::WriteTrackFile(variants[1]);
     int round = 0;
     for (auto _ : state) {
-        for (const IniWrite& write : writes[round % 2]) {
-            if (!WriteKeyByKey(path, write)) std::abort();
-        }
+        kerbo::bench::SaveKeyByKey(path, writes[round % 2]);
         ++round;
     }
     state.counters["keys"] = static_cast<double>(writes[0].size());

@@ -36,8 +36,7 @@ inline int amx_Release(abi::Amx* amx, abi::cell amxAddr) {
 }
 inline int amx_SetString(abi::cell* dest, const char* source, int pack, int useWchar,
                          std::size_t size) {
-    return AmxFunction<abi::AmxSetStringFn>(abi::kAmxSetString)(dest, source, pack, useWchar,
-                                                                 size);
+    return AmxFunction<abi::AmxSetStringFn>(abi::kAmxSetString)(dest, source, pack, useWchar, size);
 }
 
 }  // namespace kerbo::host

@@ -8,8 +8,8 @@
 
 namespace kerbo::host {
 
-extern void** AmxExports;           // plugin data entry 16
-extern abi::Amx* InterfaceScript;   // none until a script defines Kerbo_Interface_Function
+extern void** AmxExports;          // plugin data entry 16
+extern abi::Amx* InterfaceScript;  // none until a script defines Kerbo_Interface_Function
 platform::TimerQueue& Timers();
 
 }  // namespace kerbo::host

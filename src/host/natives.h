@@ -34,8 +34,8 @@ cell TextDrawHideForPlayer(int playerid, int textDraw);
 cell TextDrawHideForAll(int textDraw);
 cell TextDrawSetString(int textDraw, const char* text);
 
-cell ShowPlayerDialog(int playerid, int dialogid, int style, const char* info,
-                      const char* button1, const char* button2);
+cell ShowPlayerDialog(int playerid, int dialogid, int style, const char* info, const char* button1,
+                      const char* button2);
 
 cell SetPlayerPos(int playerid, float x, float y, float z);
 cell GetPlayerPos(int playerid, float& x, float& y, float& z);

@@ -58,8 +58,8 @@ public:
     std::optional<std::string> Find(std::string_view section, std::string_view key) const;
     // Text read into a buffer of `bufferSize` bytes: at most bufferSize - 1
     // bytes of the value; `fallback` when the key is absent.
-    std::string GetString(std::string_view section, std::string_view key,
-                          std::string_view fallback, std::size_t bufferSize) const;
+    std::string GetString(std::string_view section, std::string_view key, std::string_view fallback,
+                          std::size_t bufferSize) const;
     std::int32_t GetInt(std::string_view section, std::string_view key,
                         std::int32_t fallback) const;
 

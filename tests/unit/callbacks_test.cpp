@@ -1,9 +1,10 @@
+#include "host/callbacks.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "fake_server.h"
-#include "host/callbacks.h"
 #include "host/fault_guard.h"
 #include "host/lifecycle.h"
 #include "host/module_state.h"
@@ -147,8 +148,8 @@ TEST(FaultGuardTest, GuardsWithoutKickOnlyLogAndNestedGuardsUnwindToTheInnermost
     });
     EXPECT_EQ(result, 40);
     EXPECT_TRUE(server.calls.empty());
-    EXPECT_EQ(server.log,
-              std::vector<std::string>{"Exception raised at TimerMissionStats (line: 650) in Event."});
+    EXPECT_EQ(server.log, std::vector<std::string>{
+                              "Exception raised at TimerMissionStats (line: 650) in Event."});
     EXPECT_EQ(host::RunGuarded(host::kDialogResponseGuard, 1, [] { return 3; }), 3);
 }
 

@@ -85,8 +85,8 @@
 // - SetPlayerPos takes a driver out of the vehicle; SetVehiclePos moves the
 //   driver along. A disconnected player's vehicle stays in the world.
 // - A native about an unconnected player or a missing text draw, vehicle or
-//   object returns 0 (a creating native 0xFFFF) and prints nothing. Messages are shown whole (no cut at
-//   the client's 144 characters): the transcript shows what the plugin sent.
+//   object returns 0 (a creating native 0xFFFF) and prints nothing. Messages are shown whole (no
+//   cut at the client's 144 characters): the transcript shows what the plugin sent.
 // - GetPlayerName writes at most size-1 bytes and a zero, and returns the
 //   number of bytes written.
 //

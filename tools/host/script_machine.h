@@ -26,8 +26,8 @@ struct ScriptOptions {
 // invoker's use of the heap.
 struct HeapEvent {
     enum Kind { kAllot, kRelease } kind;
-    int cells;        // allot: cells asked for; release: cells given back
-    abi::cell addr;   // script address given (allot) or released
+    int cells;       // allot: cells asked for; release: cells given back
+    abi::cell addr;  // script address given (allot) or released
     bool succeeded;
 };
 
