@@ -69,8 +69,12 @@ std::int32_t FieldToInt(std::string_view field) {
 
 float FieldToFloat(std::string_view field) {
     std::size_t at = SkipBlanks(field, 0);
-    if (at < field.size() && field[at] == '+') ++at;  // from_chars takes only '-'
-    const std::size_t digits = at < field.size() && field[at] == '-' ? at + 1 : at;
+    std::size_t digits = at;
+    if (at < field.size() && field[at] == '+') {
+        digits = ++at;  // from_chars takes only '-'; "+-5" has no number
+    } else if (at < field.size() && field[at] == '-') {
+        digits = at + 1;
+    }
     // Digits or a point must follow the sign: no infinity or NaN forms.
     if (digits >= field.size() || !(IsDigit(field[digits]) || field[digits] == '.')) return 0.0f;
     // from_chars takes the longest numeric prefix, never looks past the

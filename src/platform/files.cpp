@@ -49,13 +49,6 @@ bool WriteAll(int fd, std::string_view contents) {
     return true;
 }
 
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind(kPathSeparator);
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 // A name in the target's directory that no one else uses: O_EXCL refuses
 // any that exists. It never ends in ".ini", so a scan of the directory
 // never takes a left-over temporary file for a data file.
@@ -69,10 +62,6 @@ int CreateTemporaryFile(const std::string& path, mode_t mode, std::string& tempo
     return -1;
 }
 
-void SyncDirectory(const std::string& directory) {
-    FileDescriptor fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid()) fsync(fd.get());  // best effort: some file systems refuse
-}
 
 }  // namespace
 
@@ -173,14 +162,15 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view contents) {
     // Keep the permissions of the file being replaced.
     bool ok = !replacing || fchmod(fd.get(), existing.st_mode & 0777) == 0;
     ok = ok && WriteAll(fd.get(), contents);
-    ok = ok && fsync(fd.get()) == 0;
+    ok = ok && fdatasync(fd.get()) == 0;
     ok = fd.Close() && ok;
     ok = ok && rename(temporaryPath.c_str(), path.c_str()) == 0;
     if (!ok) {
         unlink(temporaryPath.c_str());
         return false;
     }
-    SyncDirectory(DirectoryOf(path));
+    // The directory is not synced: saves run on the server's thread, and a
+    // rename lost to a power cut leaves the old file whole, never a torn one.
     return true;
 }
 

@@ -506,6 +506,14 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
         std::replace(blanked.begin(), blanked.end(), '\n', ' ');
         safeValue = blanked;
     }
+    // A value the reader would trim or unquote goes in double quotes, which
+    // the reader drops again: every value reads back as it was written.
+    std::string quoted;
+    if (Trim(safeValue).size() != safeValue.size() ||
+        StripQuotes(safeValue).size() != safeValue.size()) {
+        quoted = Concat({"\"", safeValue, "\""});
+        safeValue = quoted;
+    }
 
     std::uint32_t owner = document.FindSection(Trim(section));
     if (owner == kNoIndex) {

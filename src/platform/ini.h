@@ -64,7 +64,9 @@ public:
                         std::int32_t fallback) const;
 
     // Sets a value. Line breaks inside the value are written as blanks, so
-    // that no value can start a new key or section.
+    // that no value can start a new key or section. A value with blanks at
+    // either end, or enclosed in a matching pair of quotes, is written in
+    // double quotes, so that it reads back unchanged.
     // An existing key keeps its line up to and including the '=' and gets
     // the new value after it; a new key is written as key=value after the
     // last line of its section that is neither blank nor a ';' comment; a
