@@ -62,7 +62,6 @@ int CreateTemporaryFile(const std::string& path, mode_t mode, std::string& tempo
     return -1;
 }
 
-
 }  // namespace
 
 std::string JoinPath(std::string_view directory, std::string_view name) {

@@ -168,14 +168,30 @@ TEST(IniWriteTest, ValuesReadBackAsWritten) {
     EXPECT_EQ(read.Text(), written.Text());
 }
 
-TEST(IniWriteTest, BlanksAndQuotesAroundAValueAreWrittenButReadAsThePlatformReadsThem) {
-    IniFile file;
-    file.Set("A", "Padded", "  x  ");
-    file.Set("A", "Quoted", "\"x\"");
-    EXPECT_EQ(file.Text(), "[A]\r\nPadded=  x  \r\nQuoted=\"x\"\r\n");
-    const IniFile read = IniFile::Parse(file.Text());
-    EXPECT_EQ(read.Find("A", "Padded"), "x");
-    EXPECT_EQ(read.Find("A", "Quoted"), "x");
+TEST(IniWriteTest, ValuesTheReaderWouldTrimOrUnquoteAreWrittenInQuotes) {
+    const struct {
+        std::string value;
+        std::string written;
+        std::string read;
+    } cases[] = {
+        {"  x  ", "\"  x  \"", "  x  "},
+        {"\tx", "\"\tx\"", "\tx"},
+        {" a,1.000", "\" a,1.000\"", " a,1.000"},
+        {"\"x\"", "\"\"x\"\"", "\"x\""},
+        {"'x'", "\"'x'\"", "'x'"},
+        {"\"\"", "\"\"\"\"", "\"\""},
+        {"x\n", "\"x \"", "x "},  // the line break became a trailing blank
+        {"\"", "\"", "\""},
+        {"\"x", "\"x", "\"x"},
+        {"a b", "a b", "a b"},
+    };
+    for (const auto& c : cases) {
+        IniFile file;
+        file.Set("A", "k", c.value);
+        EXPECT_EQ(file.Text(), "[A]\r\nk=" + c.written + "\r\n") << c.value;
+        const IniFile read = IniFile::Parse(file.Text());
+        EXPECT_EQ(read.Find("A", "k"), c.read) << c.value;
+    }
 }
 
 TEST(IniWriteTest, KeepsEveryLineItDoesNotWriteAndPlacesNewKeysAsThePlatformDoes) {

@@ -235,6 +235,7 @@ TEST_F(TrackFileTest, RoundTripsAndKeepsUnwrittenKeys) {
     text.top = "[PlayerTopInfo]\n1=Ann,61.250,411,950.500,1\n";
     data::Track first;
     ASSERT_TRUE(Read(text, first));
+    first.Description = " \"spaced\" ";  // the reader would trim it
     ASSERT_TRUE(data::WriteTrackFile(first));
     const std::string written = ReadFile(kPath);
     EXPECT_NE(written.find("; made by hand\n"), std::string::npos);
@@ -245,6 +246,7 @@ TEST_F(TrackFileTest, RoundTripsAndKeepsUnwrittenKeys) {
     EXPECT_EQ(ReadFile(kPath), written);
     ASSERT_TRUE(data::WriteTrackFile(second));
     EXPECT_EQ(ReadFile(kPath), written);
+    EXPECT_EQ(second.Description, first.Description);
     EXPECT_EQ(second.topList[0].name, "Ann");
     EXPECT_EQ(second.checkpoints.size(), 2u);
 }
