@@ -71,6 +71,12 @@ int main(int argc, char** argv) {
     std::ifstream file;
     std::istream* in = &std::cin;
     if (scenario != "-") {
+        // A directory opens, then reads as an empty file: refuse it rather
+        // than report a scenario that ran to its end.
+        std::error_code error;
+        if (std::filesystem::is_directory(scenario, error)) {
+            return UsageError("cannot read " + scenario + ": " + std::strerror(EISDIR));
+        }
         file.open(scenario);
         if (!file) return UsageError("cannot read " + scenario + ": " + std::strerror(errno));
         in = &file;

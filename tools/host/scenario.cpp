@@ -12,8 +12,9 @@
 //   text, "cmd 0" has too few arguments. Texts and player names are UTF-8,
 //   converted to GBK; \xHH (two hex digits) is one raw byte, any other
 //   backslash is itself. A text may hold at most 8192 GBK bytes.
-// - Integers are 32-bit, decimal or 0x hex, in every position; floats are
-//   finite decimals. Player ids are 0 .. 499.
+// - Integers are 32-bit, decimal or 0x hex, in every position (a negative
+//   one not below -2147483648); floats are finite decimals. Player ids are
+//   0 .. 499.
 // - connect: the name holds at most 24 GBK bytes and no connected player has
 //   it already; the id must be free.
 // - Errors end the run with status 1 and "line N: message" on stderr: bad
@@ -115,6 +116,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -187,29 +189,52 @@ void Arity(const Line& line, std::size_t least, std::size_t most) {
 
 // --- Values -----------------------------------------------------------------
 
-abi::cell Integer(std::string_view word) {
-    const std::string text(word);
-    const char* begin = text.c_str();
-    bool negative = false;
-    if (*begin == '-' || *begin == '+') negative = *begin++ == '-';
-    int base = 10;
-    if (begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X')) {
-        base = 16;
-        begin += 2;
+// A word as an error message shows it: control bytes (a zero byte would end
+// the message) as \xHH.
+std::string Shown(std::string_view word) {
+    std::string shown;
+    for (const char c : word) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown.push_back(c);
+            continue;
+        }
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+        shown += escape;
     }
-    const std::string_view digits(begin);
+    return shown;
+}
+
+[[noreturn]] void BadNumber(std::string_view word) { Fail("bad number \"" + Shown(word) + "\""); }
+
+abi::cell Integer(std::string_view word) {
+    std::string_view digits = word;
+    bool negative = false;
+    if (digits.starts_with('-') || digits.starts_with('+')) {
+        negative = digits[0] == '-';
+        digits.remove_prefix(1);
+    }
+    int base = 10;
+    if (digits.starts_with("0x") || digits.starts_with("0X")) {
+        base = 16;
+        digits.remove_prefix(2);
+    }
+    // Checked on the whole word: a zero byte must not end the number early.
     const bool wellFormed =
         !digits.empty() && std::all_of(digits.begin(), digits.end(), [&](char c) {
             return base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0
                               : std::isdigit(static_cast<unsigned char>(c)) != 0;
         });
     errno = 0;
-    const unsigned long long magnitude = wellFormed ? std::strtoull(begin, nullptr, base) : 0;
+    const unsigned long long magnitude =
+        wellFormed ? std::strtoull(std::string(digits).c_str(), nullptr, base) : 0;
     const bool complete = wellFormed && errno == 0;
-    // Hex may spell the full 32 bits (0xFFFFFFFF); decimal stays in range.
+    // Hex may spell the full 32 bits (0xFFFFFFFF); a negative number, hex or
+    // decimal, goes down to -2147483648 and never wraps round.
     const unsigned long long limit =
-        base == 16 ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
-    if (!complete || magnitude > limit) Fail("bad number \"" + text + "\"");
+        negative ? 0x80000000ull : (base == 16 ? 0xFFFFFFFFull : 0x7FFFFFFFull);
+    if (!complete || magnitude > limit) BadNumber(word);
     const auto bits = static_cast<std::uint32_t>(magnitude);
     return static_cast<abi::cell>(negative ? 0u - bits : bits);
 }
@@ -219,9 +244,8 @@ float Float(std::string_view word) {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
     const bool isHexOrWord = text.find_first_of("xXnNiI") != std::string::npos;
-    if (text.empty() || *end != 0 || isHexOrWord || !std::isfinite(static_cast<float>(value))) {
-        Fail("bad number \"" + text + "\"");
-    }
+    const bool whole = !text.empty() && end == text.c_str() + text.size();
+    if (!whole || isHexOrWord || !std::isfinite(static_cast<float>(value))) BadNumber(word);
     return static_cast<float>(value);
 }
 
@@ -236,7 +260,7 @@ int PlayerId(std::string_view word) {
 int Flag(const Line& line, std::size_t i) {
     if (line.size() <= i) return 1;
     const abi::cell value = Integer(line.word(i));
-    if (value != 0 && value != 1) Fail("bad number \"" + std::string(line.word(i)) + "\"");
+    if (value != 0 && value != 1) BadNumber(line.word(i));
     return value;
 }
 
@@ -434,6 +458,12 @@ std::string Label(const char* what, int id) { return std::string(what) + " " + s
 // Commands about one player: `NAME ID ...`.
 Action Runner::parsePlayerCommand(const Line& line) {
     const std::string_view command = line.word(0);
+    static const std::set<std::string_view> kPlayerCommands = {
+        "connect", "disconnect", "login",  "gm",    "privilege", "pvar",
+        "cmd",     "chat",       "dialog", "click", "death",     "vehicle",
+        "walk",    "pos",        "drive",  "reach", "interior",  "edit"};
+    if (kPlayerCommands.count(command) == 0)
+        Fail("unknown command \"" + std::string(command) + "\"");
     if (line.size() < 2) Fail("wrong number of arguments for " + std::string(command));
     const int id = PlayerId(line.word(1));
 
@@ -446,7 +476,7 @@ Action Runner::parsePlayerCommand(const Line& line) {
         return [id, name] {
             if (ConnectedPlayer(id) != nullptr)
                 Fail("player " + std::to_string(id) + " already connected");
-            if (NameInUse(name)) Fail("name " + std::string(name) + " already in use");
+            if (NameInUse(name)) Fail("name " + QuoteGbk(name) + " already in use");
             ConnectPlayer(id, name);
             Forward("n_OnPlayerConnect", {CallbackArg::Cell(id)});
         };
@@ -595,7 +625,7 @@ Action Runner::parseCheck(const Line& line) {
     if (line.word(1) != "racetime") Fail("check takes racetime ID MAXMS");
     const int id = PlayerId(line.word(2));
     const abi::cell maxMs = Integer(line.word(3));
-    if (maxMs < 0) Fail("bad number \"" + std::string(line.word(3)) + "\"");
+    if (maxMs < 0) BadNumber(line.word(3));
     return [id, maxMs] {
         Connected(id);
         Emit(CheckRaceTime(id, maxMs));
@@ -626,7 +656,7 @@ Action Runner::parse(const Line& line, bool* needsStart) {
     if (command == "wait") {
         Arity(line, 2, 2);
         const abi::cell ms = Integer(line.word(1));
-        if (ms < 0) Fail("bad number \"" + std::string(line.word(1)) + "\"");
+        if (ms < 0) BadNumber(line.word(1));
         return [ms] { Wait(ms); };
     }
     if (command == "check") return parseCheck(line);
