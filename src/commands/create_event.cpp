@@ -15,10 +15,8 @@ std::string LevelName(int level) {
 }
 
 void Announce(int playerid, const std::string& trackWord, const data::Track& track, int level) {
-    char name[natives::kPlayerNameSize] = {};
-    natives::GetPlayerName(playerid, name);
     std::string text = "{00EEEE} [赛车] ";
-    text += name;
+    text += natives::PlayerName(playerid);
     text += " 发起了比赛 " + trackWord + " (等级:" + LevelName(level) + "), ";
     if (level > -1) {
         text += "挑战失败分数修正:" + std::to_string(track.levelInfo.FailedScoreFix) + ", ";

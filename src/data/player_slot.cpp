@@ -10,6 +10,11 @@ std::array<PlayerSlot, kPlayerSlotCount> PlayerSlotTable;
 
 bool IsPlayerSlotId(int playerid) { return playerid >= 0 && playerid < kPlayerSlotCount; }
 
+PlayerSlot* SlotOfPlayer(int playerid) {
+    return IsPlayerSlotId(playerid) ? &PlayerSlotTable[static_cast<std::size_t>(playerid)]
+                                    : nullptr;
+}
+
 void ResetPlayerSlot(int playerid) {
     if (!IsPlayerSlotId(playerid)) return;
     PlayerSlot& slot = PlayerSlotTable[static_cast<std::size_t>(playerid)];

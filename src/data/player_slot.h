@@ -52,6 +52,8 @@ extern std::array<PlayerSlot, kPlayerSlotCount> PlayerSlotTable;
 
 // True for the ids that have a slot (0 to 499).
 bool IsPlayerSlotId(int playerid);
+// The player's slot, or nullptr for an id without one.
+PlayerSlot* SlotOfPlayer(int playerid);
 
 // Makes the slot fresh (connect, disconnect). Ids without a slot are ignored.
 void ResetPlayerSlot(int playerid);

@@ -24,12 +24,6 @@ constexpr const char* kFirstUseMessage =
 
 PlayerSlot& SlotOf(int playerid) { return PlayerSlotTable[static_cast<std::size_t>(playerid)]; }
 
-std::string PlayerName(int playerid) {
-    char buffer[natives::kPlayerNameSize] = {};
-    natives::GetPlayerName(playerid, buffer);
-    return buffer;
-}
-
 // Reads one counter list into the slot's list, which keeps its size.
 void ReadCounters(const IniFile& file, const char* key, const std::string& path,
                   std::vector<std::int32_t>& counters) {
@@ -163,12 +157,12 @@ void SaveProfileNamed(int playerid, std::string_view playerName) {
 
 bool LoadProfile(int playerid) {
     if (!IsPlayerSlotId(playerid)) return false;
-    return LoadProfileNamed(playerid, PlayerName(playerid));
+    return LoadProfileNamed(playerid, natives::PlayerName(playerid));
 }
 
 void SaveProfile(int playerid) {
     if (!IsPlayerSlotId(playerid)) return;
-    SaveProfileNamed(playerid, PlayerName(playerid));
+    SaveProfileNamed(playerid, natives::PlayerName(playerid));
 }
 
 }  // namespace kerbo::data

@@ -207,6 +207,18 @@ cell SetPVarInt(int playerid, const char* name, int value) {
     return call.Invoke(playerid, address, value);
 }
 
+std::string PlayerName(int playerid) {
+    char name[kPlayerNameSize];
+    GetPlayerName(playerid, name);
+    return name;
+}
+
+void PlaySoundAtPlayer(int playerid, int soundid) {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    GetPlayerPos(playerid, x, y, z);
+    PlayerPlaySound(playerid, soundid, x, y, z);
+}
+
 void ResetNativeCacheForTesting() { host::ResetNativeCache(); }
 
 }  // namespace kerbo::natives

@@ -6,6 +6,8 @@
 // out-arguments keep what the caller put there.
 #pragma once
 
+#include <string>
+
 #include "abi/amx.h"
 
 namespace kerbo::natives {
@@ -67,6 +69,12 @@ cell EditPlayerObject(int playerid, int objectid);
 
 cell GetPVarInt(int playerid, const char* name);
 cell SetPVarInt(int playerid, const char* name, int value);
+
+// Conveniences over the proxies above.
+// The player's name as GetPlayerName gives it (empty when no call is made).
+std::string PlayerName(int playerid);
+// PlayerPlaySound at the player's own position.
+void PlaySoundAtPlayer(int playerid, int soundid);
 
 // For unit tests: forget every lookup, as a freshly loaded module would.
 void ResetNativeCacheForTesting();

@@ -19,12 +19,6 @@ constexpr int kCountdownSound = 1056;
 constexpr int kStartSound = 1057;
 constexpr std::int64_t kCountdownStepMs = 1000;
 
-void PlaySoundAtPlayer(int playerid, int sound) {
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    natives::GetPlayerPos(playerid, x, y, z);
-    natives::PlayerPlaySound(playerid, sound, x, y, z);
-}
-
 void ArmCountdown(Event& event) {
     const platform::Guid id = event.id;
     event.countdownTimer = host::Timers().Create(kCountdownStepMs, [id] { CountdownTick(id); });
@@ -71,7 +65,7 @@ void BeginCountdown(Event& event) {
     for (int playerid : event.participants) {
         natives::SendClientMessage(playerid, "{00EEEE} [赛车] 比赛即将开始, 正在倒计时...");
         natives::TextDrawShowForPlayer(playerid, event.countdownText);
-        PlaySoundAtPlayer(playerid, kCountdownSound);
+        natives::PlaySoundAtPlayer(playerid, kCountdownSound);
     }
     event.countingDown = true;
     event.countdownValue = 4;
@@ -94,13 +88,13 @@ void CountdownTick(const platform::Guid& eventId) {
         event.countingDown = false;
         event.started = true;
         natives::TextDrawSetString(event.countdownText, "~r~Go! Go! Go!");
-        for (int playerid : event.participants) PlaySoundAtPlayer(playerid, kStartSound);
+        for (int playerid : event.participants) natives::PlaySoundAtPlayer(playerid, kStartSound);
         ArmCountdown(event);
         StartRace(event);  // may destroy the event
         return;
     }
     natives::TextDrawSetString(event.countdownText, FormatText("%d", event.countdownValue).c_str());
-    for (int playerid : event.participants) PlaySoundAtPlayer(playerid, kCountdownSound);
+    for (int playerid : event.participants) natives::PlaySoundAtPlayer(playerid, kCountdownSound);
     ArmCountdown(event);
     --event.countdownValue;
 }

@@ -16,11 +16,6 @@ std::vector<std::unique_ptr<Event>> EventList;
 
 namespace {
 
-data::PlayerSlot* SlotOf(int playerid) {
-    if (!data::IsPlayerSlotId(playerid)) return nullptr;
-    return &data::PlayerSlotTable[static_cast<std::size_t>(playerid)];
-}
-
 struct TextDrawLook {
     float x, y;
     const char* text;
@@ -47,12 +42,6 @@ int CreateTextDraw(const TextDrawLook& look) {
     return id;
 }
 
-std::string PlayerName(int playerid) {
-    char name[natives::kPlayerNameSize];
-    natives::GetPlayerName(playerid, name);
-    return name;
-}
-
 }  // namespace
 
 Event& CreateEvent(int creator, int trackIndex, int level) {
@@ -65,7 +54,7 @@ Event& CreateEvent(int creator, int trackIndex, int level) {
     if (const data::Track* track = data::TrackAt(trackIndex)) event.trackName = track->name;
     EventList.push_back(std::move(owned));
 
-    if (data::PlayerSlot* slot = SlotOf(creator)) slot->event = &event;
+    if (data::PlayerSlot* slot = data::SlotOfPlayer(creator)) slot->event = &event;
     natives::SetPVarInt(creator, "Kerbo_PlayerInEvent", 1);
 
     event.timeText = CreateTextDraw(kTimeTextLook);
@@ -75,7 +64,7 @@ Event& CreateEvent(int creator, int trackIndex, int level) {
 }
 
 void JoinEvent(Event& event, int playerid) {
-    data::PlayerSlot* slot = SlotOf(playerid);
+    data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
     event.participants.push_back(playerid);
     if (slot) slot->event = &event;
     natives::SetPVarInt(playerid, "Kerbo_PlayerInEvent", 1);
@@ -99,8 +88,8 @@ void JoinEvent(Event& event, int playerid) {
                                          next.z, first.size);
     }
 
-    const std::string message =
-        FormatText("{00EEEE} [赛车] %s(%d) 加入了比赛.", PlayerName(playerid).c_str(), playerid);
+    const std::string message = FormatText("{00EEEE} [赛车] %s(%d) 加入了比赛.",
+                                           natives::PlayerName(playerid).c_str(), playerid);
     for (int other : event.participants) {
         if (other != playerid) natives::SendClientMessage(other, message.c_str());
     }
@@ -110,12 +99,12 @@ void RemoveFromEvent(Event& event, int playerid) {
     natives::TextDrawHideForPlayer(playerid, event.timeText);
     natives::TextDrawHideForPlayer(playerid, event.countdownText);
     natives::SetPVarInt(playerid, "Kerbo_Antisuperboost", 0);
-    if (data::PlayerSlot* slot = SlotOf(playerid)) {
+    if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) {
         for (int object : slot->raceObjects) natives::DestroyPlayerObject(playerid, object);
         slot->raceObjects.clear();
     }
     natives::DisablePlayerRaceCheckpoint(playerid);
-    if (data::PlayerSlot* slot = SlotOf(playerid)) slot->checkpointIndex = 0;
+    if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) slot->checkpointIndex = 0;
     const auto found = std::find(event.participants.begin(), event.participants.end(), playerid);
     if (found != event.participants.end()) event.participants.erase(found);
 }
@@ -161,12 +150,12 @@ void EndEvent(Event& event) {
 }
 
 void ClearPlayerEvent(int playerid) {
-    if (data::PlayerSlot* slot = SlotOf(playerid)) slot->event = nullptr;
+    if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) slot->event = nullptr;
     natives::SetPVarInt(playerid, "Kerbo_PlayerInEvent", 0);
 }
 
 Event* EventOfPlayer(int playerid) {
-    const data::PlayerSlot* slot = SlotOf(playerid);
+    const data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
     return slot ? slot->event : nullptr;
 }
 

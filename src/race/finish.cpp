@@ -20,20 +20,8 @@ constexpr int kFinishSound = 1139;
 constexpr int kOrdinaryCheckpoint = 0;
 constexpr int kFinishCheckpoint = 1;
 
-void PlaySoundAtPlayer(int playerid, int sound) {
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    natives::GetPlayerPos(playerid, x, y, z);
-    natives::PlayerPlaySound(playerid, sound, x, y, z);
-}
-
-std::string PlayerName(int playerid) {
-    char name[natives::kPlayerNameSize];
-    natives::GetPlayerName(playerid, name);
-    return name;
-}
-
 void PassCheckpoint(int playerid, data::PlayerSlot& slot, const data::Track& track, int count) {
-    PlaySoundAtPlayer(playerid, kCheckpointSound);
+    natives::PlaySoundAtPlayer(playerid, kCheckpointSound);
     const int i = ++slot.checkpointIndex;
     const data::Checkpoint& target = track.checkpoints[static_cast<std::size_t>(i)];
     if (i == count - 1) {
@@ -56,14 +44,14 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot, const data::Trac
     AddSaturating(slot.FinishedCount, 1);
     data::SaveProfile(playerid);
 
-    const std::string name = PlayerName(playerid);
+    const std::string name = natives::PlayerName(playerid);
     const std::string trackName = track.name;  // the track may be saved (not moved) below
     ++event.finishedCount;
     natives::SendClientMessageToAll(
         FormatText("{00EEEE} [赛车] %s 完成了比赛 %s, 用时: %.3fs, 小组排名第%d位.", name.c_str(),
                    trackName.c_str(), time, event.finishedCount)
             .c_str());
-    PlaySoundAtPlayer(playerid, kFinishSound);
+    natives::PlaySoundAtPlayer(playerid, kFinishSound);
 
     const int entry = FindEventInfoEntry(playerid, trackName);
     const bool record =

@@ -15,11 +15,6 @@ namespace kerbo::race {
 
 namespace {
 
-data::PlayerSlot* SlotOf(int playerid) {
-    if (!data::IsPlayerSlotId(playerid)) return nullptr;
-    return &data::PlayerSlotTable[static_cast<std::size_t>(playerid)];
-}
-
 // A list read before the level count grew (a config reload) is short: it
 // grows, so that the finish still counts.
 void CountAt(std::vector<std::int32_t>& counters, int level) {
@@ -60,12 +55,12 @@ int rankRating(const data::PlayerSlot& slot) {
 }
 
 int rating(int playerid) {
-    const data::PlayerSlot* slot = SlotOf(playerid);
+    const data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
     return slot ? rating(*slot) : 0;
 }
 
 int rankRating(int playerid) {
-    const data::PlayerSlot* slot = SlotOf(playerid);
+    const data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
     return slot ? rankRating(*slot) : 0;
 }
 
@@ -88,7 +83,7 @@ int LevelForTime(const data::Track& track, float time) {
 }
 
 int FindEventInfoEntry(int playerid, std::string_view trackName) {
-    const data::PlayerSlot* slot = SlotOf(playerid);
+    const data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
     if (!slot) return -1;
     for (std::size_t i = 0; i < slot->EventInfo.size(); ++i) {
         if (slot->EventInfo[i].track == trackName) return static_cast<int>(i);
@@ -97,7 +92,7 @@ int FindEventInfoEntry(int playerid, std::string_view trackName) {
 }
 
 void AwardScore(int playerid, Event& event, bool personalRecord, int entryIndex, float time) {
-    data::PlayerSlot* slot = SlotOf(playerid);
+    data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
     const data::Track* track = EventTrack(event);
     if (!slot || !track || event.level < 0 ||
         static_cast<std::size_t>(event.level) >= track->levelInfo.levels.size()) {
@@ -129,7 +124,7 @@ void AwardScore(int playerid, Event& event, bool personalRecord, int entryIndex,
 }
 
 void RecordPersonalBest(int playerid, int entryIndex, std::string_view trackName, float time) {
-    data::PlayerSlot* slot = SlotOf(playerid);
+    data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
     if (!slot) return;
     if (entryIndex >= 0 && static_cast<std::size_t>(entryIndex) < slot->EventInfo.size()) {
         slot->EventInfo[static_cast<std::size_t>(entryIndex)].bestTime = time;
@@ -155,7 +150,7 @@ void InsertTopEntry(Event& event, int playerid, const std::string& name, float t
     const int place = TopListPlace(*track, time);
     if (place < 0) return;
 
-    if (data::PlayerSlot* slot = SlotOf(playerid)) AddSaturating(slot->TopRanks, 1);
+    if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) AddSaturating(slot->TopRanks, 1);
     data::SaveProfile(playerid);
     natives::SendClientMessageToAll(
         FormatText("{00EEEE} [赛车] 恭喜 %s 登上了 %s 排行榜, 在排行榜上的位置: No.%d",
@@ -182,7 +177,7 @@ void ApplyFailedScoreFix(int playerid, const data::Track& track) {
     natives::SendClientMessage(
         playerid,
         FormatText("{00EEEE} [赛车] 比赛结束, 挑战失败! 系统对您进行分数修正:%d.", fix).c_str());
-    if (data::PlayerSlot* slot = SlotOf(playerid)) {
+    if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) {
         AddSaturating(slot->RankedScore, fix);
         AddSaturating(slot->TotalScore, fix);
     }
