@@ -4,9 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +13,7 @@
 #include "data/settings.h"
 #include "data/track_catalogue.h"
 #include "host/log.h"
+#include "scratch_dir.h"
 
 namespace kerbo::testing {
 
@@ -22,11 +21,7 @@ class DataFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_ = std::filesystem::current_path();
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kerbo-data-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        std::filesystem::current_path(root_);
+        std::filesystem::current_path(root_.path());
         std::filesystem::create_directories("scriptfiles/Kerbo/Tracks");
         std::filesystem::create_directories("scriptfiles/Kerbo/Players");
         host::SetLogSinkForTesting([this](const std::string& line) { log.push_back(line); });
@@ -39,17 +34,13 @@ protected:
         data::ResetSettings();
         data::ClearTracks();
         std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(root_);
     }
 
     static void WriteFile(const std::string& path, const std::string& text) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << text;
     }
-    static std::string ReadFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string ReadFile(const std::string& path) const { return root_.Read(path); }
     // Level names and a count, as a successful settings load leaves them.
     static void UseLevels(int count) {
         data::ResetSettings();
@@ -62,7 +53,7 @@ protected:
 
 private:
     std::filesystem::path previous_;
-    std::filesystem::path root_;
+    test_support::ScratchDir root_;  // removed after TearDown left it
 };
 
 }  // namespace kerbo::testing
