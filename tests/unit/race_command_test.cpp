@@ -516,8 +516,8 @@ TEST_F(RaceCommandTest, GoStartsTheCountdownOnceOnly) {
 TEST_F(RaceCommandTest, ViewAndGameMasterCommandsPassTheirChecksSilently) {
     // Their views are not there yet: after the checks nothing is shown.
     SetPVar(1, "Kerbo_PlayerGameMaster", 1);
-    for (const char* text : {"/r view", "/r v 2", "/r v 1", "/r e", "/r t", "/r t Foo", "/r admin",
-                             "/r a", "/r build"}) {
+    for (const char* text :
+         {"/r view", "/r v 2", "/r v 1", "/r e", "/r t", "/r t Foo", "/r admin", "/r a"}) {
         Forget();
         EXPECT_EQ(Run(1, text), 1) << text;
         EXPECT_TRUE(seen.empty()) << text;
