@@ -55,7 +55,8 @@
 // - edit: OnPlayerEditObject(ID, 1, OID, RESPONSE, X, Y, Z, RX, RY, RZ) for the
 //   player object under in-game edit; RESPONSE 0 or 1 ends that edit before
 //   the call (so the plugin may start another), any other value keeps it.
-//   The object itself does not move: the plugin places it.
+//   The object itself does not move: the plugin places it. The six values
+//   may also be nan, inf or -inf, which a client can send.
 // - vehicle, walk, pos, interior, login, gm, privilege and pvar change the
 //   world only and forward nothing.
 // - Kick prints `kick ID` when called; after the callback that called it has
@@ -114,6 +115,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -275,6 +277,19 @@ std::string Text(std::string_view text) {
 
 Vec3 Position(const Line& line, std::size_t first) {
     return Vec3{Float(line.word(first)), Float(line.word(first + 1)), Float(line.word(first + 2))};
+}
+
+// An edit result's value: a float, or one of the non-finite words.
+float EditFloat(std::string_view word) {
+    if (word == "nan") return std::numeric_limits<float>::quiet_NaN();
+    if (word == "inf") return std::numeric_limits<float>::infinity();
+    if (word == "-inf") return -std::numeric_limits<float>::infinity();
+    return Float(word);
+}
+
+Vec3 EditPosition(const Line& line, std::size_t first) {
+    return Vec3{EditFloat(line.word(first)), EditFloat(line.word(first + 1)),
+                EditFloat(line.word(first + 2))};
 }
 
 Player& Connected(int id) {
@@ -601,8 +616,8 @@ Action Runner::parsePlayerCommand(const Line& line) {
     if (command == "edit") {
         Arity(line, 9, 9);
         const abi::cell response = Integer(line.word(2));
-        const Vec3 pos = Position(line, 3);
-        const Vec3 rot = Position(line, 6);
+        const Vec3 pos = EditPosition(line, 3);
+        const Vec3 rot = EditPosition(line, 6);
         return [=] {
             Player& p = Connected(id);
             const int object = p.editingObject;
