@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <cstdlib>
 #include <vector>
 
 #include "bench_support.h"
@@ -218,7 +219,7 @@ void BM_Race_Finish(benchmark::State& state) {
     Server& server = TheServer();
     ResetWorld(kerbo::data::kPlayerSlotCount);
     kerbo::data::AppendTrack(MakeTrack("Short", 2));
-    kerbo::data::SaveTrack("Short");
+    if (!kerbo::data::SaveTrack("Short")) std::abort();
     std::vector<double> samples;
     for (auto _ : state) {
         state.PauseTiming();

@@ -7,7 +7,8 @@
 #include "data/settings.h"
 #include "host/log.h"
 #include "host/natives.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
+#include "platform/gbk.h"
 #include "platform/ini.h"
 
 namespace kerbo::data {
@@ -69,6 +70,10 @@ std::string EventData(const std::vector<EventInfoEntry>& entries) {
     return data;
 }
 
+void LogFailedSave(const std::string& path) {
+    host::Log("    > Kerbo: Failed to save \"%s\".", path.c_str());
+}
+
 void LogRefusedName(int playerid) {
     host::Log(
         "    > Kerbo: The name of player %d can't be a file name, the profile won't be loaded or "
@@ -80,9 +85,15 @@ void LogRefusedName(int playerid) {
 
 bool IsPlainFileName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
-    });
+    for (std::size_t at = 0; at < name.size();) {
+        const std::size_t length = platform::GbkCharacterLength(name, at);
+        const char c = name[at];
+        if (length == 1 && (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20)) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
 }
 
 std::string ProfilePath(std::string_view playerName) {
@@ -91,7 +102,7 @@ std::string ProfilePath(std::string_view playerName) {
 
 bool ReadProfileFile(const std::string& path, PlayerSlot& slot) {
     std::string text;
-    if (!platform::ReadWholeFile(path, text)) return false;
+    if (platform::Files().ReadFile(path, text) != platform::FileStatus::kOk) return false;
     const IniFile file = IniFile::Parse(text);
 
     slot.version = file.GetInt("FileInfo", "Version", 0);
@@ -144,15 +155,18 @@ bool LoadProfileNamed(int playerid, std::string_view playerName) {
     const std::string path = ProfilePath(playerName);
     if (!platform::FileExists(path)) {
         natives::SendClientMessage(playerid, kFirstUseMessage);
-        SaveProfileNamed(playerid, playerName);
+        (void)SaveProfileNamed(playerid, playerName);  // a failure is logged
         return false;
     }
     return ReadProfileFile(path, SlotOf(playerid));
 }
 
-void SaveProfileNamed(int playerid, std::string_view playerName) {
-    if (!IsPlayerSlotId(playerid) || !IsPlainFileName(playerName)) return;
-    WriteProfileFile(ProfilePath(playerName), SlotOf(playerid));
+bool SaveProfileNamed(int playerid, std::string_view playerName) {
+    if (!IsPlayerSlotId(playerid) || !IsPlainFileName(playerName)) return false;
+    const std::string path = ProfilePath(playerName);
+    if (WriteProfileFile(path, SlotOf(playerid))) return true;
+    LogFailedSave(path);
+    return false;
 }
 
 bool LoadProfile(int playerid) {
@@ -160,9 +174,9 @@ bool LoadProfile(int playerid) {
     return LoadProfileNamed(playerid, natives::PlayerName(playerid));
 }
 
-void SaveProfile(int playerid) {
-    if (!IsPlayerSlotId(playerid)) return;
-    SaveProfileNamed(playerid, natives::PlayerName(playerid));
+bool SaveProfile(int playerid) {
+    if (!IsPlayerSlotId(playerid)) return false;
+    return SaveProfileNamed(playerid, natives::PlayerName(playerid));
 }
 
 }  // namespace kerbo::data

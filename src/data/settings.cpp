@@ -5,7 +5,7 @@
 #include "data/ini_lists.h"
 #include "data/paths.h"
 #include "host/log.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "platform/ini.h"
 
 namespace kerbo::data {

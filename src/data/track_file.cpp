@@ -8,7 +8,8 @@
 #include "data/paths.h"
 #include "data/settings.h"
 #include "host/log.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
+#include "platform/path.h"
 #include "platform/ini.h"
 
 namespace kerbo::data {
@@ -25,8 +26,7 @@ std::string NumberedKey(const char* word, std::uint32_t number) {
 
 // The track's name: the file name without directory and extension.
 std::string NameFromPath(const std::string& path) {
-    const std::size_t slash = path.rfind(platform::kPathSeparator);
-    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string file(platform::FileNameOf(path));
     const std::size_t dot = file.rfind('.');
     if (dot != std::string::npos) file.resize(dot);
     return file;
@@ -212,7 +212,7 @@ bool ReadTrackFile(const std::string& path, Track& track) {
     track = Track{};
     std::string text;
     // Fails for a missing file and for anything but a regular file.
-    if (!platform::ReadWholeFile(path, text)) return false;
+    if (platform::Files().ReadFile(path, text) != platform::FileStatus::kOk) return false;
     const IniFile file = IniFile::Parse(text);
     track.name = NameFromPath(path);
 

@@ -17,6 +17,6 @@ bool ReadTrackFile(const std::string& path, Track& track);
 
 // Writes the track to the file named after it: one read of the old file,
 // one atomic replacement. Keys of the file it does not write stay.
-bool WriteTrackFile(const Track& track);
+[[nodiscard]] bool WriteTrackFile(const Track& track);
 
 }  // namespace kerbo::data

@@ -1,9 +1,6 @@
 #include "platform/ini.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <initializer_list>
@@ -11,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/file_system.h"
+#include "platform/gbk.h"
 
 namespace kerbo::platform {
 namespace {
@@ -20,13 +18,9 @@ namespace {
 constexpr std::uint32_t kNoIndex = 0xFFFFFFFFu;
 constexpr std::size_t kMaxSource = kNoIndex - 1;
 
-// Names and values are GBK: a lead byte 0x81-0xFE takes the next byte with
-// it, and that trail byte may look like an ASCII letter or ']'.
-bool IsGbkLeadByte(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x81 && byte <= 0xFE;
-}
-
+// Names and values are GBK: as in the platform's reader, a lead byte takes
+// the next byte with it, whatever it is; that trail byte may look like an
+// ASCII letter or ']'.
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view Trim(std::string_view text) {
@@ -449,14 +443,13 @@ IniFile::~IniFile() = default;
 IniFile IniFile::Load(const std::string& path) {
     IniFile file;
     Document& document = *file.document_;
-    if (ReadWholeFile(path, document.source)) {
+    const FileStatus status = Files().ReadFile(path, document.source);
+    if (status == FileStatus::kOk) {
         document.existed = document.ParseSource();
         document.readFailed = !document.existed;
         return file;
     }
-    document.source.clear();
-    struct stat info {};
-    document.readFailed = lstat(path.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+    document.readFailed = status == FileStatus::kError;
     return file;
 }
 
@@ -569,7 +562,7 @@ std::string IniFile::Text() const {
 
 bool IniFile::Save(const std::string& path) const {
     if (readFailed()) return false;
-    return ReplaceFileAtomically(path, Text());
+    return Files().ReplaceFile(path, Text()) == FileStatus::kOk;
 }
 
 }  // namespace kerbo::platform

@@ -83,7 +83,7 @@ public:
     // Replaces the file atomically: temporary file in the same directory,
     // flushed to disk, renamed over the old one. False when that fails
     // (for example when the directory does not exist).
-    bool Save(const std::string& path) const;
+    [[nodiscard]] bool Save(const std::string& path) const;
 
 private:
     struct Document;

@@ -37,7 +37,7 @@ void StartEvent(Event& event) {
     data::Track* track = EventTrack(event);
     if (track) {
         AddSaturating(track->PlayCount, 1);
-        data::SaveTrack(track->name);
+        (void)data::SaveTrack(track->name);  // a failure is logged; the race goes on
     }
 
     const bool timed = event.level != -1;
@@ -54,7 +54,7 @@ void StartEvent(Event& event) {
             if (data::IsPlayerSlotId(playerid)) {
                 AddSaturating(data::PlayerSlotTable[static_cast<std::size_t>(playerid)].PlayCount,
                               1);
-                data::SaveProfile(playerid);
+                (void)data::SaveProfile(playerid);  // a failure is logged; the race goes on
             }
         }
     }

@@ -79,7 +79,7 @@ public:
 
     int AddTrack(const data::Track& track) {
         data::AppendTrack(track);
-        data::SaveTrack(track.name);
+        EXPECT_TRUE(data::SaveTrack(track.name));
         return data::TrackCount() - 1;
     }
 
