@@ -43,6 +43,10 @@ bool LoadSettings() {
     if (!platform::FileExists(kSettingsPath)) return false;
     host::Log("\n    > Kerbo: Loading \"%s\"...", kSettingsPath);
     const platform::IniFile file = platform::IniFile::Load(kSettingsPath);
+    if (file.readFailed()) {
+        host::Log("    > Kerbo: Failed to read \"%s\".", kSettingsPath);
+        return false;
+    }
 
     settings.version = file.GetInt("FileInfo", "Version", kHighestVersion);
     if (settings.version > kHighestVersion) {

@@ -11,8 +11,9 @@ namespace kerbo::data {
 // The file of the track named `name`.
 std::string TrackFilePath(std::string_view name);
 
-// Reads and checks one track file. A rejected file logs its reason (a
-// missing one logs nothing) and gives false; `track` is then unspecified.
+// Reads and checks one track file. A rejected file logs its reason (also a
+// file that is there but cannot be read; a missing one logs nothing) and
+// gives false; `track` is then unspecified.
 bool ReadTrackFile(const std::string& path, Track& track);
 
 // Writes the track to the file named after it: one read of the old file,

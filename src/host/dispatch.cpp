@@ -24,7 +24,7 @@ namespace {
 // so that a creator's leave before the start signal cancels the event.
 void LeaveEventByCommand(int playerid) {
     if (data::PlayerSlotTable[static_cast<std::size_t>(playerid)].event == nullptr) return;
-    commands::RaceCommand(playerid, commands::kLeaveDeathOrDisconnectCommand);
+    commands::LeaveCommandOfDeathOrDisconnect(playerid);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST_F(ProfileTest, ReadsEveryFieldAndLogsWhatTheNextSaveRepairs) {
     EXPECT_EQ(slot().FinishedCount, 2);
     EXPECT_EQ(slot().TopRanks, 1);
     EXPECT_EQ(slot().TrackTotalRanks, (std::vector<int>{5, 3, 0}));
-    EXPECT_EQ(slot().TrackRankedRanks, (std::vector<int>{1, 2, 3}));  // the extra is ignored
+    EXPECT_EQ(slot().TrackRankedRanks, (std::vector<int>{1, 2, 3, 4}));  // the extra is kept
     ASSERT_EQ(slot().EventInfo.size(), 2u);
     EXPECT_EQ(slot().EventInfo[0].track, "a");
     EXPECT_FLOAT_EQ(slot().EventInfo[0].bestTime, 95.5f);
@@ -81,7 +81,7 @@ TEST_F(ProfileTest, ReadsEveryFieldAndLogsWhatTheNextSaveRepairs) {
 
     EXPECT_TRUE(data::SaveProfileNamed(kPlayer, "Ann"));
     const std::string saved = ReadFile(kFile);
-    for (const char* line : {"Version=2\n", "TrackTotalRanks=5,3,0\n", "TrackRankedRanks=1,2,3\n",
+    for (const char* line : {"Version=2\n", "TrackTotalRanks=5,3,0\n", "TrackRankedRanks=1,2,3,4\n",
                              "Data=a,95.500|b,1.250\n"}) {
         EXPECT_NE(saved.find(line), std::string::npos) << line;
     }
@@ -118,13 +118,13 @@ TEST_F(ProfileTest, CounterListsAreNeverIndexedPastTheirSize) {
     UseLevels(5);  // a settings reload added levels
     EXPECT_TRUE(data::SaveProfileNamed(kPlayer, "Ann"));
     EXPECT_NE(ReadFile(kFile).find("TrackTotalRanks=4,5,6,0,0\n"), std::string::npos);
-    UseLevels(2);  // and took them away
+    UseLevels(2);  // and took them away: the counters of the lost levels stay
     EXPECT_TRUE(data::SaveProfileNamed(kPlayer, "Ann"));
-    EXPECT_NE(ReadFile(kFile).find("TrackTotalRanks=4,5\n"), std::string::npos);
+    EXPECT_NE(ReadFile(kFile).find("TrackTotalRanks=4,5,6\n"), std::string::npos);
 }
 
 TEST_F(ProfileTest, EntriesWhoseTrackNameHoldsASeparatorAreNotStored) {
-    EXPECT_TRUE(data::SaveProfileNamed(kPlayer, "Ann"));
+    EXPECT_FALSE(data::LoadProfileNamed(kPlayer, "Ann"));  // a first use
     slot().EventInfo = {{"a,b", 10.0f}, {"c", 2.5f}, {"d|e", 1.0f}};
     EXPECT_TRUE(data::SaveProfileNamed(kPlayer, "Ann"));
     EXPECT_NE(ReadFile(kFile).find("Data=c,2.500\r\n"), std::string::npos);
@@ -180,6 +180,84 @@ TEST_F(ProfileTest, AFailedSaveSaysSoWithThePath) {
     EXPECT_FALSE(saved);
     EXPECT_EQ(log, Lines{"    > Kerbo: Failed to save \"scriptfiles/Kerbo/Players/Ann.ini\"."});
     EXPECT_EQ(*files.Contents(kFile), "[PlayerInfo]\nTotalScore=5\n");
+}
+
+TEST_F(ProfileTest, AProfileThatWasNeverLoadedIsNeverSaved) {
+    const std::string career = "[PlayerInfo]\r\nTotalScore=900\r\nPlayCount=9\r\n";
+    WriteFile(kFile, career);
+    data::ResetPlayerSlot(kPlayer);  // a blank slot, as after a module reload
+    slot().TotalScore = 100;
+    EXPECT_FALSE(data::SaveProfileNamed(kPlayer, "Ann"));
+    EXPECT_EQ(ReadFile(kFile), career);
+    EXPECT_TRUE(log.empty());
+}
+
+// Unreadable: no read permission (injected; the tests run as root), and a
+// directory in place of the file on the real disk.
+TEST_F(ProfileTest, AProfileThatCannotBeReadIsLoggedAndNeverSavedOver) {
+    const std::string line =
+        "    > Kerbo: Failed to read \"scriptfiles/Kerbo/Players/Ann.ini\", the profile won't be "
+        "saved.";
+    platform::MemoryFileSystem files;
+    files.AddFile(kFile, "[PlayerInfo]\r\nTotalScore=900\r\n");
+    files.FailReads(kFile);
+    platform::SetFileSystem(&files);
+    const bool loaded = data::LoadProfileNamed(kPlayer, "Ann");
+    slot().TotalScore = 100;
+    const bool saved = data::SaveProfileNamed(kPlayer, "Ann");
+    platform::SetFileSystem(nullptr);
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(slot().profileLoaded);
+    EXPECT_EQ(log, Lines{line});
+    EXPECT_EQ(*files.Contents(kFile), "[PlayerInfo]\r\nTotalScore=900\r\n");
+
+    std::filesystem::create_directory(kFile);
+    data::ResetPlayerSlot(kPlayer);
+    log.clear();
+    EXPECT_FALSE(data::LoadProfileNamed(kPlayer, "Ann"));
+    EXPECT_FALSE(data::SaveProfileNamed(kPlayer, "Ann"));
+    EXPECT_EQ(log, Lines{line});  // and no first-use message or save
+    EXPECT_TRUE(std::filesystem::is_directory(kFile));
+}
+
+TEST_F(ProfileTest, BestTimesBeyond64KilobytesAreReadAndWrittenWhole) {
+    std::string data;
+    for (int i = 0; i < 7000; ++i) {
+        if (i > 0) data += '|';
+        data += "Track" + std::to_string(i) + ",12.500";
+    }
+    ASSERT_GT(data.size(), 100000u);
+    ASSERT_TRUE(Load("[PlayerInfo]\r\nTrackTotalRanks=0,0,0\r\nTrackRankedRanks=0,0,0\r\n"
+                     "[EventInfo]\r\nData=" + data + "\r\n"));
+    ASSERT_EQ(slot().EventInfo.size(), 7000u);
+    EXPECT_EQ(slot().EventInfo.back().track, "Track6999");
+    EXPECT_TRUE(data::SaveProfileNamed(kPlayer, "Ann"));
+    EXPECT_NE(ReadFile(kFile).find("Data=" + data + "\r\n"), std::string::npos);
+}
+
+TEST_F(ProfileTest, AdoptingAnInterfaceScriptLoadsTheProfilesOfConnectedPlayers) {
+    WriteFile(kFile, "[PlayerInfo]\r\nTotalScore=900\r\nPlayCount=9\r\n");
+    FakeServer server;
+    server.OnNative(host::NativeId::IsPlayerConnected,
+                    [](abi::Amx*, const cell* params) { return params[1] == kPlayer ? 1 : 0; });
+    server.OnNative(host::NativeId::GetPlayerName, [](abi::Amx* amx, const cell* params) {
+        cell* phys = nullptr;
+        host::amx_GetAddr(amx, params[2], &phys);
+        host::amx_SetString(phys, "Ann", 0, 0, params[3]);
+        return 1;
+    });
+    data::ResetPlayerSlot(kPlayer);
+    data::LoadProfilesOfConnectedPlayers();
+    EXPECT_TRUE(slot().profileLoaded);
+    EXPECT_EQ(slot().TotalScore, 900);
+    EXPECT_EQ(slot().PlayCount, 9);
+    // A loaded profile is left as it is (a race may have changed it).
+    slot().TotalScore = 1000;
+    server.calls.clear();
+    data::LoadProfilesOfConnectedPlayers();
+    EXPECT_EQ(slot().TotalScore, 1000);
+    EXPECT_TRUE(server.CallsOf("GetPlayerName").empty());
 }
 
 TEST_F(ProfileTest, WithoutAPlayersDirectoryEveryConnectIsAFirstUseAndEverySaveFailsAloud) {

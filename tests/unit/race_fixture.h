@@ -44,7 +44,11 @@ public:
                 return Answer(id, amx, params);
             });
         }
-        for (int id = 0; id < 10; ++id) data::ResetPlayerSlot(id);
+        // Connected players: fresh slots whose (new) profiles are loaded.
+        for (int id = 0; id < 10; ++id) {
+            data::ResetPlayerSlot(id);
+            data::PlayerSlotTable[static_cast<std::size_t>(id)].profileLoaded = true;
+        }
         transcript.clear();
     }
 
