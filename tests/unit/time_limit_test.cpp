@@ -31,6 +31,18 @@ race::Event& StartedEvent(RaceTest& t, float limit, std::vector<int> players) {
     return event;
 }
 
+// "kerbo reload config" took the event's level away before the start: the
+// event runs without a time limit instead of failing everyone.
+TEST_F(TimeLimitTest, AnEventWhoseLevelIsGoneAtTheStartRunsWithoutALimit) {
+    race::Event& event = MakeEvent(AddTrack(MakeTrack("Foo")), 2, {1, 2});
+    UseLevels(2);
+    race::StartEvent(event);
+    RunFor(200000);
+    EXPECT_EQ(race::EventCount(), 1);
+    EXPECT_EQ(event.level, -1);
+    EXPECT_THAT(Lines("TextDrawSetString 0 "), ElementsAre(::testing::HasSubstr("0.000")));
+}
+
 TEST_F(TimeLimitTest, TheClockCountsDownInFiveThenOneSecondStepsAndFailsAtZero) {
     struct Case {
         float limit;
