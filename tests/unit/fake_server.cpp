@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "host/amx_calls.h"
-#include "host/callbacks.h"
-#include "host/lifecycle.h"
 #include "host/log.h"
 #include "host/module_state.h"
+#include "plugin/callbacks.h"
+#include "plugin/lifecycle.h"
 
 namespace kerbo::testing {
 namespace {
@@ -66,7 +66,7 @@ FakeServer::FakeServer(std::vector<std::string> natives) {
     options.name = "interface";
     options.publics = {"Kerbo_Interface_Function"};
     options.nativeNames = natives;
-    for (const abi::NativeInfo* n = host::CallbackNatives(); n->name; ++n) {
+    for (const abi::NativeInfo* n = plugin::CallbackNatives(); n->name; ++n) {
         options.nativeNames.push_back(n->name);
     }
     script_ = std::make_unique<host::Script>(options);
@@ -82,7 +82,7 @@ FakeServer::FakeServer(std::vector<std::string> natives) {
     // Nobody is online yet: the adoption asks for every id and loads no
     // profile. The tests start from a clean record and native cache.
     OnNative(host::NativeId::IsPlayerConnected, [](Amx*, const cell*) { return 0; });
-    host::PluginAmxLoad(script_->amx());
+    plugin::PluginAmxLoad(script_->amx());
     OnNative(host::NativeId::IsPlayerConnected, nullptr);
     calls.clear();
     findNativeCalls = 0;

@@ -23,6 +23,7 @@
 #include "host/amx_calls.h"
 #include "host/module_state.h"
 #include "platform/clock.h"
+#include "plugin/slot_reset.h"
 #include "race/event.h"
 
 namespace kerbo::testing {
@@ -34,7 +35,6 @@ public:
         UseLevels(3);
         data::settings.playerLevelThresholds = {100, 200, 300};
         platform::SetClockSource(&clock);
-        host::Timers().Clear();
         server = std::make_unique<FakeServer>();
         for (int i = 0; i < host::kNativeCount; ++i) {
             const auto id = static_cast<host::NativeId>(i);
@@ -46,16 +46,13 @@ public:
         }
         // Connected players: fresh slots whose (new) profiles are loaded.
         for (int id = 0; id < 10; ++id) {
-            data::ResetPlayerSlot(id);
+            plugin::ResetSlotOfPlayer(id);
             data::PlayerSlotTable[static_cast<std::size_t>(id)].profileLoaded = true;
         }
         transcript.clear();
     }
 
     void TearDown() override {
-        while (!race::EventList.empty()) race::DestroyEvent(*race::EventList.front());
-        for (data::PlayerSlot& slot : data::PlayerSlotTable) slot = data::PlayerSlot{};
-        host::Timers().Clear();
         server.reset();
         platform::SetClockSource(nullptr);
         DataFilesTest::TearDown();

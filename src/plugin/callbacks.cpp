@@ -1,12 +1,21 @@
-#include "host/callbacks.h"
+#include "plugin/callbacks.h"
 
 #include "host/amx_calls.h"
-#include "host/dispatch.h"
 #include "host/fault_guard.h"
 #include "host/finite_float.h"
 #include "host/invoker.h"
+#include "plugin/dispatch.h"
 
-namespace kerbo::host {
+namespace kerbo::plugin {
+
+using host::amx_GetAddr;
+using host::amx_GetString;
+using host::CellFloat;
+using host::kCommandTextGuard;
+using host::kDialogResponseGuard;
+using host::kDisconnectGuard;
+using host::kRaceCheckpointGuard;
+using host::RunGuarded;
 namespace {
 
 using abi::Amx;
@@ -182,4 +191,4 @@ void ReadTextArgument(Amx* amx, cell address, char* buffer, std::size_t size) {
 
 const abi::NativeInfo* CallbackNatives() { return kCallbackNatives; }
 
-}  // namespace kerbo::host
+}  // namespace kerbo::plugin
