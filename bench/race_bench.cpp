@@ -16,9 +16,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
-#include <cstdlib>
 #include <vector>
 
 #include "bench_support.h"

@@ -130,8 +130,7 @@ void ReadProfileText(std::string_view text, const std::string& path, PlayerSlot&
 
     // The best times are read whole, however long: the save writes back
     // every entry, so a list cut here would lose the rest.
-    for (const std::string& piece :
-         SplitList(file.Find("EventInfo", "Data").value_or(""), '|')) {
+    for (const std::string& piece : SplitList(file.Find("EventInfo", "Data").value_or(""), '|')) {
         const std::vector<std::string> fields = SplitList(piece, ',');
         if (fields.size() < 2) continue;
         slot.EventInfo.push_back({fields[0], FieldToFloat(fields[1])});

@@ -9,8 +9,8 @@
 #include "data/settings.h"
 #include "host/log.h"
 #include "platform/file_system.h"
-#include "platform/path.h"
 #include "platform/ini.h"
+#include "platform/path.h"
 
 namespace kerbo::data {
 namespace {

@@ -48,7 +48,11 @@ bool Convert(const char* to, const char* from, std::string_view text, std::strin
 
 }  // namespace
 
-bool Utf8ToGbk(std::string_view text, std::string& out) { return Convert("GBK", "UTF-8", text, out); }
-bool GbkToUtf8(std::string_view text, std::string& out) { return Convert("UTF-8", "GBK", text, out); }
+bool Utf8ToGbk(std::string_view text, std::string& out) {
+    return Convert("GBK", "UTF-8", text, out);
+}
+bool GbkToUtf8(std::string_view text, std::string& out) {
+    return Convert("UTF-8", "GBK", text, out);
+}
 
 }  // namespace kerbo::platform

@@ -15,7 +15,7 @@
 namespace kerbo::platform {
 
 // Every call answers one of these; callers must look at it.
-enum class [[nodiscard]] FileStatus {
+enum class [[nodiscard]] FileStatus{
     kOk,
     kMissing,  // nothing at the path (or a directory on the way is missing)
     kError,    // something is there, or should be, but the call failed

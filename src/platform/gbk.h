@@ -23,8 +23,7 @@ inline bool IsGbkTrailByte(char c) {
 // trail byte, else 1 (a lone lead byte, or one before a byte that cannot
 // trail, stands for itself, so an ASCII byte after it is always seen).
 inline std::size_t GbkCharacterLength(std::string_view text, std::size_t at) {
-    return at + 1 < text.size() && IsGbkLeadByte(text[at]) && IsGbkTrailByte(text[at + 1]) ? 2
-                                                                                            : 1;
+    return at + 1 < text.size() && IsGbkLeadByte(text[at]) && IsGbkTrailByte(text[at + 1]) ? 2 : 1;
 }
 
 }  // namespace kerbo::platform

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file_system.h"
 #include "platform/code_page.h"
+#include "platform/file_system.h"
 #include "platform/gbk.h"
 
 namespace kerbo::platform {

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <memory>
 
-
 namespace kerbo::platform {
 namespace {
 
@@ -69,8 +68,7 @@ bool WriteAll(int fd, std::string_view contents) {
 int CreateTemporaryFile(const std::string& path, mode_t mode, std::string& temporaryPath) {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporaryPath =
-            TemporaryFileName(path, static_cast<unsigned long>(getpid()), ++counter);
+        temporaryPath = TemporaryFileName(path, static_cast<unsigned long>(getpid()), ++counter);
         const int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }

@@ -305,8 +305,8 @@ TEST(IniWriteTest, ALineBreakInAValueCannotStartAKeyOrSection) {
 TEST(IniFileTest, AUtf8FileWithAByteOrderMarkReadsInGbkAndKeepsItsEncoding) {
     const std::string utf8Easy = "\xE7\xAE\x80\xE5\x8D\x95";  // 简单
     const std::string gbkEasy = "\xBC\xF2\xB5\xA5";
-    IniFile file = IniFile::Parse("\xEF\xBB\xBF[TrackLevelInfo]\r\nCount=1\r\nData=" + utf8Easy +
-                                  "\r\n");
+    IniFile file =
+        IniFile::Parse("\xEF\xBB\xBF[TrackLevelInfo]\r\nCount=1\r\nData=" + utf8Easy + "\r\n");
     EXPECT_EQ(file.GetInt("TrackLevelInfo", "Count", 0), 1);
     EXPECT_EQ(file.Find("TrackLevelInfo", "Data"), gbkEasy);
     file.Set("TrackLevelInfo", "Name", gbkEasy);

@@ -149,7 +149,8 @@ TEST_F(ProfileTest, NamesThatAreNoPlainFileNameNeverReachTheFileSystem) {
 // 錦 (E5 5C), 誠 (D5 5C) and 乗 (81 5C) end in the byte of '\\'; a name
 // holding them is a plain file name, and its career is kept.
 TEST_F(ProfileTest, NamesWithGbkCharactersWhoseTrailByteIsABackslashKeepTheirProfile) {
-    for (const std::string name : {"\xE5\x5C", "\xD5\x5C", "\x81\x5C", "[KR]\xE5\x5C\xD5\x5C\x81\x5C"}) {
+    for (const std::string name :
+         {"\xE5\x5C", "\xD5\x5C", "\x81\x5C", "[KR]\xE5\x5C\xD5\x5C\x81\x5C"}) {
         const std::string file = "scriptfiles/Kerbo/Players/" + name + ".ini";
         data::ResetPlayerSlot(kPlayer);
         log.clear();
@@ -228,8 +229,10 @@ TEST_F(ProfileTest, BestTimesBeyond64KilobytesAreReadAndWrittenWhole) {
         data += "Track" + std::to_string(i) + ",12.500";
     }
     ASSERT_GT(data.size(), 100000u);
-    ASSERT_TRUE(Load("[PlayerInfo]\r\nTrackTotalRanks=0,0,0\r\nTrackRankedRanks=0,0,0\r\n"
-                     "[EventInfo]\r\nData=" + data + "\r\n"));
+    ASSERT_TRUE(
+        Load("[PlayerInfo]\r\nTrackTotalRanks=0,0,0\r\nTrackRankedRanks=0,0,0\r\n"
+             "[EventInfo]\r\nData=" +
+             data + "\r\n"));
     ASSERT_EQ(slot().EventInfo.size(), 7000u);
     EXPECT_EQ(slot().EventInfo.back().track, "Track6999");
     EXPECT_TRUE(data::SaveProfileNamed(kPlayer, "Ann"));

@@ -445,7 +445,8 @@ TEST_F(RaceCommandTest, IdsBeyondTheSlotTableAreOfflineWithoutAsking) {
 // countdown refusal.
 TEST_F(RaceCommandTest, TypedInternalLeaveWordsAreUnknownWords) {
     for (int gameMaster : {0, 1}) {
-        for (const char* text : {"/r leave_cause_of_admin", "/r leave_cause_of_death_or_disconnect"}) {
+        for (const char* text :
+             {"/r leave_cause_of_admin", "/r leave_cause_of_death_or_disconnect"}) {
             SCOPED_TRACE(std::string(text) + (gameMaster ? " by a GM" : ""));
             TearDown();
             SetUp();

@@ -147,8 +147,8 @@ TEST(TrackNameTest, BarsTheTenCharacters) {
 // (亅 81 7C). The first are whole characters; the second would split a
 // profile's best-time list.
 TEST(TrackNameTest, WalksGbkCharactersAndStillRefusesATrailBar) {
-    for (const char* good : {"\xE5\x5C", "\xD5\x5C", "\x81\x5C", "\xE5\x5C\xD5\x5C\x81\x5C Cup",
-                             "a\xE5\x5C"}) {
+    for (const char* good :
+         {"\xE5\x5C", "\xD5\x5C", "\x81\x5C", "\xE5\x5C\xD5\x5C\x81\x5C Cup", "a\xE5\x5C"}) {
         EXPECT_TRUE(data::IsValidTrackName(good)) << good;
     }
     // A lead byte before a byte that cannot trail leaves that byte to itself.

@@ -116,15 +116,17 @@ TEST_F(TrackFileTest, AFileThatCannotBeReadIsSkippedWithALine) {
     std::filesystem::create_directory(kPath);  // there, but no regular file
     data::Track track;
     EXPECT_FALSE(data::ReadTrackFile(kPath, track));
-    EXPECT_EQ(log, Lines{"    > Kerbo: Failed to read \"scriptfiles/Kerbo/Tracks/t.ini\", skipped."});
+    EXPECT_EQ(log,
+              Lines{"    > Kerbo: Failed to read \"scriptfiles/Kerbo/Tracks/t.ini\", skipped."});
 }
 
 // A ',' in a player's name must not shift the numbers: they are the last
 // four fields, the name is all before them.
 TEST_F(TrackFileTest, TopListNumbersAreReadFromTheRight) {
     TrackText text;
-    text.top = "[PlayerTopInfo]\n1=A,9,1,2,3,15.250,411,1000.000,1\n2=X,0.001,411,1000,0,20.000,1,2.5,0\n"
-               "3=Bob,30.000,400,900.000,-1\n4=short,1,2,3\n";
+    text.top =
+        "[PlayerTopInfo]\n1=A,9,1,2,3,15.250,411,1000.000,1\n2=X,0.001,411,1000,0,20.000,1,2.5,0\n"
+        "3=Bob,30.000,400,900.000,-1\n4=short,1,2,3\n";
     data::Track track;
     ASSERT_TRUE(Read(text, track));
     EXPECT_EQ(track.topList[0].name, "A,9,1,2,3");
