@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "data/paths.h"
 #include "data/track_catalogue.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 
 namespace kerbo::editor {
 namespace {
@@ -46,7 +47,11 @@ bool IsTrackNameTaken(std::string_view name, std::string_view ownName) {
     if (name != ownName && data::FindTrack(name) != -1) return true;
     const std::string wanted = LowerFileName(name);
     const std::string own = ownName.empty() ? std::string() : LowerFileName(ownName);
-    for (const platform::DirectoryEntry& entry : platform::ListDirectory(data::kTracksDirectory)) {
+    // A directory that cannot be listed holds no file to clash with; the
+    // save that follows reports the failure.
+    std::vector<platform::DirectoryEntry> entries;
+    static_cast<void>(platform::Files().ListDirectory(data::kTracksDirectory, entries));
+    for (const platform::DirectoryEntry& entry : entries) {
         if (entry.isDirectory) continue;
         const std::string lower = AsciiLower(entry.name);
         if (lower == wanted && lower != own) return true;

@@ -10,7 +10,7 @@
 #include "editor/track_menu.h"
 #include "editor/track_names.h"
 #include "host/natives.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 
 namespace kerbo::editor {
 namespace {
@@ -70,9 +70,10 @@ bool IsCaseOnlyRename(const std::string& from, const std::string& to) {
            });
 }
 
+// The save has succeeded by then; a file the removal leaves behind is only
+// read again by the next scan.
 void DeleteFileOfName(const std::string& name) {
-    const std::string path = data::TrackFilePath(name);
-    if (platform::FileExists(path)) platform::DeleteFile(path);
+    static_cast<void>(platform::Files().RemoveFile(data::TrackFilePath(name)));
 }
 
 // Editor mode 0: a new catalogue entry and its file.

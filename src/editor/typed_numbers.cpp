@@ -1,18 +1,24 @@
 #include "editor/typed_numbers.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
 #include "commands/number_text.h"
-#include "data/ini_lists.h"
 
 namespace kerbo::editor {
 
 std::optional<float> TypedFloat(std::string_view text, bool allowNegative) {
     if (!commands::IsNumberText(text, allowNegative)) return std::nullopt;
-    const float value = data::FieldToFloat(text);
-    if (!std::isfinite(value)) return std::nullopt;
-    return value;
+    // Read as a double, which holds every value a float does, so that a
+    // number past the float range is seen rather than cut to the largest.
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() ||
+        !(std::fabs(value) <= std::numeric_limits<float>::max())) {
+        return std::nullopt;
+    }
+    return static_cast<float>(value);
 }
 
 std::optional<std::int32_t> TypedInt(std::string_view text, bool allowNegative) {
