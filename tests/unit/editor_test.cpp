@@ -165,18 +165,21 @@ TEST_F(EditorTest, TrackNamesClashWithFilesOfAnyCase) {
 TEST_F(EditorTest, PreviewsFollowAddDeleteReplaceAndCancel) {
     AddTrack(MakeTrack("Foo", 3, Objects({100, 200, 300})));
     EditTrack(1, "Foo");
-    EXPECT_THAT(Slot(1).raceObjects, ElementsAre(1, 2, 3));
+    const std::vector<int> first = Slot(1).raceObjects;
+    ASSERT_EQ(first.size(), 3u);
     EXPECT_THAT(PreviewModels(), ElementsAre(100, 200, 300));
 
     Respond(1, host::TrackMenu, 1, 5);
     Respond(1, host::ObjectList, 1, 2);
     Respond(1, host::CatalogueAddList, 1, 1);  // 13592 at the builder's place
-    EXPECT_THAT(Slot(1).raceObjects, ElementsAre(1, 2, 3, 4));
+    ASSERT_EQ(Slot(1).raceObjects.size(), 4u);
+    const int added = Slot(1).raceObjects[3];
     ASSERT_EQ(Slot(1).workingObjects->elements.size(), 4u);
     EXPECT_EQ(Slot(1).workingObjects->elements[3].modelId, 13592);
     EXPECT_EQ(Slot(1).workingObjects->elements[3].x, 1.0f);
     EXPECT_EQ(Slot(1).workingObjects->elements[3].drawDistance, 300.0f);
-    EXPECT_THAT(Calls("EditPlayerObject"), ElementsAre("EditPlayerObject 1 4"));
+    EXPECT_THAT(Calls("EditPlayerObject"),
+                ElementsAre("EditPlayerObject 1 " + std::to_string(added)));
     editor::OnObjectEditResult(1, {true, 1, 5, 6, 7, 0, 0, 90});
     Respond(1, host::ObjectMenu, 1, 11);
     EXPECT_EQ(Slot(1).workingObjects->elements[3].x, 5.0f);
@@ -185,8 +188,9 @@ TEST_F(EditorTest, PreviewsFollowAddDeleteReplaceAndCancel) {
     transcript.clear();
     Respond(1, host::ObjectList, 1, 3);
     Respond(1, host::ObjectMenu, 1, 10);
-    EXPECT_THAT(Calls("DestroyPlayerObject"), ElementsAre("DestroyPlayerObject 1 1"));
-    EXPECT_THAT(Slot(1).raceObjects, ElementsAre(2, 3, 4));
+    EXPECT_THAT(Calls("DestroyPlayerObject"),
+                ElementsAre("DestroyPlayerObject 1 " + std::to_string(first[0])));
+    EXPECT_THAT(Slot(1).raceObjects, ElementsAre(first[1], first[2], added));
     EXPECT_EQ(Slot(1).workingObjects->elements[0].modelId, 200);
 
     // Replacing a model rebuilds the preview in place; the list changes
@@ -195,9 +199,12 @@ TEST_F(EditorTest, PreviewsFollowAddDeleteReplaceAndCancel) {
     Respond(1, host::ObjectList, 1, 3);
     Respond(1, host::ObjectMenu, 1, 1);
     Respond(1, host::CatalogueReplaceList, 1, 9);
-    EXPECT_THAT(Calls("DestroyPlayerObject"), ElementsAre("DestroyPlayerObject 1 2"));
+    EXPECT_THAT(Calls("DestroyPlayerObject"),
+                ElementsAre("DestroyPlayerObject 1 " + std::to_string(first[1])));
     EXPECT_THAT(PreviewModels(), ElementsAre(1225));
-    EXPECT_THAT(Slot(1).raceObjects, ElementsAre(5, 3, 4));
+    ASSERT_EQ(Slot(1).raceObjects.size(), 3u);
+    const int rebuilt = Slot(1).raceObjects[0];
+    EXPECT_THAT(Slot(1).raceObjects, ElementsAre(rebuilt, first[2], added));
     EXPECT_EQ(Slot(1).workingObjects->elements[0].modelId, 200);
     Respond(1, host::ObjectMenu, 0, 0);
     EXPECT_EQ(Slot(1).workingObjects->elements[0].modelId, 200);
@@ -207,10 +214,11 @@ TEST_F(EditorTest, PreviewsFollowAddDeleteReplaceAndCancel) {
     Respond(1, host::ObjectList, 0, 0);
     EXPECT_FALSE(Slot(1).workingObjects);
     EXPECT_THAT(Calls("DestroyPlayerObject"),
-                ElementsAre("DestroyPlayerObject 1 5", "DestroyPlayerObject 1 3",
-                            "DestroyPlayerObject 1 4"));
+                ElementsAre("DestroyPlayerObject 1 " + std::to_string(rebuilt),
+                            "DestroyPlayerObject 1 " + std::to_string(first[2]),
+                            "DestroyPlayerObject 1 " + std::to_string(added)));
     EXPECT_THAT(PreviewModels(), ElementsAre(100, 200, 300));
-    EXPECT_EQ(Slot(1).raceObjects.size(), Slot(1).workingTrack->objects.size());
+    EXPECT_EQ(Slot(1).raceObjects.size(), 3u);
     EXPECT_EQ(Slot(1).workingTrack->objects.size(), 3u);
 
     // Cancel on the track menu removes them all.
@@ -255,7 +263,9 @@ TEST_F(EditorTest, EditResultsThatBelongToNoEditChangeNothing) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_EQ(editor::OnObjectEditResult(1, {true, 1, 5, 5, 5, 0, nan, 0}), 1);
     EXPECT_THAT(Messages(), ElementsAre("SendClientMessage 1 {00EEEE} [赛车] 已取消编辑."));
-    EXPECT_THAT(Calls("SetPlayerObjectPos"), ElementsAre("SetPlayerObjectPos 1 1 0 0 0"));
+    EXPECT_THAT(
+        Calls("SetPlayerObjectPos"),
+        ElementsAre("SetPlayerObjectPos 1 " + std::to_string(Slot(1).raceObjects[0]) + " 0 0 0"));
     EXPECT_EQ(Slot(1).editedObject->x, 0.0f);
     EXPECT_FALSE(Slot(1).visualEdit);
 }
