@@ -175,7 +175,7 @@ void ReadTextArgument(Amx* amx, cell address, char* buffer, std::size_t size) {
     buffer[0] = '\0';
     cell* phys = nullptr;
     if (amx_GetAddr(amx, address, &phys) != abi::kAmxErrNone || phys == nullptr) return;
-    amx_GetString(buffer, phys, 0, size);
+    ReadScriptText(phys, buffer, size);
     buffer[size - 1] = '\0';
 }
 

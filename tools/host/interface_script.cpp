@@ -78,14 +78,17 @@ const std::vector<std::string>& CallbackNativeNames() {
 
 bool ScriptLoaded(const std::string& name) { return FindLoaded(name) != scripts.end(); }
 
-void LoadScript(const std::string& name, bool interface) {
+void LoadScript(const std::string& name, const ScriptLayout& layout) {
+    const bool interface = layout.interface;
     ScriptOptions options;
     options.name = name;
+    options.heapCells = layout.heapCells;
     if (interface) options.publics.push_back(kInterfacePublic);
     for (const abi::NativeInfo& native : ServerNatives())
         options.nativeNames.push_back(native.name);
     for (const std::string& callback : CallbackNativeNames())
         options.nativeNames.push_back(callback);
+    if (layout.sortedNatives) std::sort(options.nativeNames.begin(), options.nativeNames.end());
     auto script = std::make_unique<Script>(std::move(options));
     for (const abi::NativeInfo& native : ServerNatives())
         script->bindNative(native.name, native.func);
@@ -99,6 +102,22 @@ void UnloadScript(const std::string& name) {
     if (found == scripts.end()) return;
     WithdrawScript(name, found->script->amx());
     scripts.erase(found);
+}
+
+std::optional<std::string> TakeHeapOverflow() {
+    for (LoadedScript& loaded : scripts) {
+        const HeapOverflow* overflow = loaded.script->heapOverflow();
+        if (overflow == nullptr) continue;
+        const std::string what = "amx_Allot of " + std::to_string(overflow->cells) +
+                                 " cells overflowed the heap of script " + loaded.script->name() +
+                                 " (" + std::to_string(overflow->freeCells) + " cells free)";
+        const std::string message = overflow->native.empty()
+                                        ? what + "; no native was called after it"
+                                        : overflow->native + " called after " + what;
+        loaded.script->clearHeapOverflow();
+        return message;
+    }
+    return std::nullopt;
 }
 
 void UnbindCallbackNatives() {

@@ -16,9 +16,22 @@ namespace kerbo::host {
 // The callback natives, in the plugin's table order.
 const std::vector<std::string>& CallbackNativeNames();
 
+struct ScriptLayout {
+    bool interface = false;  // defines Kerbo_Interface_Function and forwards callbacks
+    int heapCells = 4096;    // the heap and stack together
+    // The native table sorted by name. Otherwise natives stand in the order
+    // of first use, as a compiler numbers them: the server natives in the
+    // plugin's table order, then the callback natives.
+    bool sortedNatives = false;
+};
+
 bool ScriptLoaded(const std::string& name);
 // Makes the script and offers it to the plugin's AmxLoad.
-void LoadScript(const std::string& name, bool interface);
+void LoadScript(const std::string& name, const ScriptLayout& layout);
+// The message for the first script whose heap an allotment overflowed since
+// the last call (naming the native called after it), and the overflow
+// cleared; nullopt when none did.
+std::optional<std::string> TakeHeapOverflow();
 // AmxUnload, then the script is gone.
 void UnloadScript(const std::string& name);
 // After the plugin module is closed: no script may call into it any more.

@@ -21,7 +21,8 @@
 //   lines, and also a state that makes the line impossible (player not
 //   connected, id in use, plugin already / not loaded, script already / not
 //   loaded, reach without a race checkpoint, edit without an object under
-//   edit, a module that cannot be opened, a script heap without room).
+//   edit, a module that cannot be opened, a script heap without room, an
+//   allotment that overflowed a script's heap).
 //   In an interactive session the error is reported and the session goes on.
 //
 // Plugin
@@ -40,6 +41,25 @@
 //   (a server loads its plugins before its scripts).
 // - At the end of the scenario nothing more is called: no AmxUnload, no
 //   Unload (a scenario that wants them says so).
+//
+// Scripts (the script machine is never kinder than the reference one)
+// - `script load NAME [interface] [sorted] [heap CELLS]`, the words after NAME
+//   in any order, each at most once. A script's native table holds the 42
+//   server natives in the plugin's table order, then the 41 callback natives:
+//   the order of first use, unsorted; `sorted` sorts it by name. CELLS (1 ..
+//   1048576, default 4096) is the room for heap and stack together.
+// - amx_FindNative is a binary search over the table as it is laid out (in an
+//   unsorted table it misses most names). amx_SetString, and the server's
+//   pushed texts and GetPlayerName, copy through a signed char: bytes of 0x80
+//   and up become 0xFFFFFFxx. amx_GetString and the server's natives read a
+//   text whose first cell is above 0x00FFFFFF as packed.
+// - An amx_Allot larger than the room between heap and stack "succeeds" as
+//   the reference's does; the script's natives then do nothing and return 0,
+//   and the line ends with the error "NATIVE called after amx_Allot of N
+//   cells overflowed the heap of script NAME (F cells free)" (or "...; no
+//   native was called after it"). A text the host itself pushes for a
+//   callback and that does not fit is the error "the heap of script NAME is
+//   full".
 //
 // Callbacks (forwarded by each interface script, in load order, where the
 // plugin registered the callback native; the result line shows the first)
@@ -134,6 +154,7 @@ namespace {
 using Action = std::function<void()>;
 
 constexpr std::size_t kMaxTextBytes = 8192;
+constexpr int kMaxScriptHeapCells = 1 << 20;
 constexpr int kReasonQuit = 1;
 constexpr int kReasonKick = 2;
 constexpr int kNoKiller = 0xFFFF;
@@ -309,6 +330,32 @@ void Forward(const char* native, const std::vector<CallbackArg>& args,
     DisconnectKicked();
 }
 
+// The words after `script load NAME`: interface, sorted and heap CELLS, each
+// at most once, in any order.
+ScriptLayout Layout(const Line& line, std::size_t first) {
+    ScriptLayout layout;
+    std::set<std::string_view> seen;
+    for (std::size_t i = first; i < line.size(); ++i) {
+        const std::string_view word = line.word(i);
+        if (word != "interface" && word != "sorted" && word != "heap") {
+            Fail("script load takes NAME [interface] [sorted] [heap CELLS]");
+        }
+        if (!seen.insert(word).second) Fail("script load: " + std::string(word) + " twice");
+        if (word == "interface") layout.interface = true;
+        if (word == "sorted") layout.sortedNatives = true;
+        if (word == "heap") {
+            if (i + 1 == line.size()) Fail("script load: heap takes a number of cells");
+            const abi::cell cells = Integer(line.word(++i));
+            if (cells < 1 || cells > kMaxScriptHeapCells) {
+                Fail("script load: heap takes 1 .. " + std::to_string(kMaxScriptHeapCells) +
+                     " cells");
+            }
+            layout.heapCells = cells;
+        }
+    }
+    return layout;
+}
+
 // --- The runner -------------------------------------------------------------
 
 class Runner {
@@ -342,7 +389,7 @@ private:
 void Runner::startIfNeeded() {
     if (pluginLoadDone_) return;
     loadPlugin();
-    LoadScript("main", true);
+    LoadScript("main", ScriptLayout{.interface = true});
     DisconnectKicked();
 }
 
@@ -361,27 +408,25 @@ Action Runner::parsePlugin(const Line& line) {
 }
 
 Action Runner::parseScript(const Line& line) {
-    Arity(line, 3, 4);
+    if (line.size() < 3) Fail("wrong number of arguments for script");
     const std::string name(line.word(2));
     if (line.word(1) == "load") {
-        if (line.size() == 4 && line.word(3) != "interface") {
-            Fail("script load takes NAME [interface]");
-        }
-        const bool interface = line.size() == 4;
-        return [name, interface] {
+        const ScriptLayout layout = Layout(line, 3);
+        return [name, layout] {
             if (ScriptLoaded(name)) Fail("script " + name + " already loaded");
-            LoadScript(name, interface);
+            LoadScript(name, layout);
             DisconnectKicked();
         };
     }
-    if (line.word(1) == "unload" && line.size() == 3) {
+    if (line.word(1) == "unload") {
+        Arity(line, 3, 3);
         return [name] {
             if (!ScriptLoaded(name)) Fail("script " + name + " not loaded");
             UnloadScript(name);
             DisconnectKicked();
         };
     }
-    Fail("script takes load NAME [interface] or unload NAME");
+    Fail("script takes load NAME [interface] [sorted] [heap CELLS] or unload NAME");
 }
 
 void ShowPlayer(int id) {
@@ -690,6 +735,7 @@ int RunScenario(std::istream& in, const RunOptions& options) {
             const Action action = runner.parse(line, &needsStart);
             if (needsStart) runner.startIfNeeded();
             action();
+            if (const std::optional<std::string> overflow = TakeHeapOverflow()) Fail(*overflow);
             FlushTranscript();
         } catch (const std::runtime_error& error) {
             FlushTranscript();

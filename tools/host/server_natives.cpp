@@ -53,7 +53,8 @@ public:
         cell* target = script_ == nullptr ? nullptr : script_->cells(i(k), size);
         if (target == nullptr) return 0;
         const std::size_t count = std::min(bytes.size(), static_cast<std::size_t>(size - 1));
-        for (std::size_t n = 0; n < count; ++n) target[n] = static_cast<unsigned char>(bytes[n]);
+        // As the server copies with amx_SetString: through a signed char.
+        for (std::size_t n = 0; n < count; ++n) target[n] = static_cast<signed char>(bytes[n]);
         target[count] = 0;
         outs_[k] = QuoteGbk(bytes.substr(0, count));
         return static_cast<int>(count);
@@ -450,6 +451,13 @@ cell Dispatch(int index, abi::Amx* amx, const cell* params) {
             Emit(std::string("trace ") + spec.name + "(<" +
                  std::to_string(params == nullptr ? -1 : params[0]) + " argument bytes>) = 0");
         }
+        return 0;
+    }
+    // After an allotment overflowed the heap, the script's memory is not
+    // what the plugin thinks: the call is refused and the scenario ends.
+    if (Script* script = ScriptOf(amx); script != nullptr && script->heapOverflow() != nullptr) {
+        HeapOverflow& overflow = *script->heapOverflow();
+        if (overflow.native.empty()) overflow.native = spec.name;
         return 0;
     }
     Call call(amx, params, spec.signature);
