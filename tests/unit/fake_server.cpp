@@ -49,7 +49,7 @@ FakeServer* FakeServer::current = nullptr;
 
 FakeServer::FakeServer(std::vector<std::string> natives) {
     current = this;
-    void** table = host::AmxExportTable();
+    void** table = hostsim::AmxExportTable();
     for (int i = 0; i < abi::kAmxExportCount; ++i) exports_[i] = table[i];
     realFindNative = reinterpret_cast<abi::AmxFindNativeFn>(table[abi::kAmxFindNative]);
     exports_[abi::kAmxFindNative] = reinterpret_cast<void*>(&CountingFindNative);
@@ -62,14 +62,14 @@ FakeServer::FakeServer(std::vector<std::string> natives) {
             natives.push_back(host::NativeName(static_cast<host::NativeId>(i)));
         }
     }
-    host::ScriptOptions options;
+    hostsim::ScriptOptions options;
     options.name = "interface";
     options.publics = {"Kerbo_Interface_Function"};
     options.nativeNames = natives;
     for (const abi::NativeInfo* n = host::CallbackNatives(); n->name; ++n) {
         options.nativeNames.push_back(n->name);
     }
-    script_ = std::make_unique<host::Script>(options);
+    script_ = std::make_unique<hostsim::Script>(options);
     handlers_.resize(host::kNativeCount);
     for (int i = 0; i < host::kNativeCount; ++i) {
         script_->bindNative(host::NativeName(static_cast<host::NativeId>(i)), kTrampolines[i]);

@@ -37,7 +37,7 @@ public:
     explicit FakeServer(std::vector<std::string> natives = {});
     ~FakeServer();
 
-    host::Script& script() { return *script_; }
+    hostsim::Script& script() { return *script_; }
     abi::Amx* amx() { return script_->amx(); }
 
     // Replaces what a server native does (the call is still recorded).
@@ -61,7 +61,7 @@ public:
     abi::cell Dispatch(int index, abi::Amx* amx, const abi::cell* params);
 
 private:
-    std::unique_ptr<host::Script> script_;
+    std::unique_ptr<hostsim::Script> script_;
     std::vector<Handler> handlers_;
     void* exports_[abi::kAmxExportCount];
 };

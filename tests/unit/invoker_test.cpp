@@ -12,7 +12,7 @@ namespace kerbo::testing {
 namespace {
 
 using abi::cell;
-using host::HeapEvent;
+using hostsim::HeapEvent;
 using host::NativeId;
 
 cell OtherKick(abi::Amx*, const cell*) { return 77; }
@@ -32,9 +32,9 @@ TEST(InvokerTest, LooksEachNativeUpOnceAndCallsWithTheCurrentInterfaceScript) {
     EXPECT_EQ(server.calls[2].args, (std::vector<cell>{9, 1}));
     // The function found in the first script is called with the script that
     // is the interface script at the moment of the call.
-    host::ScriptOptions options;
+    hostsim::ScriptOptions options;
     options.name = "other";
-    host::Script other(options);
+    hostsim::Script other(options);
     host::InterfaceScript = other.amx();
     natives::Kick(5);
     EXPECT_EQ(server.findNativeCalls, 0);  // "other" has no natives: not looked up again

@@ -14,12 +14,12 @@ namespace kerbo::testing {
 namespace {
 
 using abi::cell;
-using host::Script;
-using host::ScriptOptions;
+using hostsim::Script;
+using hostsim::ScriptOptions;
 
 template <typename Fn>
 Fn Slot(int slot) {
-    return reinterpret_cast<Fn>(host::AmxExportTable()[slot]);
+    return reinterpret_cast<Fn>(hostsim::AmxExportTable()[slot]);
 }
 
 const auto Allot = [](abi::Amx* amx, int cells, cell* addr, cell** phys) {
@@ -90,12 +90,12 @@ TEST(ScriptMachineTest, AllotmentsFollowEachOtherAndReleaseGoesBackToTheAddress)
     EXPECT_EQ(Release(amx, first), abi::kAmxErrNone);
     EXPECT_EQ(script.heapCellsInUse(), 0);
 
-    const std::vector<host::HeapEvent>& log = script.heapLog();
+    const std::vector<hostsim::HeapEvent>& log = script.heapLog();
     ASSERT_EQ(log.size(), 5u);
-    EXPECT_EQ(log[0].kind, host::HeapEvent::kAllot);
+    EXPECT_EQ(log[0].kind, hostsim::HeapEvent::kAllot);
     EXPECT_EQ(log[0].cells, 3);
     EXPECT_EQ(log[0].addr, first);
-    EXPECT_EQ(log[2].kind, host::HeapEvent::kRelease);
+    EXPECT_EQ(log[2].kind, hostsim::HeapEvent::kRelease);
     EXPECT_EQ(log[2].addr, second);
     EXPECT_EQ(log[2].cells, 2);
     EXPECT_EQ(log[3].cells, 0);
@@ -351,9 +351,9 @@ TEST(ScriptMachineTest, SlotsTheMachineDoesNotProvideReturnAnError) {
 
 TEST(ScriptMachineTest, ScriptOfFindsTheOwnerOfAnInstance) {
     Script script(SmallScript());
-    EXPECT_EQ(host::ScriptOf(script.amx()), &script);
+    EXPECT_EQ(hostsim::ScriptOf(script.amx()), &script);
     abi::Amx stranger{};
-    EXPECT_EQ(host::ScriptOf(&stranger), nullptr);
+    EXPECT_EQ(hostsim::ScriptOf(&stranger), nullptr);
     int index = 0;
     EXPECT_EQ(FindNative(&stranger, "Kick", &index), abi::kAmxErrNotFound);
     EXPECT_EQ(index, abi::kNotFoundIndex);

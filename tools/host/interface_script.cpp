@@ -8,10 +8,10 @@
 #include "script_machine.h"
 #include "server_natives.h"
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 namespace {
 
-constexpr const char* kInterfacePublic = "Kerbo_Interface_Function";
+constexpr const char* kInterfaceScriptPublic = "Kerbo_Interface_Function";
 
 struct LoadedScript {
     std::unique_ptr<Script> script;
@@ -83,7 +83,7 @@ void LoadScript(const std::string& name, const ScriptLayout& layout) {
     ScriptOptions options;
     options.name = name;
     options.heapCells = layout.heapCells;
-    if (interface) options.publics.push_back(kInterfacePublic);
+    if (interface) options.publics.push_back(kInterfaceScriptPublic);
     for (const abi::NativeInfo& native : ServerNatives())
         options.nativeNames.push_back(native.name);
     for (const std::string& callback : CallbackNativeNames())
@@ -159,4 +159,4 @@ std::optional<abi::cell> ForwardCallback(const std::string& native,
     return first;
 }
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim

@@ -11,7 +11,7 @@
 
 #include "abi/amx.h"
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 
 // The callback natives, in the plugin's table order.
 const std::vector<std::string>& CallbackNativeNames();
@@ -53,4 +53,4 @@ struct CallbackArg {
 std::optional<abi::cell> ForwardCallback(const std::string& native,
                                          const std::vector<CallbackArg>& args);
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim

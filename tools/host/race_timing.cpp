@@ -3,12 +3,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <map>
+#include <optional>
+#include <vector>
 
 #include "transcript.h"
 #include "world.h"
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
@@ -21,8 +22,8 @@ constexpr std::string_view kFinishPrefix = "{00EEEE} [赛车] ";
 constexpr std::string_view kFinishAfterName = " 完成了比赛 ";
 constexpr std::string_view kTimeLabel = "用时: ";
 
-// Last announced race time in seconds, by player name in transcript form.
-std::map<std::string, double> announcedSeconds;
+// Every message to all, GBK, in order; `check racetime` reads them.
+std::vector<std::string> messagesToAll;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -45,6 +46,32 @@ bool ReadSeconds(std::string_view text, std::size_t at, double* seconds) {
     return true;
 }
 
+// The time of a finish announcement, in transcript form, of the player with
+// this name (in transcript form).
+std::optional<double> AnnouncedSeconds(std::string_view gbk, const std::string& name) {
+    const std::string text = EscapeGbk(gbk);
+    const std::string_view view(text);
+    if (!view.starts_with(kFinishPrefix)) return std::nullopt;
+    const std::size_t nameEnd = view.find(kFinishAfterName, kFinishPrefix.size());
+    if (nameEnd == std::string_view::npos || nameEnd == kFinishPrefix.size()) return std::nullopt;
+    if (view.substr(kFinishPrefix.size(), nameEnd - kFinishPrefix.size()) != name) {
+        return std::nullopt;
+    }
+    const std::size_t label = view.find(kTimeLabel, nameEnd + kFinishAfterName.size());
+    if (label == std::string_view::npos) return std::nullopt;
+    double seconds = 0;
+    if (!ReadSeconds(view, label + kTimeLabel.size(), &seconds)) return std::nullopt;
+    return seconds;
+}
+
+// The last announced time of the player with this name.
+std::optional<double> LastAnnouncedSeconds(const std::string& name) {
+    for (auto it = messagesToAll.rbegin(); it != messagesToAll.rend(); ++it) {
+        if (const std::optional<double> seconds = AnnouncedSeconds(*it, name)) return seconds;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void NoteSound(int player, int sound) {
@@ -61,32 +88,20 @@ void NoteCheckpointCallback(int player) {
     p->checkpointCallAt = SteadyClock::now();
 }
 
-void NoteMessageToAll(std::string_view gbk) {
-    const std::string text = EscapeGbk(gbk);
-    const std::string_view view(text);
-    if (!view.starts_with(kFinishPrefix)) return;
-    const std::size_t nameEnd = view.find(kFinishAfterName, kFinishPrefix.size());
-    if (nameEnd == std::string_view::npos || nameEnd == kFinishPrefix.size()) return;
-    const std::size_t label = view.find(kTimeLabel, nameEnd + kFinishAfterName.size());
-    if (label == std::string_view::npos) return;
-    double seconds = 0;
-    if (!ReadSeconds(view, label + kTimeLabel.size(), &seconds)) return;
-    const std::string name(view.substr(kFinishPrefix.size(), nameEnd - kFinishPrefix.size()));
-    announcedSeconds[name] = seconds;
-}
+void NoteMessageToAll(std::string_view gbk) { messagesToAll.emplace_back(gbk); }
+
+void ResetRaceTiming() { messagesToAll.clear(); }
 
 std::string CheckRaceTime(int player, int maxMs) {
     const Player& p = PlayerSlot(player);
     const std::string label = "check racetime " + std::to_string(player);
-    const auto announced = announcedSeconds.find(EscapeGbk(p.name));
-    if (announced == announcedSeconds.end() || !p.startSignalAt || !p.checkpointCallAt) {
-        return label + " missing";
-    }
-    const double plugin = announced->second;
+    const std::optional<double> announced = LastAnnouncedSeconds(EscapeGbk(p.name));
+    if (!announced || !p.startSignalAt || !p.checkpointCallAt) return label + " missing";
+    const double plugin = *announced;
     const double host =
         std::chrono::duration<double>(*p.checkpointCallAt - *p.startSignalAt).count();
     if (std::abs(plugin - host) * 1000.0 <= maxMs) return label + " ok";
     return label + " off: plugin " + FormatFloat(plugin) + "s host " + FormatFloat(host) + "s";
 }
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim

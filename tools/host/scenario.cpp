@@ -148,7 +148,7 @@
 #include "transcript.h"
 #include "world.h"
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 namespace {
 
 using Action = std::function<void()>;
@@ -272,7 +272,7 @@ float Float(std::string_view word) {
 
 int PlayerId(std::string_view word) {
     const abi::cell id = Integer(word);
-    if (id < 0 || id >= kMaxPlayers) {
+    if (id < 0 || id >= kServerPlayerSlots) {
         Fail("player id " + std::to_string(id) + " outside 0..499");
     }
     return id;
@@ -515,7 +515,7 @@ Action Runner::parsePlayerCommand(const Line& line) {
     if (command == "connect") {
         Arity(line, 3, 3);
         const std::string name = Text(line.word(2));
-        if (name.size() > static_cast<std::size_t>(kMaxNameBytes)) {
+        if (name.size() > static_cast<std::size_t>(kServerNameBytes)) {
             Fail("name longer than 24 bytes");
         }
         return [id, name] {
@@ -747,4 +747,4 @@ int RunScenario(std::istream& in, const RunOptions& options) {
     return 0;
 }
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim

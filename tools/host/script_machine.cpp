@@ -20,7 +20,7 @@
 #include <map>
 #include <unordered_map>
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 namespace {
 
 using abi::Amx;
@@ -528,4 +528,4 @@ abi::cell FloatToCell(float value) { return std::bit_cast<abi::cell>(value); }
 
 float CellToFloat(abi::cell value) { return std::bit_cast<float>(value); }
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim

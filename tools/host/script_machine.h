@@ -13,7 +13,7 @@
 
 #include "abi/amx.h"
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 
 struct ScriptOptions {
     std::string name;
@@ -107,4 +107,4 @@ Script* ScriptOf(abi::Amx* amx);
 abi::cell FloatToCell(float value);
 float CellToFloat(abi::cell value);
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim
