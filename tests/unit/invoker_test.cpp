@@ -211,8 +211,8 @@ TEST(InvokerTest, NativesAreFoundInATableOfAnyOrder) {
     FakeServer server(reversed);
     EXPECT_EQ(natives::Kick(1), 1);
     EXPECT_EQ(natives::SendClientMessage(1, "x"), 1);
-    EXPECT_EQ(natives::EditPlayerObject(1, 2), 1);
-    EXPECT_EQ(natives::TextDrawFont(1, 2), 1);
+    EXPECT_EQ(natives::IsPlayerConnected(1), 1);
+    EXPECT_EQ(natives::SetPlayerInterior(1, 2), 1);
     EXPECT_EQ(server.calls.size(), 4u);
     EXPECT_EQ(server.findNativeCalls, 0);
 }

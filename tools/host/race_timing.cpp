@@ -14,6 +14,12 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               SteadyClock::now().time_since_epoch())
+        .count();
+}
+
 constexpr int kStartSignalSound = 1057;
 
 // "{00EEEE} [赛车] NAME 完成了比赛 TRACK, 用时: 12.345s, ...", as the
@@ -77,7 +83,7 @@ std::optional<double> LastAnnouncedSeconds(const std::string& name) {
 void NoteSound(int player, int sound) {
     Player* p = ConnectedPlayer(player);
     if (p == nullptr || sound != kStartSignalSound) return;
-    p->startSignalAt = SteadyClock::now();
+    p->startSignalAt = Now();
     // A new race: checkpoints of an earlier one do not count.
     p->checkpointCallAt.reset();
 }
@@ -85,7 +91,7 @@ void NoteSound(int player, int sound) {
 void NoteCheckpointCallback(int player) {
     Player* p = ConnectedPlayer(player);
     if (p == nullptr || !p->startSignalAt) return;
-    p->checkpointCallAt = SteadyClock::now();
+    p->checkpointCallAt = Now();
 }
 
 void NoteMessageToAll(std::string_view gbk) { messagesToAll.emplace_back(gbk); }
@@ -98,8 +104,7 @@ std::string CheckRaceTime(int player, int maxMs) {
     const std::optional<double> announced = LastAnnouncedSeconds(EscapeGbk(p.name));
     if (!announced || !p.startSignalAt || !p.checkpointCallAt) return label + " missing";
     const double plugin = *announced;
-    const double host =
-        std::chrono::duration<double>(*p.checkpointCallAt - *p.startSignalAt).count();
+    const double host = static_cast<double>(*p.checkpointCallAt - *p.startSignalAt) / 1e9;
     if (std::abs(plugin - host) * 1000.0 <= maxMs) return label + " ok";
     return label + " off: plugin " + FormatFloat(plugin) + "s host " + FormatFloat(host) + "s";
 }

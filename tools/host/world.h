@@ -4,7 +4,7 @@
 // process, made fresh by ResetWorld (the unit tests' shared world is this).
 #pragma once
 
-#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <optional>
@@ -68,10 +68,11 @@ struct Player {
     int editingObject = 0;  // player object under in-game edit, 0: none
     std::map<std::string, int> pvars;
     bool kickPending = false;
-    // The host's own clock at the plugin's start signal for this player, and
-    // at the last race checkpoint callback the host fired since then.
-    std::optional<std::chrono::steady_clock::time_point> startSignalAt;
-    std::optional<std::chrono::steady_clock::time_point> checkpointCallAt;
+    // The host's own monotonic clock (nanoseconds) at the plugin's start
+    // signal for this player, and at the last race checkpoint callback the
+    // host fired since then.
+    std::optional<std::int64_t> startSignalAt;
+    std::optional<std::int64_t> checkpointCallAt;
 };
 
 struct Vehicle {
