@@ -12,8 +12,8 @@ namespace kerbo::testing {
 namespace {
 
 using abi::cell;
-using hostsim::HeapEvent;
 using host::NativeId;
+using hostsim::HeapEvent;
 
 cell OtherKick(abi::Amx*, const cell*) { return 77; }
 
@@ -202,7 +202,6 @@ TEST(InvokerTest, AFullScriptHeapMeansNoCallAndNothingLeftAllotted) {
     EXPECT_TRUE(server.CallsOf("GetVehicleHealth").empty());
 }
 
-
 TEST(InvokerTest, NativesAreFoundInATableOfAnyOrder) {
     std::vector<std::string> reversed;
     for (int i = host::kNativeCount - 1; i >= 0; --i) {
@@ -237,14 +236,22 @@ TEST(InvokerTest, TextsGoOutAsUnsignedBytesAndComeBackFromEitherForm) {
         std::size_t size;
         std::string expected;
     };
-    const auto ext = [](unsigned byte) { return static_cast<cell>(static_cast<signed char>(byte)); };
+    const auto ext = [](unsigned byte) {
+        return static_cast<cell>(static_cast<signed char>(byte));
+    };
     const Case cases[] = {
-        {"sign-extended bytes", {ext(0xD0), ext(0xA1), 'x', ext(0xC3), ext(0xF7), 0}, 16,
+        {"sign-extended bytes",
+         {ext(0xD0), ext(0xA1), 'x', ext(0xC3), ext(0xF7), 0},
+         16,
          "\xD0\xA1x\xC3\xF7"},
         {"sign-extended, cut", {ext(0xD0), ext(0xA1), ext(0xC3), ext(0xF7), 0}, 3, "\xD0\xA1"},
         {"unsigned bytes", {0xD0, 0xA1, 0}, 16, "\xD0\xA1"},
         {"ASCII first, sign-extended later", {'A', ext(0xD0), ext(0xA1), 0}, 16, "A\xD0\xA1"},
-        {"packed", {static_cast<cell>(0xD0A1C3F7u), 0x41000000}, 16, "\xD0\xA1\xC3\xF7" "A"},
+        {"packed",
+         {static_cast<cell>(0xD0A1C3F7u), 0x41000000},
+         16,
+         "\xD0\xA1\xC3\xF7"
+         "A"},
         {"empty", {0}, 16, ""},
     };
     for (const Case& c : cases) {
@@ -268,9 +275,9 @@ TEST(InvokerTest, ATextThatDoesNotFitTheScriptHeapIsNotAllottedAndReportedOnce) 
     EXPECT_EQ(natives::ShowPlayerDialog(1, 0x1400, 0, info.c_str(), "OK", ""), 0);
     EXPECT_EQ(natives::ShowPlayerDialog(1, 0x1400, 0, info.c_str(), "OK", ""), 0);
     EXPECT_TRUE(server.CallsOf("ShowPlayerDialog").empty());
-    EXPECT_EQ(server.log,
-              std::vector<std::string>{"    > Kerbo: The interface script's heap is too small: "
-                                       "ShowPlayerDialog needs 31 cells, 19 are free; not called."});
+    EXPECT_EQ(server.log, std::vector<std::string>{
+                              "    > Kerbo: The interface script's heap is too small: "
+                              "ShowPlayerDialog needs 31 cells, 19 are free; not called."});
     // Only the caption was allotted, and released again; nothing overflowed.
     const auto& heap = server.script().heapLog();
     ASSERT_EQ(heap.size(), 4u);

@@ -132,11 +132,10 @@ private:
             } else if (id == NativeId::SendClientMessageToAll) {
                 seen.push_back("chat all " + FakeServer::TextAt(amx, params[2]));
             } else if (id == NativeId::ShowPlayerDialog) {
-                seen.push_back("dialog " + std::to_string(params[1]) + " " +
-                               std::to_string(params[2]) + " " + std::to_string(params[3]) + " " +
-                               FakeServer::TextAt(amx, params[5]) + "|" +
-                               FakeServer::TextAt(amx, params[6]) + "|" +
-                               FakeServer::TextAt(amx, params[7]));
+                seen.push_back(
+                    "dialog " + std::to_string(params[1]) + " " + std::to_string(params[2]) + " " +
+                    std::to_string(params[3]) + " " + FakeServer::TextAt(amx, params[5]) + "|" +
+                    FakeServer::TextAt(amx, params[6]) + "|" + FakeServer::TextAt(amx, params[7]));
             }
         });
     }

@@ -232,7 +232,6 @@ private:
         }
         return text;
     }
-
 };
 
 }  // namespace kerbo::testing

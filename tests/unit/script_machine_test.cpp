@@ -287,10 +287,14 @@ TEST(ScriptMachineTest, FindNativeAndFindPublicGiveTheTableIndexOrTheMissingInde
         int index;
     };
     const Case cases[] = {
-        {false, "SendClientMessage", 1},         {false, "n_OnPlayerText", 3},
-        {false, "Kick", 0},                      {false, "n_OnPlayerConnect", 2},
-        {false, "Missing", abi::kNotFoundIndex}, {false, "sendclientmessage", abi::kNotFoundIndex},
-        {true, "Kerbo_Interface_Function", 1},   {true, "Kick", abi::kNotFoundIndex},
+        {false, "SendClientMessage", 1},
+        {false, "n_OnPlayerText", 3},
+        {false, "Kick", 0},
+        {false, "n_OnPlayerConnect", 2},
+        {false, "Missing", abi::kNotFoundIndex},
+        {false, "sendclientmessage", abi::kNotFoundIndex},
+        {true, "Kerbo_Interface_Function", 1},
+        {true, "Kick", abi::kNotFoundIndex},
     };
     for (const Case& c : cases) {
         int index = -5;

@@ -7,11 +7,13 @@
 #include "plugin_loader.h"
 #include "script_machine.h"
 #include "server_natives.h"
+#include "world.h"
 
 namespace kerbo::hostsim {
 namespace {
 
 constexpr const char* kInterfaceScriptPublic = "Kerbo_Interface_Function";
+constexpr int kReasonKick = 2;
 
 struct LoadedScript {
     std::unique_ptr<Script> script;
@@ -157,6 +159,19 @@ std::optional<abi::cell> ForwardCallback(const std::string& native,
         if (!first) first = result;
     }
     return first;
+}
+
+void FreeAfterDisconnect(int id, int reason) {
+    ForwardCallback("n_OnPlayerDisconnect", {CallbackArg::Cell(id), CallbackArg::Cell(reason)});
+    FreePlayer(id);
+}
+
+void DisconnectKicked() {
+    while (const std::optional<int> id = NextKick()) {
+        const Player* p = ConnectedPlayer(*id);
+        if (p == nullptr || !p->kickPending) continue;
+        FreeAfterDisconnect(*id, kReasonKick);
+    }
 }
 
 }  // namespace kerbo::hostsim

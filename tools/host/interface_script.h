@@ -53,4 +53,10 @@ struct CallbackArg {
 std::optional<abi::cell> ForwardCallback(const std::string& native,
                                          const std::vector<CallbackArg>& args);
 
+// OnPlayerDisconnect(ID, REASON), then the id is free.
+void FreeAfterDisconnect(int id, int reason);
+// Disconnects the players kicked during the call that just returned, and
+// those kicked while they go.
+void DisconnectKicked();
+
 }  // namespace kerbo::hostsim

@@ -39,9 +39,9 @@ struct HeapEvent {
 // first such allotment here and refuses the script's natives until it is
 // cleared.
 struct HeapOverflow {
-    int cells;          // asked for
-    int freeCells;      // room there was
-    std::string native; // the first server native called after it, if any
+    int cells;           // asked for
+    int freeCells;       // room there was
+    std::string native;  // the first server native called after it, if any
 };
 
 class Script {
