@@ -1,4 +1,7 @@
-// Scenario runner.
+// Scenario runner: reads the scenario line by line and runs each line's
+// action. The words and values of a line are in scenario_words, the commands
+// in scenario_commands, `wait` and its ticks in realtime_pump; the language
+// is a contract, documented here (later work only adds to it).
 //
 // Where the command and transcript tables leave a point open, kerbo-host
 // does what a server does, or what keeps transcripts reproducible:
