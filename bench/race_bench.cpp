@@ -25,12 +25,12 @@
 #include "data/settings.h"
 #include "data/track_catalogue.h"
 #include "host/amx_calls.h"
-#include "host/callbacks.h"
 #include "host/invoker.h"
-#include "host/lifecycle.h"
 #include "host/log.h"
 #include "host/module_state.h"
 #include "platform/clock.h"
+#include "plugin/callbacks.h"
+#include "plugin/lifecycle.h"
 #include "race/event.h"
 #include "script_machine.h"
 
@@ -82,12 +82,12 @@ struct Server {
         kerbo::host::SetLogSinkForTesting([](const std::string&) {});
         kerbo::hostsim::ScriptOptions options;
         options.name = "interface";
-        options.publics = {kerbo::host::kInterfacePublic};
+        options.publics = {kerbo::plugin::kInterfacePublic};
         for (int i = 0; i < kerbo::host::kNativeCount; ++i) {
             options.nativeNames.push_back(
                 kerbo::host::NativeName(static_cast<kerbo::host::NativeId>(i)));
         }
-        for (const kerbo::abi::NativeInfo* n = kerbo::host::CallbackNatives(); n->name; ++n) {
+        for (const kerbo::abi::NativeInfo* n = kerbo::plugin::CallbackNatives(); n->name; ++n) {
             options.nativeNames.push_back(n->name);
         }
         script = std::make_unique<kerbo::hostsim::Script>(options);
@@ -101,7 +101,7 @@ struct Server {
         kerbo::host::AmxExports = kerbo::hostsim::AmxExportTable();
         kerbo::host::InterfaceScript = nullptr;
         kerbo::host::ResetNativeCache();
-        kerbo::host::PluginAmxLoad(script->amx());
+        kerbo::plugin::PluginAmxLoad(script->amx());
         kerbo::platform::SetClockSource(&clock);
 
         auto& settings = kerbo::data::settings;
@@ -119,7 +119,7 @@ struct Server {
     void AdvanceTo(std::int64_t micros) {
         while (clock.micros < micros) {
             clock.micros = std::min(micros, (clock.micros / 1000 + 1) * 1000);
-            kerbo::host::PluginProcessTick();
+            kerbo::plugin::PluginProcessTick();
         }
     }
 
@@ -234,7 +234,7 @@ void BM_Race_Finish(benchmark::State& state) {
         const double begin = NowNanoseconds();
         server.Checkpoint(0);
         samples.push_back(NowNanoseconds() - begin);
-        if (kerbo::data::PlayerSlotTable[0].event != nullptr) state.SkipWithError("no finish");
+        if (kerbo::race::EventOfPlayer(0) != nullptr) state.SkipWithError("no finish");
     }
     ReportPercentiles(state, samples);
 }

@@ -1,6 +1,15 @@
 #include "commands/command_views.h"
 
+#include "commands/upper_actions.h"
+
 namespace kerbo::commands {
+namespace {
+
+UpperActions upper;
+
+}  // namespace
+
+void SetUpperActions(const UpperActions& actions) { upper = actions; }
 
 void ShowEventList(int /*playerid*/) {}
 
@@ -8,15 +17,24 @@ void ShowCareerView(int /*playerid*/, int /*subjectid*/) {}
 
 void ShowTrackView(int /*playerid*/, int /*trackIndex*/) {}
 
-void OpenTrackBrowser(int /*playerid*/) {}
+void OpenTrackBrowser(int playerid) {
+    if (upper.openTrackBrowser) upper.openTrackBrowser(playerid);
+}
 
-void OpenAdminPanel(int /*playerid*/) {}
+void OpenAdminPanel(int playerid) {
+    if (upper.openAdminPanel) upper.openAdminPanel(playerid);
+}
 
-void EnterBuildMode(int /*playerid*/) {}
+void EnterBuildMode(int playerid) {
+    if (upper.enterBuildMode) upper.enterBuildMode(playerid);
+}
 
-// No editor asks for positions yet.
-bool IsAwaitingPosition(int /*playerid*/) { return false; }
+bool IsAwaitingPosition(int playerid) {
+    return upper.isAwaitingPosition && upper.isAwaitingPosition(playerid);
+}
 
-void ConfirmPosition(int /*playerid*/) {}
+void ConfirmPosition(int playerid) {
+    if (upper.confirmPosition) upper.confirmPosition(playerid);
+}
 
 }  // namespace kerbo::commands

@@ -1,7 +1,7 @@
 // What the view, admin and editor commands open once their checks have
-// passed. The interpreter owns the checks; each action is one function here,
-// filled in by the subsystem that builds the view. Until then they do
-// nothing, so these commands answer nothing after a passed check.
+// passed. The interpreter owns the checks; each action is one function here.
+// The views are the interpreter's own; the browser, the admin panel and the
+// editor are reached through the upper actions (upper_actions.h).
 #pragma once
 
 namespace kerbo::commands {

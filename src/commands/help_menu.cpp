@@ -1,6 +1,6 @@
 #include "commands/help_menu.h"
 
-#include "dialogs/dialog_ids.h"
+#include "host/dialog_ids.h"
 #include "host/natives.h"
 
 namespace kerbo::commands {
@@ -25,8 +25,8 @@ const char* HelpMenuText() {
 }
 
 void ShowHelpMenu(int playerid) {
-    natives::ShowPlayerDialog(playerid, dialogs::HelpMenu, dialogs::ListStyle, HelpMenuText(),
-                              "执行", "关闭");
+    natives::ShowPlayerDialog(playerid, host::HelpMenu, host::ListStyle, HelpMenuText(), "执行",
+                              "关闭");
 }
 
 }  // namespace kerbo::commands

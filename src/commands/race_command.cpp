@@ -13,7 +13,7 @@
 #include "data/ini_lists.h"
 #include "data/player_slot.h"
 #include "data/track_catalogue.h"
-#include "dialogs/maintenance.h"
+#include "host/maintenance.h"
 #include "host/natives.h"
 #include "race/event.h"
 
@@ -45,13 +45,13 @@ bool RefuseInBuildMode(const Command& c) {
 }
 
 bool RefuseOutsideEvent(const Command& c) {
-    if (c.slot.event != nullptr) return false;
+    if (race::EventOfPlayer(c.playerid) != nullptr) return false;
     Tell(c.playerid, "{00EEEE} [赛车] 您尚未参与比赛!");
     return true;
 }
 
 bool RefuseInEvent(const Command& c, const char* message) {
-    if (c.slot.event == nullptr) return false;
+    if (race::EventOfPlayer(c.playerid) == nullptr) return false;
     Tell(c.playerid, message);
     return true;
 }
@@ -94,7 +94,7 @@ void Start(const Command& c) {
 
 void Go(const Command& c) {
     if (RefuseInBuildMode(c) || RefuseOutsideEvent(c)) return;
-    race::Event& event = *c.slot.event;
+    race::Event& event = *race::EventOfPlayer(c.playerid);
     if (event.creator != c.playerid) {
         Tell(c.playerid, "{00EEEE} [赛车] 您不是比赛的发起人!");
         return;
@@ -125,7 +125,7 @@ void Join(const Command& c) {
     }
     const int target = ConnectedPlayerWord(c.playerid, c.word(2));
     if (target < 0) return;
-    race::Event* event = data::PlayerSlotTable[static_cast<std::size_t>(target)].event;
+    race::Event* event = race::EventOfPlayer(target);
     if (event == nullptr) {
         Tell(c.playerid, "{00EEEE} [赛车] 指定玩家尚未参与比赛!");
         return;
@@ -144,7 +144,7 @@ LeaveCause LeaveCauseOf(const std::string& word) {
 
 void Leave(const Command& c) {
     if (RefuseInBuildMode(c) || RefuseOutsideEvent(c)) return;
-    race::Event& event = *c.slot.event;
+    race::Event& event = *race::EventOfPlayer(c.playerid);
     const LeaveCause cause = LeaveCauseOf(c.word(1));
     if (event.countingDown && cause == LeaveCause::Command) {
         Tell(c.playerid, "{00EEEE} [赛车] 正在倒计时, 请稍后再操作!");
@@ -243,7 +243,7 @@ void RunSubCommand(const Command& c) {
         Tell(c.playerid, "{00EEEE} [赛车] 您尚未登录!");
         return;
     }
-    if (dialogs::maintenanceMode && !IsGameMaster(c.playerid)) {
+    if (host::maintenanceMode && !IsGameMaster(c.playerid)) {
         Tell(c.playerid, "{00EEEE} [赛车] 系统维护中, 请等待管理员维护完毕!");
         return;
     }

@@ -1,7 +1,6 @@
 #include "data/player_slot.h"
 
 #include "data/settings.h"
-#include "data/slot_reset_hooks.h"
 #include "host/natives.h"
 
 namespace kerbo::data {
@@ -28,16 +27,11 @@ void ResetPlayerSlot(int playerid) {
     slot.browserOffset = 0;
     slot.viewedTrack.clear();
 
-    if (slot.event != nullptr) {
-        LeaveEventOnReset(playerid);
-        slot.event = nullptr;
-    }
     natives::SetPVarInt(playerid, "Kerbo_PlayerInEvent", 0);
     natives::DisablePlayerRaceCheckpoint(playerid);
     slot.checkpointIndex = 0;
     slot.buildMode = false;
 
-    ResetEditorOnReset(playerid);
     // Whatever the editor left listed (an event's objects are already gone).
     for (int object : slot.raceObjects) natives::DestroyPlayerObject(playerid, object);
     slot.raceObjects.clear();

@@ -9,10 +9,6 @@
 
 #include "data/track.h"
 
-namespace kerbo::race {
-struct Event;
-}
-
 namespace kerbo::data {
 
 inline constexpr int kPlayerSlotCount = 500;
@@ -41,7 +37,6 @@ struct PlayerSlot {
     std::int32_t checkpointIndex = 0;
     std::int32_t browserOffset = 0;
     std::string viewedTrack;
-    race::Event* event = nullptr;
     std::vector<int> raceObjects;  // player-object ids created for this player
 
     // Build-mode group.
@@ -55,7 +50,8 @@ bool IsPlayerSlotId(int playerid);
 // The player's slot, or nullptr for an id without one.
 PlayerSlot* SlotOfPlayer(int playerid);
 
-// Makes the slot fresh (connect, disconnect). Ids without a slot are ignored.
+// Makes the slot fresh (connect, disconnect) once the race and the editor have
+// let go of the player. Ids without a slot are ignored.
 void ResetPlayerSlot(int playerid);
 
 }  // namespace kerbo::data

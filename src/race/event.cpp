@@ -1,6 +1,7 @@
 #include "race/event.h"
 
 #include <algorithm>
+#include <array>
 
 #include "data/player_slot.h"
 #include "data/settings.h"
@@ -15,6 +16,14 @@ namespace kerbo::race {
 std::vector<std::unique_ptr<Event>> EventList;
 
 namespace {
+
+// The event each player races in; the race layer's own part of a player's
+// live state, so the data layer knows nothing of events.
+std::array<Event*, data::kPlayerSlotCount> playerEvents{};
+
+void SetPlayerEvent(int playerid, Event* event) {
+    if (data::IsPlayerSlotId(playerid)) playerEvents[static_cast<std::size_t>(playerid)] = event;
+}
 
 struct TextDrawLook {
     float x, y;
@@ -54,7 +63,7 @@ Event& CreateEvent(int creator, int trackIndex, int level) {
     if (const data::Track* track = data::TrackAt(trackIndex)) event.trackName = track->name;
     EventList.push_back(std::move(owned));
 
-    if (data::PlayerSlot* slot = data::SlotOfPlayer(creator)) slot->event = &event;
+    SetPlayerEvent(creator, &event);
     natives::SetPVarInt(creator, "Kerbo_PlayerInEvent", 1);
 
     event.timeText = CreateTextDraw(kTimeTextLook);
@@ -66,7 +75,7 @@ Event& CreateEvent(int creator, int trackIndex, int level) {
 void JoinEvent(Event& event, int playerid) {
     data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
     event.participants.push_back(playerid);
-    if (slot) slot->event = &event;
+    SetPlayerEvent(playerid, &event);
     natives::SetPVarInt(playerid, "Kerbo_PlayerInEvent", 1);
     natives::SetPVarInt(playerid, "Kerbo_Antisuperboost", 1);
 
@@ -132,9 +141,9 @@ void DestroyEvent(Event& event) {
     if (event.timeLimitTimer != platform::kNoTimer) timers.Delete(event.timeLimitTimer);
     event.timeLimitTimer = platform::kNoTimer;
 
-    // No slot may keep pointing at the freed event.
-    for (data::PlayerSlot& slot : data::PlayerSlotTable) {
-        if (slot.event == &event) slot.event = nullptr;
+    // No player may keep pointing at the freed event.
+    for (Event*& playerEvent : playerEvents) {
+        if (playerEvent == &event) playerEvent = nullptr;
     }
 }
 
@@ -150,13 +159,26 @@ void EndEvent(Event& event) {
 }
 
 void ClearPlayerEvent(int playerid) {
-    if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) slot->event = nullptr;
+    SetPlayerEvent(playerid, nullptr);
     natives::SetPVarInt(playerid, "Kerbo_PlayerInEvent", 0);
 }
 
 Event* EventOfPlayer(int playerid) {
-    const data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
-    return slot ? slot->event : nullptr;
+    return data::IsPlayerSlotId(playerid) ? playerEvents[static_cast<std::size_t>(playerid)]
+                                          : nullptr;
+}
+
+void LeaveEventOnReset(int playerid) {
+    Event* event = EventOfPlayer(playerid);
+    if (event == nullptr) return;
+    RemoveFromEvent(*event, playerid);
+    SetPlayerEvent(playerid, nullptr);
+    if (event->participants.empty()) DestroyEvent(*event);
+}
+
+void ResetEvents() {
+    EventList.clear();
+    playerEvents.fill(nullptr);
 }
 
 Event* EventAt(int position) {

@@ -67,6 +67,13 @@ void EndEvent(Event& event);
 // path that takes a player out does besides RemoveFromEvent.
 void ClearPlayerEvent(int playerid);
 
+// The step of a connect or disconnect reset: takes the player out of their
+// event, destroying it when nobody is left. "Kerbo_PlayerInEvent" is left to
+// the slot reset.
+void LeaveEventOnReset(int playerid);
+// Forgets every event without a native call (module reset).
+void ResetEvents();
+
 // Lookups. Positions count from 0 in creation order.
 Event* EventOfPlayer(int playerid);
 Event* EventAt(int position);

@@ -105,4 +105,14 @@ void OnRaceCheckpoint(Event& event, int playerid) {
     }
 }
 
+void OnPlayerEnterRaceCheckpoint(int playerid) {
+    Event* event = EventOfPlayer(playerid);
+    if (event == nullptr) return;
+    if (event->started) {
+        OnRaceCheckpoint(*event, playerid);
+    } else if (!event->countingDown) {
+        natives::SendClientMessage(playerid, "{00EEEE} [赛车] 比赛尚未开始, 请做好准备!");
+    }
+}
+
 }  // namespace kerbo::race

@@ -10,6 +10,10 @@ namespace kerbo::race {
 // A participant of a started event entered the race checkpoint set for them.
 void OnRaceCheckpoint(Event& event, int playerid);
 
+// The server's checkpoint callback: progress in a started event, a reminder
+// before the countdown, nothing while it counts down or outside any event.
+void OnPlayerEnterRaceCheckpoint(int playerid);
+
 // Seconds since the start signal: whole milliseconds of the clock counter,
 // divided by 1000.
 float RaceTimeSeconds(std::int64_t startCounter, std::int64_t now, std::int64_t frequency);

@@ -1,4 +1,4 @@
-#include "host/callbacks.h"
+#include "plugin/callbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include "fake_server.h"
 #include "host/fault_guard.h"
-#include "host/lifecycle.h"
 #include "host/module_state.h"
+#include "plugin/lifecycle.h"
 
 namespace kerbo::testing {
 namespace {
@@ -16,11 +16,11 @@ using abi::cell;
 
 TEST(CallbacksTest, TheTableHas41NativesEndingWithAnEmptyEntry) {
     int count = 0;
-    for (const abi::NativeInfo* n = host::CallbackNatives(); n->name; ++n) {
+    for (const abi::NativeInfo* n = plugin::CallbackNatives(); n->name; ++n) {
         ASSERT_NE(n->func, nullptr);
         ++count;
     }
-    EXPECT_EQ(count, host::kCallbackNativeCount);
+    EXPECT_EQ(count, plugin::kCallbackNativeCount);
 }
 
 TEST(CallbacksTest, DoNothingNativesReturnOneWhateverTheirArguments) {
@@ -38,12 +38,12 @@ TEST(CallbacksTest, TextArgumentsAreCutToTheirBuffers) {
     const std::string longText(1100, 'k');
     const cell text = server.PushText(longText);
     char buffer[1024];
-    host::ReadTextArgument(server.amx(), text, buffer, sizeof buffer);
+    plugin::ReadTextArgument(server.amx(), text, buffer, sizeof buffer);
     EXPECT_EQ(std::string(buffer), longText.substr(0, 1023));
     char small[16];
-    host::ReadTextArgument(server.amx(), text, small, sizeof small);
+    plugin::ReadTextArgument(server.amx(), text, small, sizeof small);
     EXPECT_EQ(std::string(small), longText.substr(0, 15));
-    host::ReadTextArgument(server.amx(), -4096, small, sizeof small);  // bad address
+    plugin::ReadTextArgument(server.amx(), -4096, small, sizeof small);  // bad address
     EXPECT_EQ(std::string(small), "");
 }
 
@@ -54,10 +54,10 @@ TEST(CallbacksTest, TextsTheServerPushedThroughASignedCharArriveWhole) {
     const cell text = server.PushText(gbk);
     ASSERT_EQ(server.script().cells(text, 1)[0], static_cast<cell>(0xFFFFFFD0u));
     char buffer[1024];
-    host::ReadTextArgument(server.amx(), text, buffer, sizeof buffer);
+    plugin::ReadTextArgument(server.amx(), text, buffer, sizeof buffer);
     EXPECT_EQ(std::string(buffer), gbk);
     char small[4];
-    host::ReadTextArgument(server.amx(), text, small, sizeof small);
+    plugin::ReadTextArgument(server.amx(), text, small, sizeof small);
     EXPECT_EQ(std::string(small), gbk.substr(0, 3));
 }
 

@@ -1,4 +1,4 @@
-#include "host/console.h"
+#include "plugin/console.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ TEST_F(ConsoleTest, MatchesTheKerboFamily) {
     };
     for (const auto& c : cases) {
         log.clear();
-        EXPECT_EQ(host::ConsoleCommand(c.text), c.result) << c.text;
+        EXPECT_EQ(plugin::ConsoleCommand(c.text), c.result) << c.text;
         EXPECT_EQ(log, c.lines) << c.text;
     }
 }
@@ -62,7 +62,7 @@ TEST_F(ConsoleTest, MatchesTheKerboFamily) {
 TEST_F(ConsoleTest, ReloadConfigReadsTheFileAgain) {
     WriteFile("scriptfiles/Kerbo/Settings.ini",
               "[TrackLevelInfo]\nCount=2\nData=Easy,Hard\n[PlayerLevelInfo]\nData=10\n");
-    EXPECT_EQ(host::ConsoleCommand("kerbo RELOAD config"), 1);
+    EXPECT_EQ(plugin::ConsoleCommand("kerbo RELOAD config"), 1);
     EXPECT_EQ(log, (Lines{"\n    > Kerbo: Reloading config...",
                           "\n    > Kerbo: Loading \"scriptfiles/Kerbo/Settings.ini\"...",
                           "\n    > Kerbo Settings:", "    >     File Version: 2",
@@ -94,7 +94,7 @@ TEST_F(ConsoleTest, AFailedReloadKeepsTheSettingsInUse) {
             std::filesystem::remove("scriptfiles/Kerbo/Settings.ini");
         }
         log.clear();
-        EXPECT_EQ(host::ConsoleCommand("kerbo reload config"), 1);
+        EXPECT_EQ(plugin::ConsoleCommand("kerbo reload config"), 1);
         EXPECT_EQ(log, c.lines);
         EXPECT_EQ(data::settings.trackLevelCount, 1);
         EXPECT_EQ(data::settings.trackLevelNames, (Lines{"Easy"}));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/slot_reset.h"
 #include "race/event.h"
 #include "race_fixture.h"
 
@@ -84,7 +85,7 @@ TEST_F(CountdownTest, StartCountsThePlayAndShowsTheClockOfATimedEventOnly) {
         EXPECT_EQ(Slot(2).PlayCount, c.profilePlays);
         RunFor(5000);
         EXPECT_EQ(event.timeLimitTimer != platform::kNoTimer, c.timeLimitArmed) << c.level;
-        for (int p : {1, 2}) data::ResetPlayerSlot(p);
+        for (int p : {1, 2}) plugin::ResetSlotOfPlayer(p);
     }
 }
 
@@ -118,11 +119,11 @@ TEST_F(CountdownTest, WhenEveryoneDiesDuringTheCountdownNoTickFollows) {
     race::Event& event = MakeEvent(AddTrack(MakeTrack("Foo")), 0, {1, 2});
     race::StartEvent(event);
     RunFor(2500);
-    data::ResetPlayerSlot(1);
+    plugin::ResetSlotOfPlayer(1);
     RunFor(1000);
     EXPECT_EQ(Lines("PlayerPlaySound 2").back(), "3000 PlayerPlaySound 2 1056");
     EXPECT_EQ(Lines("PlayerPlaySound 1").back(), "2000 PlayerPlaySound 1 1056");
-    data::ResetPlayerSlot(2);
+    plugin::ResetSlotOfPlayer(2);
     transcript.clear();
     RunFor(10000);
     EXPECT_EQ(race::EventCount(), 0);
@@ -153,7 +154,7 @@ TEST_F(CountdownTest, TeleportPutsThePlayerOrTheVehicleAtCheckpointZero) {
         if (c.inVehicle) Drive(1, 12);
         race::TeleportToStart(event, 1);
         EXPECT_EQ(Calls(""), c.calls) << c.version << c.inVehicle;
-        data::ResetPlayerSlot(1);
+        plugin::ResetSlotOfPlayer(1);
     }
 }
 

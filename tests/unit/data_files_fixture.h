@@ -13,6 +13,7 @@
 #include "data/settings.h"
 #include "data/track_catalogue.h"
 #include "host/log.h"
+#include "plugin/module_reset.h"
 #include "scratch_dir.h"
 
 namespace kerbo::testing {
@@ -25,14 +26,12 @@ protected:
         std::filesystem::create_directories("scriptfiles/Kerbo/Tracks");
         std::filesystem::create_directories("scriptfiles/Kerbo/Players");
         host::SetLogSinkForTesting([this](const std::string& line) { log.push_back(line); });
-        data::ResetSettings();
+        plugin::ResetModuleState();
         data::settings.version = 0;
-        data::ClearTracks();
     }
     void TearDown() override {
         host::SetLogSinkForTesting(nullptr);
-        data::ResetSettings();
-        data::ClearTracks();
+        plugin::ResetModuleState();
         std::filesystem::current_path(previous_);
     }
 

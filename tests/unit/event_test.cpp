@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "data/slot_reset_hooks.h"
+#include "plugin/slot_reset.h"
 #include "race/countdown.h"
 #include "race/finish.h"
 #include "race_fixture.h"
@@ -42,7 +42,7 @@ TEST_F(EventTest, CreateListsTheEventLastAndSetsUpItsThreeTextDrawsInOrder) {
     EXPECT_EQ(race::EventAt(0), &first);
     EXPECT_EQ(race::EventAt(1), &event);
     EXPECT_THAT(event.participants, IsEmpty());
-    EXPECT_EQ(Slot(1).event, &event);
+    EXPECT_EQ(race::EventOfPlayer(1), &event);
     EXPECT_EQ(PVar(1, "Kerbo_PlayerInEvent"), 1);
     EXPECT_EQ(event.timeText, 3);
     EXPECT_EQ(event.countdownText, 4);
@@ -68,7 +68,7 @@ TEST_F(EventTest, JoinCreatesTheObjectsSetsCheckpointZeroAndTellsTheOthersInJoin
     race::JoinEvent(event, 3);
 
     EXPECT_THAT(event.participants, ElementsAre(1, 2, 3));
-    EXPECT_EQ(Slot(3).event, &event);
+    EXPECT_EQ(race::EventOfPlayer(3), &event);
     // The ids the server gave player 3 (each player's objects count from 1).
     EXPECT_THAT(Slot(3).raceObjects, ElementsAre(1, 2));
     EXPECT_EQ(Calls(""), (std::vector<std::string>{
@@ -118,7 +118,7 @@ TEST_F(EventTest, RemoveUndoesTheJoinAndLeavesAnAbsentPlayersListAlone) {
     EXPECT_THAT(event.participants, ElementsAre(1, 3));
     EXPECT_THAT(Slot(2).raceObjects, IsEmpty());
     EXPECT_EQ(Slot(2).checkpointIndex, 0);
-    EXPECT_EQ(Slot(2).event, &event);  // the caller's step
+    EXPECT_EQ(race::EventOfPlayer(2), &event);  // the caller's step
     EXPECT_EQ(Calls(""), (std::vector<std::string>{
                              "TextDrawHideForPlayer 2 0",
                              "TextDrawHideForPlayer 2 1",
@@ -143,21 +143,21 @@ TEST_F(EventTest, DestroyingOneOfTwoLikeEventsKeepsTheOther) {
     ASSERT_EQ(race::EventCount(), 1);
     EXPECT_EQ(race::EventAt(0)->id, bId);
     EXPECT_EQ(race::FindEventById(bId), race::EventAt(0));
-    EXPECT_EQ(Slot(1).event, nullptr);  // no slot keeps a freed event
-    EXPECT_EQ(Slot(2).event, race::EventAt(0));
+    EXPECT_EQ(race::EventOfPlayer(1), nullptr);  // no slot keeps a freed event
+    EXPECT_EQ(race::EventOfPlayer(2), race::EventAt(0));
 }
 
 TEST_F(EventTest, ASlotResetLeavesTheEventAndDestroysItWhenNobodyIsLeft) {
     const int track = AddTrack(MakeTrack("Foo"));
     MakeEvent(track, 0, {1, 2});
-    data::ResetPlayerSlot(1);
+    plugin::ResetSlotOfPlayer(1);
     ASSERT_EQ(race::EventCount(), 1);
     EXPECT_THAT(race::EventAt(0)->participants, ElementsAre(2));
-    EXPECT_EQ(Slot(1).event, nullptr);
+    EXPECT_EQ(race::EventOfPlayer(1), nullptr);
 
-    data::ResetPlayerSlot(2);
+    plugin::ResetSlotOfPlayer(2);
     EXPECT_EQ(race::EventCount(), 0);
-    EXPECT_EQ(Slot(2).event, nullptr);
+    EXPECT_EQ(race::EventOfPlayer(2), nullptr);
     EXPECT_EQ(
         Calls("TextDrawDestroy"),
         (std::vector<std::string>{"TextDrawDestroy 0", "TextDrawDestroy 1", "TextDrawDestroy 2"}));
@@ -175,7 +175,7 @@ TEST_F(EventTest, TheResultTextIsDestroyedExactlyOnceWhateverTheEventsEnd) {
     const Case cases[] = {
         {"all leave", 0,
          [](EventTest& t, race::Event&) {
-             for (int p : {1, 2, 3}) data::ResetPlayerSlot(p);
+             for (int p : {1, 2, 3}) plugin::ResetSlotOfPlayer(p);
              t.RunFor(10000);
          }},
         {"all finish", 0,
@@ -190,16 +190,16 @@ TEST_F(EventTest, TheResultTextIsDestroyedExactlyOnceWhateverTheEventsEnd) {
          [](EventTest& t, race::Event& e) {
              race::OnRaceCheckpoint(e, 1);
              t.RunFor(1000);
-             data::ResetPlayerSlot(2);
-             data::ResetPlayerSlot(3);
+             plugin::ResetSlotOfPlayer(2);
+             plugin::ResetSlotOfPlayer(3);
              t.RunFor(10000);
          }},
         {"one finishes, the others leave later", 0,
          [](EventTest& t, race::Event& e) {
              race::OnRaceCheckpoint(e, 1);
              t.RunFor(4000);
-             data::ResetPlayerSlot(2);
-             data::ResetPlayerSlot(3);
+             plugin::ResetSlotOfPlayer(2);
+             plugin::ResetSlotOfPlayer(3);
              t.RunFor(10000);
          }},
         {"time runs out", 1, [](EventTest& t, race::Event&) { t.RunFor(70000); }},
@@ -226,7 +226,7 @@ TEST_F(EventTest, TheResultTextIsDestroyedExactlyOnceWhateverTheEventsEnd) {
         EXPECT_EQ(race::EventCount(), 0) << c.name;
         EXPECT_EQ(Calls("TextDrawDestroy 2").size(), 1u) << c.name;
         EXPECT_EQ(host::Timers().Armed(), 0u) << c.name;
-        for (int p : {1, 2, 3}) data::ResetPlayerSlot(p);
+        for (int p : {1, 2, 3}) plugin::ResetSlotOfPlayer(p);
     }
 }
 
@@ -237,8 +237,8 @@ TEST_F(EventTest, TheTimersOfADestroyedEventNeverFire) {
         const platform::Guid id = event.id;
         race::StartEvent(event);
         RunFor(destroyAt);
-        data::ResetPlayerSlot(1);
-        data::ResetPlayerSlot(2);
+        plugin::ResetSlotOfPlayer(1);
+        plugin::ResetSlotOfPlayer(2);
         transcript.clear();
         RunFor(200000);
         race::CountdownTick(id);  // a tick that was already on its way

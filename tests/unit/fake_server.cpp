@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "host/amx_calls.h"
-#include "host/callbacks.h"
-#include "host/lifecycle.h"
 #include "host/log.h"
 #include "host/module_state.h"
+#include "plugin/callbacks.h"
+#include "plugin/lifecycle.h"
 #include "race_timing.h"
 #include "server_natives.h"
 #include "transcript.h"
@@ -74,7 +74,7 @@ FakeServer::FakeServer(std::vector<std::string> natives, int players) {
     options.name = "interface";
     options.publics = {"Kerbo_Interface_Function"};
     options.nativeNames = natives;
-    for (const abi::NativeInfo* n = host::CallbackNatives(); n->name; ++n) {
+    for (const abi::NativeInfo* n = plugin::CallbackNatives(); n->name; ++n) {
         options.nativeNames.push_back(n->name);
     }
     script_ = std::make_unique<hostsim::Script>(options);
@@ -92,7 +92,7 @@ FakeServer::FakeServer(std::vector<std::string> natives, int players) {
     host::AmxExports = exports_;
     host::InterfaceScript = nullptr;
     host::ResetNativeCache();
-    host::PluginAmxLoad(script_->amx());
+    plugin::PluginAmxLoad(script_->amx());
     log.clear();  // the "injected" line
 }
 

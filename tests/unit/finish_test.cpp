@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/slot_reset.h"
 #include "race/countdown.h"
 #include "race/event.h"
 #include "race_fixture.h"
@@ -53,8 +54,8 @@ TEST_F(FinishTest, EachPickUpShowsTheNextCheckpointAndTheProgress) {
         EXPECT_EQ(Calls("PlayerPlaySound 1 1138").size(),
                   static_cast<std::size_t>(c.checkpoints - 1));
         EXPECT_EQ(Slot(1).checkpointIndex, c.checkpoints - 1);
-        data::ResetPlayerSlot(1);
-        data::ResetPlayerSlot(2);
+        plugin::ResetSlotOfPlayer(1);
+        plugin::ResetSlotOfPlayer(2);
         data::ClearTracks();
     }
 }
@@ -89,7 +90,7 @@ TEST_F(FinishTest, AFinishRunsTheWholeSequenceInOrder) {
     ASSERT_EQ(slot.EventInfo.size(), 1u);
     EXPECT_EQ(slot.EventInfo[0].track, "Foo");
     EXPECT_FLOAT_EQ(slot.EventInfo[0].bestTime, 12.345f);
-    EXPECT_EQ(slot.event, nullptr);
+    EXPECT_EQ(race::EventOfPlayer(1), nullptr);
     EXPECT_EQ(PVar(1, "Kerbo_PlayerInEvent"), 0);
     EXPECT_THAT(event.participants, ElementsAre(2));
     EXPECT_EQ(event.finishedCount, 1);
@@ -168,7 +169,7 @@ TEST_F(FinishTest, OnlyAStrictlyBetterTimeIsAPersonalRecord) {
         EXPECT_EQ(Slot(1).EventInfo.size(), c.hasEntry ? 2u : 1u);
         EXPECT_EQ(Calls("TextDrawShowForPlayer 1").size(), c.level == -1 ? 0u : 1u);
         EXPECT_EQ(Slot(1).TotalScore, c.level == -1 ? 0 : 100);
-        data::ResetPlayerSlot(1);
+        plugin::ResetSlotOfPlayer(1);
         data::ClearTracks();
         host::Timers().Clear();
     }
@@ -199,7 +200,7 @@ TEST_F(FinishTest, TheCheckpointCallbackReachesOnlyAStartedEvent) {
             if (call.rfind("Send", 0) == 0 || call.rfind("GameText", 0) == 0) calls.push_back(call);
         }
         EXPECT_EQ(calls, c.calls) << c.state;
-        data::ResetPlayerSlot(1);
+        plugin::ResetSlotOfPlayer(1);
         host::Timers().Clear();
     }
     transcript.clear();

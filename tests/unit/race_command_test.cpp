@@ -15,10 +15,10 @@
 #include "data/player_slot.h"
 #include "data/track_catalogue.h"
 #include "data_files_fixture.h"
-#include "dialogs/dialog_ids.h"
-#include "dialogs/maintenance.h"
 #include "fake_server.h"
 #include "host/amx_calls.h"
+#include "host/dialog_ids.h"
+#include "host/maintenance.h"
 #include "host/module_state.h"
 #include "race/event.h"
 
@@ -43,10 +43,6 @@ protected:
     }
 
     void TearDown() override {
-        while (!race::EventList.empty()) race::DestroyEvent(*race::EventList.front());
-        for (data::PlayerSlot& slot : data::PlayerSlotTable) slot = data::PlayerSlot{};
-        host::Timers().Clear();
-        dialogs::maintenanceMode = false;
         server_.reset();
         DataFilesTest::TearDown();
     }
@@ -96,7 +92,7 @@ protected:
     }
 
     data::PlayerSlot& Slot(int id) { return data::PlayerSlotTable[static_cast<std::size_t>(id)]; }
-    race::Event* EventOf(int id) { return Slot(id).event; }
+    race::Event* EventOf(int id) { return race::EventOfPlayer(id); }
 
     // Everything a command can change, to compare before and after.
     using Snapshot = std::tuple<std::vector<std::vector<int>>, std::vector<std::pair<bool, bool>>,
@@ -112,10 +108,10 @@ protected:
         std::vector<race::Event*> events;
         std::vector<bool> buildModes;
         for (int id = 0; id < 8; ++id) {
-            events.push_back(Slot(id).event);
+            events.push_back(race::EventOfPlayer(id));
             buildModes.push_back(Slot(id).buildMode);
         }
-        return {participants, flags, events, buildModes, PVars(), dialogs::maintenanceMode};
+        return {participants, flags, events, buildModes, PVars(), host::maintenanceMode};
     }
 
     // What players saw: "chat ID TEXT", "chat all TEXT", "dialog ID DIALOGID STYLE INFO|B1|B2".
@@ -304,7 +300,7 @@ TEST_F(RaceCommandTest, EveryRefusalIsOneMessageAndChangesNothing) {
         }
         SetPVar(1, "Kerbo_PlayerLogged", c.logged);
         SetPVar(1, "Kerbo_PlayerGameMaster", c.gameMaster);
-        dialogs::maintenanceMode = c.maintenance;
+        host::maintenanceMode = c.maintenance;
         Forget();
         const Snapshot before = State();
 

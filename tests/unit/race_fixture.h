@@ -24,6 +24,7 @@
 #include "host/amx_calls.h"
 #include "host/module_state.h"
 #include "platform/clock.h"
+#include "plugin/slot_reset.h"
 #include "race/event.h"
 
 namespace kerbo::testing {
@@ -35,20 +36,16 @@ public:
         UseLevels(3);
         data::settings.playerLevelThresholds = {100, 200, 300};
         platform::SetClockSource(&clock);
-        host::Timers().Clear();
         server = std::make_unique<FakeServer>();
         server->Observe([this](host::NativeId id, abi::Amx* amx, const abi::cell* params) {
             transcript.push_back(std::to_string(platform::NowMilliseconds()) + " " +
                                  Describe(id, amx, params));
         });
-        for (int id = 0; id < 10; ++id) data::ResetPlayerSlot(id);
+        for (int id = 0; id < 10; ++id) plugin::ResetSlotOfPlayer(id);
         transcript.clear();
     }
 
     void TearDown() override {
-        while (!race::EventList.empty()) race::DestroyEvent(*race::EventList.front());
-        for (data::PlayerSlot& slot : data::PlayerSlotTable) slot = data::PlayerSlot{};
-        host::Timers().Clear();
         server.reset();
         platform::SetClockSource(nullptr);
         DataFilesTest::TearDown();

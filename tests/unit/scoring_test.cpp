@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/profile_file.h"
+#include "plugin/slot_reset.h"
 #include "race/event.h"
 #include "race_fixture.h"
 
@@ -145,7 +146,7 @@ TEST_F(ScoringTest, InsertingShiftsThePlacesDownAndStoresTheFinishersVehicle) {
         EXPECT_EQ(data::TrackAt(event.trackIndex)->topList[9].name, "N9");
         EXPECT_EQ(Slot(1).TopRanks, 1);
         EXPECT_TRUE(Calls("").empty());
-        data::ResetPlayerSlot(1);
+        plugin::ResetSlotOfPlayer(1);
         data::ClearTracks();
     }
 }

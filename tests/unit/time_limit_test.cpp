@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/slot_reset.h"
 #include "race/countdown.h"
 #include "race/event.h"
 #include "race/finish.h"
@@ -80,7 +81,7 @@ TEST_F(TimeLimitTest, RunningOutOfTimeFailsEveryoneStillRacingWithTheCorrection)
     }
     StartedEvent(*this, 10.0f, {1, 2, 3});
     RunFor(3000);
-    data::ResetPlayerSlot(2);  // died: out of the event, no correction
+    plugin::ResetSlotOfPlayer(2);  // died: out of the event, no correction
     Slot(2).TotalScore = 100;
     transcript.clear();
     RunFor(7000);
@@ -94,7 +95,7 @@ TEST_F(TimeLimitTest, RunningOutOfTimeFailsEveryoneStillRacingWithTheCorrection)
     for (int p : {1, 3}) {
         EXPECT_EQ(Slot(p).TotalScore, 80);
         EXPECT_EQ(Slot(p).RankedScore, 30);
-        EXPECT_EQ(Slot(p).event, nullptr);
+        EXPECT_EQ(race::EventOfPlayer(p), nullptr);
         EXPECT_EQ(PVar(p, "Kerbo_PlayerInEvent"), 0);
         EXPECT_NE(ReadFile("scriptfiles/Kerbo/Players/P" + std::to_string(p) + ".ini")
                       .find("TotalScore=80"),

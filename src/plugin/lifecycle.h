@@ -4,9 +4,8 @@
 
 #include "abi/amx.h"
 
-namespace kerbo::host {
+namespace kerbo::plugin {
 
-inline constexpr const char* kVersionText = "0.11";
 inline constexpr const char* kInterfacePublic = "Kerbo_Interface_Function";
 
 unsigned PluginSupports();
@@ -16,4 +15,4 @@ int PluginAmxLoad(abi::Amx* amx);
 int PluginAmxUnload(abi::Amx* amx);
 void PluginProcessTick();
 
-}  // namespace kerbo::host
+}  // namespace kerbo::plugin

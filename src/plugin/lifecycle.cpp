@@ -1,4 +1,4 @@
-#include "host/lifecycle.h"
+#include "plugin/lifecycle.h"
 
 #include <string>
 
@@ -6,14 +6,23 @@
 #include "data/paths.h"
 #include "data/settings.h"
 #include "data/track_catalogue.h"
-#include "dialogs/maintenance.h"
 #include "host/amx_calls.h"
-#include "host/callbacks.h"
 #include "host/log.h"
 #include "host/module_state.h"
+#include "host/version.h"
 #include "platform/component_library.h"
+#include "plugin/callbacks.h"
+#include "plugin/module_reset.h"
 
-namespace kerbo::host {
+namespace kerbo::plugin {
+
+using host::amx_FindPublic;
+using host::amx_Register;
+using host::AmxExports;
+using host::InterfaceScript;
+using host::Log;
+using host::SetHostLog;
+using host::Timers;
 
 unsigned PluginSupports() {
     return abi::kSupportsVersion | abi::kSupportsAmxNatives | abi::kSupportsProcessTick;
@@ -24,11 +33,10 @@ bool PluginLoad(void** data) {
     SetHostLog(reinterpret_cast<abi::LogPrintfFn>(data[abi::kPluginDataLogPrintf]));
     platform::ComponentLibraryStart();
     crash::SetReportFileName("crash.report");
-    Timers().Clear();
-    dialogs::maintenanceMode = false;
+    ResetModuleState();
 
-    Log("\n    > Tovrik's Race System (Kerbo) Plugin v%s, Build: %s %s", kVersionText, __DATE__,
-        __TIME__);
+    Log("\n    > Tovrik's Race System (Kerbo) Plugin v%s, Build: %s %s", host::kVersionText,
+        host::kBuildDate, host::kBuildTime);
     Log("    > Kerbo: Now loading...");
     if (!data::LoadSettings()) {
         Log("\n    > Kerbo: Failed to load \"%s\".", data::kSettingsPath);
@@ -68,4 +76,4 @@ int PluginAmxUnload(abi::Amx* /*amx*/) {
 
 void PluginProcessTick() { Timers().Pump(); }
 
-}  // namespace kerbo::host
+}  // namespace kerbo::plugin

@@ -1,20 +1,20 @@
-#include "host/dispatch.h"
+#include "plugin/dispatch.h"
 
 #include <cstdio>
 
 #include "commands/leave.h"
 #include "commands/race_command.h"
-#include "data/player_slot.h"
 #include "data/profile_file.h"
-#include "host/console.h"
-#include "host/natives.h"
+#include "dialogs/dialog_router.h"
+#include "plugin/console.h"
+#include "plugin/slot_reset.h"
 #include "race/event.h"
 #include "race/finish.h"
 
-namespace kerbo::host {
+namespace kerbo::plugin {
 
 void DispatchPlayerConnect(int playerid) {
-    data::ResetPlayerSlot(playerid);
+    ResetSlotOfPlayer(playerid);
     data::LoadProfile(playerid);
 }
 
@@ -23,7 +23,7 @@ namespace {
 // Death and disconnect take a racing player out through the leave command,
 // so that a creator's leave before the start signal cancels the event.
 void LeaveEventByCommand(int playerid) {
-    if (data::PlayerSlotTable[static_cast<std::size_t>(playerid)].event == nullptr) return;
+    if (race::EventOfPlayer(playerid) == nullptr) return;
     commands::RaceCommand(playerid, commands::kLeaveDeathOrDisconnectCommand);
 }
 
@@ -31,7 +31,7 @@ void LeaveEventByCommand(int playerid) {
 
 void DispatchPlayerDisconnect(int playerid) {
     LeaveEventByCommand(playerid);
-    data::ResetPlayerSlot(playerid);
+    ResetSlotOfPlayer(playerid);
 }
 
 void DispatchPlayerDeath(int playerid) { LeaveEventByCommand(playerid); }
@@ -41,20 +41,14 @@ int DispatchPlayerCommandText(int playerid, const char* text) {
 }
 
 void DispatchPlayerEnterRaceCheckpoint(int playerid) {
-    race::Event* event = race::EventOfPlayer(playerid);
-    if (event == nullptr) return;
-    if (event->started) {
-        race::OnRaceCheckpoint(*event, playerid);
-    } else if (!event->countingDown) {
-        natives::SendClientMessage(playerid, "{00EEEE} [赛车] 比赛尚未开始, 请做好准备!");
-    }
+    race::OnPlayerEnterRaceCheckpoint(playerid);
 }
 
 int DispatchRconCommand(const char* command) { return ConsoleCommand(command); }
 
-int DispatchDialogResponse(int /*playerid*/, int /*dialogid*/, int /*response*/, int /*listitem*/,
-                           const char* /*inputtext*/) {
-    return 0;
+int DispatchDialogResponse(int playerid, int dialogid, int response, int listitem,
+                           const char* inputtext) {
+    return dialogs::RouteDialogResponse(playerid, dialogid, response, listitem, inputtext);
 }
 
 void DispatchPlayerClickPlayer(int playerid, int clickedid, int source) {
@@ -66,4 +60,4 @@ void DispatchPlayerClickPlayer(int playerid, int clickedid, int source) {
 
 int DispatchPlayerEditObject(const ObjectEditResult& /*edit*/) { return 0; }
 
-}  // namespace kerbo::host
+}  // namespace kerbo::plugin

@@ -1,11 +1,20 @@
-#include "host/callbacks.h"
+#include "plugin/callbacks.h"
 
 #include "host/amx_calls.h"
-#include "host/dispatch.h"
 #include "host/fault_guard.h"
 #include "host/invoker.h"
+#include "plugin/dispatch.h"
 
-namespace kerbo::host {
+namespace kerbo::plugin {
+
+using host::amx_GetAddr;
+using host::amx_GetString;
+using host::CellFloat;
+using host::kCommandTextGuard;
+using host::kDialogResponseGuard;
+using host::kDisconnectGuard;
+using host::kRaceCheckpointGuard;
+using host::RunGuarded;
 namespace {
 
 using abi::Amx;
@@ -175,10 +184,10 @@ void ReadTextArgument(Amx* amx, cell address, char* buffer, std::size_t size) {
     buffer[0] = '\0';
     cell* phys = nullptr;
     if (amx_GetAddr(amx, address, &phys) != abi::kAmxErrNone || phys == nullptr) return;
-    ReadScriptText(phys, buffer, size);
+    host::ReadScriptText(phys, buffer, size);
     buffer[size - 1] = '\0';
 }
 
 const abi::NativeInfo* CallbackNatives() { return kCallbackNatives; }
 
-}  // namespace kerbo::host
+}  // namespace kerbo::plugin

@@ -1,8 +1,8 @@
 // Maintenance mode: while on, only game masters may start events.
 #pragma once
 
-namespace kerbo::dialogs {
+namespace kerbo::host {
 
 extern bool maintenanceMode;
 
-}  // namespace kerbo::dialogs
+}  // namespace kerbo::host

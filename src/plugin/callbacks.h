@@ -6,7 +6,7 @@
 
 #include "abi/amx.h"
 
-namespace kerbo::host {
+namespace kerbo::plugin {
 
 inline constexpr int kCallbackNativeCount = 41;
 inline constexpr int kMaxPlayers = 500;
@@ -18,4 +18,4 @@ const abi::NativeInfo* CallbackNatives();
 // size - 1 bytes and a zero; empty when the address is bad.
 void ReadTextArgument(abi::Amx* amx, abi::cell address, char* buffer, std::size_t size);
 
-}  // namespace kerbo::host
+}  // namespace kerbo::plugin

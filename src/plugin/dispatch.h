@@ -2,7 +2,7 @@
 // callbacks to the subsystems that do the work.
 #pragma once
 
-namespace kerbo::host {
+namespace kerbo::plugin {
 
 void DispatchPlayerConnect(int playerid);
 void DispatchPlayerDisconnect(int playerid);
@@ -22,4 +22,4 @@ struct ObjectEditResult {
 };
 int DispatchPlayerEditObject(const ObjectEditResult& edit);
 
-}  // namespace kerbo::host
+}  // namespace kerbo::plugin

@@ -1,4 +1,4 @@
-#include "host/console.h"
+#include "plugin/console.h"
 
 #include <cstddef>
 #include <utility>
@@ -7,7 +7,9 @@
 #include "data/track_catalogue.h"
 #include "host/log.h"
 
-namespace kerbo::host {
+namespace kerbo::plugin {
+
+using host::Log;
 namespace {
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -67,4 +69,4 @@ int ConsoleCommand(const char* text) {
     return 0;
 }
 
-}  // namespace kerbo::host
+}  // namespace kerbo::plugin

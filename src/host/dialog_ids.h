@@ -4,7 +4,7 @@
 // identifier belongs to us, so responses to anything else are not ours.
 #pragma once
 
-namespace kerbo::dialogs {
+namespace kerbo::host {
 
 enum DialogId : int {
     HelpMenu = 0x1400,
@@ -49,4 +49,4 @@ enum DialogStyle : int {
     ListStyle = 2,
 };
 
-}  // namespace kerbo::dialogs
+}  // namespace kerbo::host

@@ -1,0 +1,7 @@
+#include "dialogs/track_browser.h"
+
+namespace kerbo::dialogs {
+
+void OpenTrackBrowser(int /*playerid*/) {}
+
+}  // namespace kerbo::dialogs

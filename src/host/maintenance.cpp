@@ -1,0 +1,7 @@
+#include "host/maintenance.h"
+
+namespace kerbo::host {
+
+bool maintenanceMode = false;
+
+}  // namespace kerbo::host

@@ -1,0 +1,25 @@
+#include "plugin/module_reset.h"
+
+#include "data/player_slot.h"
+#include "data/settings.h"
+#include "data/track_catalogue.h"
+#include "host/maintenance.h"
+#include "host/module_state.h"
+#include "plugin/upper_actions.h"
+#include "race/event.h"
+
+namespace kerbo::plugin {
+
+void ResetModuleState() {
+    // Events first: freeing them must not find timers or slots of a newer state.
+    race::ResetEvents();
+    host::Timers().Clear();
+    data::PlayerSlotTable.fill(data::PlayerSlot{});
+    data::ClearTracks();
+    data::ResetSettings();
+    host::maintenanceMode = false;
+    host::InterfaceScript = nullptr;
+    WireUpperActions();
+}
+
+}  // namespace kerbo::plugin

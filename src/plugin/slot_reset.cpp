@@ -1,0 +1,16 @@
+#include "plugin/slot_reset.h"
+
+#include "data/player_slot.h"
+#include "editor/build_mode.h"
+#include "race/event.h"
+
+namespace kerbo::plugin {
+
+void ResetSlotOfPlayer(int playerid) {
+    if (!data::IsPlayerSlotId(playerid)) return;
+    race::LeaveEventOnReset(playerid);
+    editor::ResetEditor(playerid);
+    data::ResetPlayerSlot(playerid);
+}
+
+}  // namespace kerbo::plugin
