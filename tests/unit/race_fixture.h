@@ -41,7 +41,11 @@ public:
             transcript.push_back(std::to_string(platform::NowMilliseconds()) + " " +
                                  Describe(id, amx, params));
         });
-        for (int id = 0; id < 10; ++id) plugin::ResetSlotOfPlayer(id);
+        // Connected players: fresh slots whose (new) profiles are loaded.
+        for (int id = 0; id < 10; ++id) {
+            plugin::ResetSlotOfPlayer(id);
+            data::PlayerSlotTable[static_cast<std::size_t>(id)].profileLoaded = true;
+        }
         transcript.clear();
     }
 
@@ -73,7 +77,7 @@ public:
 
     int AddTrack(const data::Track& track) {
         data::AppendTrack(track);
-        data::SaveTrack(track.name);
+        EXPECT_TRUE(data::SaveTrack(track.name));
         return data::TrackCount() - 1;
     }
 
