@@ -171,6 +171,7 @@ TEST_F(EditorTest, PreviewsFollowAddDeleteReplaceAndCancel) {
 
     Respond(1, host::TrackMenu, 1, 5);
     Respond(1, host::ObjectList, 1, 2);
+    hostsim::MovePlayer(1, {1, 2, 3});
     Respond(1, host::CatalogueAddList, 1, 1);  // 13592 at the builder's place
     ASSERT_EQ(Slot(1).raceObjects.size(), 4u);
     const int added = Slot(1).raceObjects[3];
@@ -439,7 +440,7 @@ TEST_F(EditorTest, LevelDialogsStayWithinTheWorkingList) {
     data::Track track = MakeTrack("Foo");
     track.levelInfo.levels.resize(2);
     const int position = AddTrack(track);
-    pvars[{1, "Kerbo_PlayerPrivilege"}] = 1;
+    hostsim::PlayerSlot(1).pvars["Kerbo_PlayerPrivilege"] = 1;
     EditTrack(1, "Foo");
     Respond(1, host::TrackMenu, 1, 6);
     EXPECT_EQ(LastDialog(),
