@@ -37,6 +37,10 @@ void ReplaceTrack(int position, const Track& track);
 void RemoveTrackAt(int position);
 void ClearTracks();
 
+// True for the directory entries a scan reads: names ending exactly in
+// ".ini" (".INI" and ".ini.bak" do not).
+bool IsTrackFileName(std::string_view fileName);
+
 // False when the name holds / \ " : * ? < > | or a tab.
 bool IsValidTrackName(std::string_view name);
 
