@@ -96,7 +96,7 @@ std::string GbkToHtmlWithColours(std::string_view gbk) {
             std::string colour(gbk.substr(i + 1, 6));
             for (char& c : colour)
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            out.append("<span style=\"color:#" + colour + "\">");
+            out.append("<span style=\"color:#").append(colour).append("\">");
             spanOpen = true;
             i += 8;
             start = i;
@@ -124,10 +124,12 @@ std::string PageName(std::string_view name) {
         }
     }
     while (!slug.empty() && slug.back() == '-') slug.pop_back();
-    if (slug.empty()) slug = "n";
+    if (slug.empty()) slug.push_back('n');
     char hash[20];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(name)));
-    return slug + '-' + hash;
+    slug.push_back('-');
+    slug.append(hash);
+    return slug;
 }
 
 }  // namespace kerbo::track
