@@ -5,7 +5,7 @@
 #include "data/ini_lists.h"
 #include "data/paths.h"
 #include "host/log.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "platform/ini.h"
 
 namespace kerbo::data {
@@ -45,6 +45,10 @@ bool LoadSettingsFile(const std::string& path) {
     if (!platform::FileExists(path)) return false;
     host::Log("\n    > Kerbo: Loading \"%s\"...", path.c_str());
     const platform::IniFile file = platform::IniFile::Load(path);
+    if (file.readFailed()) {
+        host::Log("    > Kerbo: Failed to read \"%s\".", path.c_str());
+        return false;
+    }
 
     settings.version = file.GetInt("FileInfo", "Version", kHighestVersion);
     if (settings.version > kHighestVersion) {

@@ -7,7 +7,8 @@
 #include "console_capture.h"
 #include "data/settings.h"
 #include "gbk_utf8.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
+#include "platform/path.h"
 #include "server_data.h"
 #include "site.h"
 #include "top_table.h"
@@ -71,7 +72,7 @@ bool ReadAccepted(const std::string& path, data::Track* track) {
 }
 
 bool WriteFile(const std::string& path, const std::string& contents) {
-    if (platform::ReplaceFileAtomically(path, contents)) return true;
+    if (platform::Files().ReplaceFile(path, contents) == platform::FileStatus::kOk) return true;
     Error("cannot write " + path);
     return false;
 }

@@ -6,7 +6,8 @@
 #include "data/settings.h"
 #include "data/track_catalogue.h"
 #include "data/track_file.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
+#include "platform/path.h"
 
 namespace kerbo::track {
 namespace {
@@ -55,7 +56,9 @@ TrackRead ReadTrack(const std::string& path) {
 
 std::vector<std::string> TrackFilesIn(const std::string& directory) {
     std::vector<std::string> paths;
-    for (const platform::DirectoryEntry& entry : platform::ListDirectory(directory)) {
+    std::vector<platform::DirectoryEntry> entries;
+    (void)platform::Files().ListDirectory(directory, entries);  // none when missing
+    for (const platform::DirectoryEntry& entry : entries) {
         if (!entry.isRegularFile || !data::IsTrackFileName(entry.name)) continue;
         paths.push_back(platform::JoinPath(directory, entry.name));
     }
@@ -78,7 +81,9 @@ std::vector<PlayerProfile> ReadProfiles(const std::string& directory,
 
     std::vector<PlayerProfile> profiles;
     ConsoleCapture capture;
-    for (const platform::DirectoryEntry& entry : platform::ListDirectory(directory)) {
+    std::vector<platform::DirectoryEntry> entries;
+    (void)platform::Files().ListDirectory(directory, entries);  // none when missing
+    for (const platform::DirectoryEntry& entry : entries) {
         if (!entry.isRegularFile || !EndsWithIni(entry.name)) continue;
         PlayerProfile profile{entry.name.substr(0, entry.name.size() - 4), fresh};
         if (!data::IsPlainFileName(profile.name)) continue;

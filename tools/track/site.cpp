@@ -6,7 +6,8 @@
 #include "data/settings.h"
 #include "html_text.h"
 #include "levels.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
+#include "platform/path.h"
 #include "race/scoring.h"
 #include "track_map.h"
 
@@ -277,14 +278,15 @@ bool WriteSite(const std::string& directory, const std::vector<SitePage>& pages,
                std::string* error) {
     for (const std::string& dir : {directory, platform::JoinPath(directory, "tracks"),
                                    platform::JoinPath(directory, "players")}) {
-        if (!platform::DirectoryExists(dir) && !platform::CreateDirectory(dir)) {
+        if (!platform::DirectoryExists(dir) &&
+            platform::Files().MakeDirectory(dir) != platform::FileStatus::kOk) {
             *error = "cannot create directory " + dir;
             return false;
         }
     }
     for (const SitePage& page : pages) {
         const std::string path = platform::JoinPath(directory, page.path);
-        if (!platform::ReplaceFileAtomically(path, page.contents)) {
+        if (platform::Files().ReplaceFile(path, page.contents) != platform::FileStatus::kOk) {
             *error = "cannot write " + path;
             return false;
         }
