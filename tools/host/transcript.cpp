@@ -1,13 +1,16 @@
 #include "transcript.h"
 
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "gbk_utf8.h"
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 namespace {
 
 std::vector<std::vector<std::string>> captures;
+std::function<void(std::string)> sink;  // instead of standard output
 
 void AppendByteEscape(std::string* out, unsigned char byte) {
     char buffer[8];
@@ -56,9 +59,15 @@ void Emit(std::string line) {
         captures.back().push_back(std::move(line));
         return;
     }
+    if (sink) {
+        sink(std::move(line));
+        return;
+    }
     line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
+
+void SetTranscriptSink(std::function<void(std::string)> lines) { sink = std::move(lines); }
 
 void BeginCapture() { captures.emplace_back(); }
 
@@ -137,4 +146,4 @@ std::string FormatHex(abi::cell value) {
     return buffer;
 }
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim
