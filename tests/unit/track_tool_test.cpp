@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console_capture.h"
 #include "html_text.h"
 #include "map_projection.h"
 #include "top_table.h"
@@ -163,6 +164,12 @@ TEST(TrackToolMap, SvgHasTheRouteTheLabelsAndEscapedNames) {
     EXPECT_EQ(std::count(fewer.begin(), fewer.end(), ','), 4);
     EXPECT_EQ(partial.find("inf"), std::string::npos);
     EXPECT_EQ(partial.find("nan"), std::string::npos);
+}
+
+TEST(TrackToolTerminal, NamesCannotDriveTheTerminal) {
+    EXPECT_EQ(track::TerminalText("a\x1b[2Jb\rc\x7f"), "a?[2Jb?c?");
+    EXPECT_EQ(track::TerminalText("\n    > Kerbo: \xCE\xDE"),
+              std::string("\n    > Kerbo: ") + kUtf8Wu);
 }
 
 TEST(TrackToolTable, WideCharactersTakeTwoColumns) {

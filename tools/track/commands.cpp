@@ -6,7 +6,6 @@
 
 #include "console_capture.h"
 #include "data/settings.h"
-#include "gbk_utf8.h"
 #include "platform/file_system.h"
 #include "platform/path.h"
 #include "server_data.h"
@@ -21,7 +20,7 @@ constexpr int kOk = 0;
 constexpr int kRejected = 1;
 constexpr int kCannotRun = 2;
 
-std::string Shown(const std::string& gbk) { return gbk::ToUtf8Lenient(gbk); }
+std::string Shown(const std::string& gbk) { return TerminalText(gbk); }
 
 void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kerbo::track {
@@ -18,6 +19,10 @@ public:
     // The lines logged since the last Take (GBK, as the plugin wrote them).
     std::vector<std::string> Take();
 };
+
+// GBK text for a terminal: UTF-8, and every control byte but a line break
+// shown as '?', so that a name from a file can never drive the terminal.
+std::string TerminalText(std::string_view gbk);
 
 // Prints console lines as the server's console would, one line per log
 // call (a leading or trailing line break stays), GBK shown as UTF-8.

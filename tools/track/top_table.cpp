@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gbk_utf8.h"
+#include "console_capture.h"
 #include "levels.h"
 
 namespace kerbo::track {
@@ -30,11 +30,11 @@ bool IsWide(std::uint32_t cp) {
            (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x20000 && cp <= 0x3FFFD);
 }
 
+// A name is one line of the table.
 std::string Shown(const std::string& gbk) {
-    std::string text = gbk::ToUtf8Lenient(gbk);
-    // A name is one line of the table.
+    std::string text = TerminalText(gbk);
     for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20) c = '?';
+        if (c == '\n') c = '?';
     }
     return text;
 }
