@@ -73,6 +73,15 @@ check_broken)
   grep -qx 'rejected scriptfiles/Kerbo/Tracks/Gone.ini: no such file' <<<"$out" || fail "a missing file not reported"
   grep -qx '5 track files checked, 4 rejected' <<<"$out" || fail "no summary line"
   grep -q 'Desert.ini.bak' <<<"$out" && fail "a backup file was read as a track"
+  # Settings the server would not load with: its lines, and no track is judged.
+  printf '[TrackLevelInfo]\r\nCount=0\r\n' > "$work/bad-settings.ini"
+  out=$(cd "$work" && "$tool" check --settings bad-settings.ini scriptfiles/Kerbo/Tracks 2>&1); status=$?
+  [ "$status" = 2 ] || fail "bad settings: exit status $status, expected 2"
+  grep -qxF '    > Kerbo: The count of "TrackLevelInfo" is 0, which is abnormal.' <<<"$out" \
+    || fail "bad settings: not the server's line: $out"
+  grep -qxF '    > Kerbo: Please check "bad-settings.ini" and correct it.' <<<"$out" \
+    || fail "bad settings: the file to check is not named: $out"
+  grep -q '^accepted ' <<<"$out" && fail "tracks judged under settings the server refuses"
   ;;
 
 map)
@@ -140,6 +149,12 @@ web)
   grep -q '<span style="color:#ff0000">' "$work/site"/tracks/harbour-*.html || fail "colour tag not shown"
   grep -q '小明' "$work/site/index.html" || fail "GBK name not UTF-8"
   grep -q 'charset="utf-8"' "$work/site/index.html" || fail "no charset"
+  grep -q 'No times yet' "$work/site"/players/x-img-*.html || fail "a player without times"
+  # The scriptfiles/Kerbo directory itself gives the same site.
+  "$tool" web "$work/server/scriptfiles/Kerbo" -o "$work/site2" > /dev/null 2>&1 || fail "web on scriptfiles/Kerbo"
+  diff -r "$work/site" "$work/site2" > /dev/null || fail "the site of scriptfiles/Kerbo differs"
+  out=$("$tool" web "$work" -o "$work/site3" 2>&1); status=$?
+  [ "$status" = 2 ] || fail "a directory without data: exit status $status, expected 2"
   ;;
 
 web_render)
