@@ -79,6 +79,13 @@
 //                                           signal or a checkpoint call after it
 //   MAXMS is 0 or more; player ID must be connected.
 //
+// Faults (tools/host/fault_injection.h; print nothing themselves)
+// - fault NATIVE segv|fpe|call: the plugin's next call of server native
+//   NATIVE raises a real fault inside the native (null write, integer
+//   division by zero, call through a null pointer), once.
+// - crash segv|fpe: kerbo-host faults the same way itself, outside any
+//   plugin call; the run ends by the signal unless something catches it.
+//
 // World (server behaviour the plugin may rely on)
 // - Ids: vehicles from 1, text draws from 0 (2048), player objects from 1
 //   (999 per player), always the lowest free one; a full table gives 0xFFFF
@@ -121,6 +128,7 @@
 #include <thread>
 #include <vector>
 
+#include "fault_injection.h"
 #include "interface_script.h"
 #include "plugin_loader.h"
 #include "race_timing.h"
@@ -660,6 +668,11 @@ Action Runner::parse(const Line& line, bool* needsStart) {
         return [ms] { Wait(ms); };
     }
     if (command == "check") return parseCheck(line);
+    if (command == "fault" || command == "crash") {
+        std::vector<std::string_view> words;
+        for (std::size_t i = 0; i < line.size(); ++i) words.push_back(line.word(i));
+        return ParseFaultCommand(words);
+    }
     return parsePlayerCommand(line);
 }
 
