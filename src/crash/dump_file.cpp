@@ -11,6 +11,7 @@ namespace kerbo::crash {
 namespace {
 
 constexpr int kMaxCounter = 1000;
+char testDirectory[platform::kModulePathSize] = "";
 
 }  // namespace
 
@@ -37,13 +38,23 @@ void DumpFileName(const platform::LocalTime& t, int counter, char* out, std::siz
 }
 
 bool WriteDumpNextToExecutable(const platform::FaultEvent& fault, const platform::LocalTime& time) {
+    if (testDirectory[0] != '\0') return WriteDumpInto(testDirectory, fault, time);
     char directory[platform::kModulePathSize + 8];
     DumpDirectoryFor(platform::ExecutablePath(), directory, sizeof directory);
+    return WriteDumpInto(directory, fault, time);
+}
+
+void SetDumpDirectoryForTesting(const char* directory) {
+    platform::SafeCopy(testDirectory, sizeof testDirectory, directory != nullptr ? directory : "");
+}
+
+bool WriteDumpInto(const char* directory, const platform::FaultEvent& fault,
+                   const platform::LocalTime& time) {
     mkdir(directory, 0755);
     for (int counter = 1; counter <= kMaxCounter; ++counter) {
         char name[64];
         DumpFileName(time, counter, name, sizeof name);
-        char path[sizeof directory + sizeof name];
+        char path[platform::kModulePathSize + 80];
         platform::SafeFormat(path, sizeof path, "%s/%s", directory, name);
         if (access(path, F_OK) == 0) continue;
         return platform::WriteMinidump(path, fault);

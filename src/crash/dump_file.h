@@ -17,8 +17,13 @@ void DumpDirectoryFor(const char* executablePath, char* out, std::size_t size);
 // The file name (without directory) for the time, `counter` 1 for the first.
 void DumpFileName(const platform::LocalTime& time, int counter, char* out, std::size_t size);
 
-// Creates the directory (one level) when missing and writes the dump under
+// Creates `directory` (one level) when missing and writes the dump under
 // the first free name. Safe in the signal handler.
+bool WriteDumpInto(const char* directory, const platform::FaultEvent& fault,
+                   const platform::LocalTime& time);
+// The same into the executable's dump directory, or into the one set here
+// (for tests; nullptr goes back to the executable's).
 bool WriteDumpNextToExecutable(const platform::FaultEvent& fault, const platform::LocalTime& time);
+void SetDumpDirectoryForTesting(const char* directory);
 
 }  // namespace kerbo::crash

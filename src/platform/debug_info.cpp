@@ -100,10 +100,19 @@ bool RunLineProgram(SectionReader& r, const LineHeader& h, std::uintptr_t addres
     std::uint64_t regAddress = 0, regFile = 1;
     std::int64_t regLine = 1;
     bool havePrevious = false;
+    // A sequence whose code the linker dropped starts at address 0 (or at
+    // the all-ones tombstone): it must not answer for real addresses.
+    bool sequenceStarted = false;
+    bool sequenceDead = false;
     std::uint64_t prevAddress = 0, prevFile = 0;
     std::int64_t prevLine = 0;
     auto emitRow = [&](bool endSequence) {
-        if (havePrevious && prevAddress <= address && address < regAddress) {
+        if (!sequenceStarted) {
+            sequenceStarted = true;
+            sequenceDead = regAddress == 0 || regAddress == ~static_cast<std::uint64_t>(0) ||
+                           regAddress == 0xFFFFFFFFu;
+        }
+        if (!sequenceDead && havePrevious && prevAddress <= address && address < regAddress) {
             *file = prevFile;
             *line = static_cast<unsigned>(prevLine);
             return true;
@@ -116,6 +125,7 @@ bool RunLineProgram(SectionReader& r, const LineHeader& h, std::uintptr_t addres
             regAddress = 0;
             regFile = 1;
             regLine = 1;
+            sequenceStarted = false;
         }
         return false;
     };

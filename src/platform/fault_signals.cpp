@@ -97,7 +97,10 @@ CpuRegisters RegistersOf(const ucontext_t* uc) {
 }
 
 bool IsStackOverflow(std::uintptr_t address, std::uintptr_t sp) {
-    return address != 0 && address < sp + 256 && sp - address < kStackOverflowReach;
+    if (address == 0) return false;
+    // The write that hits the guard area lies just below the stack
+    // pointer, or a little above it once the frame has been reserved.
+    return address >= sp ? address - sp < 256 : sp - address < kStackOverflowReach;
 }
 
 std::uint32_t ExceptionCodeOf(int signal, int code, std::uintptr_t address, std::uintptr_t sp) {

@@ -61,7 +61,8 @@ while read -r key value; do
       [ "$got" = "$value" ] || fail "$got minidumps in Dump/, expected $value"
       ;;
     stack)
-      last_stack | grep -qF -- "$value" || fail "no call-stack line of the last report holds $value"
+      stack=$(last_stack)
+      grep -qF -- "$value" <<< "$stack" || fail "no call-stack line of the last report holds $value"
       ;;
     *) fail "unknown check $key in $base.crash" ;;
   esac
