@@ -192,7 +192,14 @@ void InstallFaultHandlers(FaultHandler handler) {
 
 void UninstallFaultHandlers() {
     if (!installed) return;
-    for (int i = 0; i < kSignalCount; ++i) sigaction(kFaultSignals[i], &previous[i], nullptr);
+    for (int i = 0; i < kSignalCount; ++i) {
+        // A handler installed after ours stays: it is not ours to remove.
+        struct sigaction current {};
+        if (sigaction(kFaultSignals[i], nullptr, &current) == 0 &&
+            (current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == OnFaultSignal) {
+            sigaction(kFaultSignals[i], &previous[i], nullptr);
+        }
+    }
     installed = false;
     installedHandler = nullptr;
     if (altStackOurs) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -28,6 +29,16 @@ using abi::cell;
 
 // A real access violation, written out so no sanitizer or optimiser
 // changes it.
+__attribute__((noinline)) void DivideByZeroInTest() {
+    asm volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\txorl %%edx, %%edx\n\tdivl %%ecx"
+                 :
+                 :
+                 : "eax", "ecx", "edx", "cc");
+}
+__attribute__((noinline)) void BreakpointInTest() { asm volatile("int3"); }
+__attribute__((noinline)) void IllegalInstructionInTest() { asm volatile("ud2"); }
+__attribute__((noinline)) void SentFloatingPointSignalInTest() { raise(SIGFPE); }
+
 __attribute__((noinline)) void WriteThroughNullPointerInTest() {
     int* volatile target = nullptr;
     int* const address = target;
@@ -159,6 +170,33 @@ TEST(GuardedFaultTest, ARealFaultInANativeIsReportedBeforeTheMessageKickAndLogLi
               std::vector<std::string>{
                   "Exception raised at n_OnPlayerCommandText (line: 113) in callback."});
     EXPECT_EQ(files.dumps().size(), 1u);
+}
+
+TEST(GuardedFaultTest, EachKindOfFaultShowsItsCodeAndName) {
+    struct Case {
+        void (*raise)();
+        const char* code;
+    };
+    const Case cases[] = {
+        {WriteThroughNullPointerInTest, "Exception code: C0000005 ACCESS_VIOLATION\n"},
+        {DivideByZeroInTest, "Exception code: C0000094 INT_DIVIDE_BY_ZERO\n"},
+        {BreakpointInTest, "Exception code: 80000003 BREAKPOINT\n"},
+        {IllegalInstructionInTest, "Exception code: C000001D ILLEGAL_INSTRUCTION\n"},
+        // No exception code fits a sent signal: its number and the system's text.
+        {SentFloatingPointSignalInTest, "Exception code: 00000008 Floating point exception\n"},
+    };
+    for (const Case& c : cases) {
+        CrashFiles files;
+        void (*const raiseFault)() = c.raise;
+        const int result = host::RunGuarded(host::kMissionStatsGuard, 0, [raiseFault] {
+            raiseFault();
+            return 1;
+        });
+        EXPECT_EQ(result, 0) << c.code;
+        const std::string report = files.report();
+        EXPECT_EQ(Count(report, kTitle), 1) << c.code;
+        EXPECT_NE(report.find(c.code), std::string::npos) << report.substr(0, 400);
+    }
 }
 
 // The line beginnings of one report, in order, up to its call stack.
