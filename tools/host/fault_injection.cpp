@@ -2,13 +2,13 @@
 
 #include <cstdio>
 #include <map>
-#include <stdexcept>
 #include <string>
 
+#include "scenario_words.h"
 #include "server_natives.h"
 #include "transcript.h"
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 namespace {
 
 enum class FaultKind { kSegv, kFpe, kCall };
@@ -59,8 +59,7 @@ FaultKind KindOf(std::string_view word, bool callAllowed) {
     if (word == "segv") return FaultKind::kSegv;
     if (word == "fpe") return FaultKind::kFpe;
     if (word == "call" && callAllowed) return FaultKind::kCall;
-    throw std::runtime_error(callAllowed ? "fault takes NATIVE segv|fpe|call"
-                                         : "crash takes segv|fpe");
+    throw LineError(callAllowed ? "fault takes NATIVE segv|fpe|call" : "crash takes segv|fpe");
 }
 
 bool IsServerNative(std::string_view name) {
@@ -73,16 +72,16 @@ bool IsServerNative(std::string_view name) {
 
 std::function<void()> ParseFaultCommand(const std::vector<std::string_view>& words) {
     if (words[0] == "crash") {
-        if (words.size() != 2) throw std::runtime_error("wrong number of arguments for crash");
+        if (words.size() != 2) throw LineError("wrong number of arguments for crash");
         const FaultKind kind = KindOf(words[1], false);
         return [kind] {
             FlushTranscript();
             RaiseFault(kind);
         };
     }
-    if (words.size() != 3) throw std::runtime_error("wrong number of arguments for fault");
+    if (words.size() != 3) throw LineError("wrong number of arguments for fault");
     const std::string native(words[1]);
-    if (!IsServerNative(native)) throw std::runtime_error("unknown server native " + native);
+    if (!IsServerNative(native)) throw LineError("unknown server native " + native);
     const FaultKind kind = KindOf(words[2], true);
     return [native, kind] { ArmedFaults()[native] = kind; };
 }
@@ -98,4 +97,4 @@ void RaiseArmedFault(const char* native) {
     RaiseFault(kind);
 }
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim

@@ -11,14 +11,14 @@
 #include <string_view>
 #include <vector>
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 
 // The action of a `fault` or `crash` line (its words, the command first);
-// throws std::runtime_error for a malformed one.
+// a malformed one ends the line with a LineError.
 std::function<void()> ParseFaultCommand(const std::vector<std::string_view>& words);
 
 // Called at the start of every server native: raises the fault armed for
 // `native`, once.
 void RaiseArmedFault(const char* native);
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim
