@@ -1,5 +1,7 @@
 // The crash reporter: its file names, and real faults raised inside guarded
 // work (the report, then message, kick and log line; two threads at once).
+#include "crash/crash_reporter.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -131,6 +133,27 @@ TEST(ExceptionNamesTest, KnownCodesHaveTheirNamesOthersNone) {
     EXPECT_STREQ(crash::ExceptionName(0x80000003u), "BREAKPOINT");
     EXPECT_EQ(crash::ExceptionName(0xC0000001u), nullptr);
     EXPECT_EQ(crash::ExceptionName(0), nullptr);
+}
+
+void* HandlerOf(int signal) {
+    struct sigaction action {};
+    sigaction(signal, nullptr, &action);
+    return (action.sa_flags & SA_SIGINFO) != 0 ? reinterpret_cast<void*>(action.sa_sigaction)
+                                               : reinterpret_cast<void*>(action.sa_handler);
+}
+
+TEST(CrashReporterTest, UninstallingPutsTheEarlierHandlersBackAndInstallingKeepsThem) {
+    const int signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP};
+    std::vector<void*> ours;
+    for (const int signal : signals) ours.push_back(HandlerOf(signal));
+    crash::UninstallCrashReporter();
+    std::vector<void*> earlier;
+    for (const int signal : signals) earlier.push_back(HandlerOf(signal));
+    crash::InstallCrashReporter();
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        EXPECT_NE(earlier[i], ours[i]) << signals[i];
+        EXPECT_EQ(HandlerOf(signals[i]), ours[i]) << signals[i];
+    }
 }
 
 TEST(GuardedFaultTest, ARealFaultInANativeIsReportedBeforeTheMessageKickAndLogLine) {
