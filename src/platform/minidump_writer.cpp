@@ -12,6 +12,7 @@
 #include "platform/module_lookup.h"
 #include "platform/safe_format.h"
 #include "platform/safe_memory.h"
+#include "platform/thread_list.h"
 
 namespace kerbo::platform {
 namespace {
@@ -30,16 +31,19 @@ constexpr std::uint32_t kHeaderSize = 32, kDirectoryEntrySize = 12, kSystemInfoS
 constexpr std::uint16_t kArchitecture = 9;  // AMD64
 constexpr std::uint32_t kContextSize = 1232;
 constexpr std::uint32_t kContextFlags = 0x00100000 | 0x1 | 0x2 | 0x4;
+constexpr std::uint32_t kControlOnlyFlags = 0x00100000 | 0x1;
 constexpr std::uintptr_t kRedZone = 128;
 #else
 constexpr std::uint16_t kArchitecture = 0;  // x86
 constexpr std::uint32_t kContextSize = 716;
 constexpr std::uint32_t kContextFlags = 0x00010000 | 0x1 | 0x2 | 0x4;
+constexpr std::uint32_t kControlOnlyFlags = 0x00010000 | 0x1;
 constexpr std::uintptr_t kRedZone = 0;
 #endif
 constexpr std::uintptr_t kMaxStackBytes = 256 * 1024;
 constexpr std::uintptr_t kPage = 4096;
 constexpr int kMaxModules = 256;
+constexpr int kMaxThreads = 128;
 constexpr std::size_t kMaxBuildId = 32;
 
 struct ModuleRecord {
@@ -53,6 +57,20 @@ struct ModuleRecord {
 
 ModuleRecord modules[kMaxModules];
 int moduleCount = 0;
+
+// The faulting thread first, with its whole context; the others with their
+// stack and instruction pointers where the system shows them.
+struct ThreadRecord {
+    long id;
+    bool fullContext;
+    CpuRegisters registers;
+    std::uintptr_t stackStart;
+    std::uintptr_t stackSize;
+};
+
+ThreadRecord threads[kMaxThreads];
+ThreadState others[kMaxThreads];
+int threadCount = 0;
 
 void Collect(const LoadedModule& module, void*) {
     if (moduleCount == kMaxModules) return;
@@ -136,7 +154,7 @@ private:
 std::uint32_t StringSize(std::uint32_t length) { return 4 + length * 2 + 2; }
 std::uint32_t Align4(std::uint32_t n) { return (n + 3) & ~3u; }
 
-// The readable stretch of the faulting thread's stack from its pointer up.
+// The readable stretch of a thread's stack from its pointer up.
 void StackRange(const CpuRegisters& r, std::uintptr_t* start, std::uintptr_t* size) {
     const auto sp = static_cast<std::uintptr_t>(r.sp);
     const std::uintptr_t from = sp > kRedZone ? sp - kRedZone : sp;
@@ -153,10 +171,12 @@ void StackRange(const CpuRegisters& r, std::uintptr_t* start, std::uintptr_t* si
     *size = end - from;
 }
 
-void WriteContext(Writer& w, const CpuRegisters& r) {
+void WriteContext(Writer& w, const CpuRegisters& r, bool full) {
+    // Of a thread that was not stopped only the control registers are known.
+    const std::uint32_t flags = full ? kContextFlags : kControlOnlyFlags;
 #if defined(__x86_64__)
     w.zeros(48);  // parameter home area
-    w.u32(kContextFlags);
+    w.u32(flags);
     w.u32(0);  // mx_csr
     w.u16(r.cs);
     w.u16(r.ds);
@@ -172,7 +192,7 @@ void WriteContext(Writer& w, const CpuRegisters& r) {
     }
     w.zeros(512 + 26 * 16 + 6 * 8);  // float save, vector registers, branch records
 #else
-    w.u32(kContextFlags);
+    w.u32(flags);
     w.zeros(6 * 4);  // debug registers
     w.zeros(112);    // float save area
     for (std::uint32_t v :
@@ -190,6 +210,34 @@ void WriteContext(Writer& w, const CpuRegisters& r) {
 #endif
 }
 
+void WriteMemory(Writer& w, std::uintptr_t start, std::uintptr_t size) {
+    unsigned char chunk[1024];
+    for (std::uintptr_t done = 0; done < size;) {
+        const std::uintptr_t n = size - done < sizeof chunk ? size - done : sizeof chunk;
+        if (!ReadMemory(start + done, chunk, n)) {
+            for (std::uintptr_t i = 0; i < n; ++i) chunk[i] = 0;
+        }
+        w.bytes(chunk, n);
+        done += n;
+    }
+}
+
+void CollectThreads(const FaultEvent& fault) {
+    threadCount = 0;
+    ThreadRecord& faulting = threads[threadCount++];
+    faulting = ThreadRecord{fault.threadId, true, fault.registers, 0, 0};
+    StackRange(fault.registers, &faulting.stackStart, &faulting.stackSize);
+    const int count = ListOtherThreads(fault.threadId, others, kMaxThreads - 1);
+    for (int i = 0; i < count; ++i) {
+        ThreadRecord& thread = threads[threadCount++];
+        thread = ThreadRecord{others[i].id, false, CpuRegisters{}, 0, 0};
+        if (!others[i].stopped) continue;
+        thread.registers.sp = others[i].sp;
+        thread.registers.ip = others[i].ip;
+        StackRange(thread.registers, &thread.stackStart, &thread.stackSize);
+    }
+}
+
 }  // namespace
 
 bool WriteMinidump(const char* path, const FaultEvent& fault) {
@@ -198,8 +246,8 @@ bool WriteMinidump(const char* path, const FaultEvent& fault) {
 
     moduleCount = 0;
     ForEachModule(Collect, nullptr);
-    std::uintptr_t stackStart = 0, stackSize = 0;
-    StackRange(fault.registers, &stackStart, &stackSize);
+    CollectThreads(fault);
+    const auto threadTotal = static_cast<std::uint32_t>(threadCount);
 
     char system[400];
     utsname names{};
@@ -214,11 +262,12 @@ bool WriteMinidump(const char* path, const FaultEvent& fault) {
     const std::uint32_t systemInfoRva = kHeaderSize + kStreamCount * kDirectoryEntrySize;
     const std::uint32_t systemTextRva = systemInfoRva + kSystemInfoSize;
     const std::uint32_t exceptionRva = Align4(systemTextRva + StringSize(systemLength));
+    // One context per thread, the faulting thread's first.
     const std::uint32_t contextRva = exceptionRva + kExceptionStreamSize;
-    const std::uint32_t threadListRva = contextRva + kContextSize;
-    const std::uint32_t threadListSize = 4 + kThreadSize;
+    const std::uint32_t threadListRva = contextRva + kContextSize * threadTotal;
+    const std::uint32_t threadListSize = 4 + kThreadSize * threadTotal;
     const std::uint32_t memoryListRva = threadListRva + threadListSize;
-    const std::uint32_t memoryListSize = 4 + kMemoryDescriptorSize;
+    const std::uint32_t memoryListSize = 4 + kMemoryDescriptorSize * threadTotal;
     const std::uint32_t moduleListRva = memoryListRva + memoryListSize;
     const std::uint32_t moduleListSize = 4 + kModuleSize * static_cast<std::uint32_t>(moduleCount);
     std::uint32_t nameRva[kMaxModules];
@@ -230,7 +279,11 @@ bool WriteMinidump(const char* path, const FaultEvent& fault) {
         codeViewRva[i] = at;
         at = Align4(at + 4 + modules[i].buildIdSize);
     }
-    const std::uint32_t stackRva = at;
+    std::uint32_t stackRva[kMaxThreads];
+    for (int i = 0; i < threadCount; ++i) {
+        stackRva[i] = at;
+        at += static_cast<std::uint32_t>(threads[i].stackSize);
+    }
 
     Writer w(fd);
     // Header and stream directory.
@@ -281,21 +334,28 @@ bool WriteMinidump(const char* path, const FaultEvent& fault) {
     w.u32(0);
     w.zeros(15 * 8);
     w.location(kContextSize, contextRva);
-    WriteContext(w, fault.registers);
+    for (int i = 0; i < threadCount; ++i) {
+        WriteContext(w, threads[i].registers, threads[i].fullContext);
+    }
 
-    // The faulting thread, its stack also listed as memory.
-    w.u32(1);
-    w.u32(static_cast<std::uint32_t>(fault.threadId));
-    w.u32(0);  // suspend count
-    w.u32(0);  // priority class
-    w.u32(0);  // priority
-    w.u64(0);  // thread environment block
-    w.u64(stackStart);
-    w.location(static_cast<std::uint32_t>(stackSize), stackRva);
-    w.location(kContextSize, contextRva);
-    w.u32(1);
-    w.u64(stackStart);
-    w.location(static_cast<std::uint32_t>(stackSize), stackRva);
+    // The threads, their stacks also listed as memory.
+    w.u32(threadTotal);
+    for (int i = 0; i < threadCount; ++i) {
+        const ThreadRecord& t = threads[i];
+        w.u32(static_cast<std::uint32_t>(t.id));
+        w.u32(0);  // suspend count
+        w.u32(0);  // priority class
+        w.u32(0);  // priority
+        w.u64(0);  // thread environment block
+        w.u64(t.stackStart);
+        w.location(static_cast<std::uint32_t>(t.stackSize), stackRva[i]);
+        w.location(kContextSize, contextRva + kContextSize * static_cast<std::uint32_t>(i));
+    }
+    w.u32(threadTotal);
+    for (int i = 0; i < threadCount; ++i) {
+        w.u64(threads[i].stackStart);
+        w.location(static_cast<std::uint32_t>(threads[i].stackSize), stackRva[i]);
+    }
 
     // Modules.
     w.u32(static_cast<std::uint32_t>(moduleCount));
@@ -320,16 +380,9 @@ bool WriteMinidump(const char* path, const FaultEvent& fault) {
         w.alignTo(4);
     }
 
-    // Stack memory, read page by page through the checked reader.
-    unsigned char chunk[1024];
-    for (std::uintptr_t done = 0; done < stackSize;) {
-        const std::uintptr_t n = stackSize - done < sizeof chunk ? stackSize - done : sizeof chunk;
-        if (!ReadMemory(stackStart + done, chunk, n)) {
-            for (std::uintptr_t i = 0; i < n; ++i) chunk[i] = 0;
-        }
-        w.bytes(chunk, n);
-        done += n;
-    }
+    // Stack memory, read through the checked reader.
+    for (int i = 0; i < threadCount; ++i)
+        WriteMemory(w, threads[i].stackStart, threads[i].stackSize);
     w.flush();
     const bool ok = w.ok();
     close(fd);

@@ -1,11 +1,12 @@
 // Writes a minidump of this process for a fault: header, stream directory,
 // system info, the exception with the faulting thread's context, the thread
-// list with that thread's stack memory (also in a memory list), and the
-// module list with each image's build id. The exception record follows the
-// Linux convention of minidump readers: the signal number as the code, the
-// signal's si_code as the flags, the fault address. Safe in the signal
-// handler (static buffers, plain system calls); a Windows build puts
-// MiniDumpWriteDump behind the same call.
+// list with each thread's stack memory (also in a memory list), and the
+// module list with each image's build id. The faulting thread has its whole
+// context; another thread, which keeps running, only its stack and
+// instruction pointers where the system shows them (waiting in the kernel). The exception record
+// follows the Linux convention of minidump readers: the signal number as the code, the signal's
+// si_code as the flags, the fault address. Safe in the signal handler (static buffers, plain system
+// calls); a Windows build puts MiniDumpWriteDump behind the same call.
 #pragma once
 
 #include "platform/fault_signals.h"

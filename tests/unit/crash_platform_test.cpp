@@ -5,9 +5,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/debug_info.h"
 #include "platform/elf_file.h"
@@ -222,6 +225,64 @@ TEST(MinidumpWriterTest, WritesTheStreamsAReaderNeedsAndNeverReplacesAFile) {
 
     EXPECT_FALSE(platform::WriteMinidump(path.c_str(), fault));
     EXPECT_EQ(dir.Read("crash.dmp"), dump);
+}
+
+TEST(MinidumpWriterTest, ListsEveryThreadWithTheStackOfAWaitingOne) {
+    test_support::ScratchDir dir;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool waiting = false;
+    bool done = false;
+    std::uintptr_t local = 0;
+    long waiterId = 0;
+    std::thread waiter([&] {
+        int onItsStack = 0;
+        std::unique_lock lock(mutex);
+        local = reinterpret_cast<std::uintptr_t>(&onItsStack);
+        waiterId = static_cast<long>(gettid());
+        waiting = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return done; });
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return waiting; });
+    }
+    // The waiter is in the kernel once it has released the lock.
+    { const std::lock_guard lock(mutex); }
+    alignas(16) std::uintptr_t stack[64] = {};
+    platform::FaultEvent fault{};
+    fault.signal = 11;
+    fault.threadId = static_cast<long>(gettid());
+    fault.registers.ip = MarkerAddress();
+    fault.registers.sp = reinterpret_cast<std::uintptr_t>(&stack[0]);
+    const std::string path = dir / "threads.dmp";
+    const bool written = platform::WriteMinidump(path.c_str(), fault);
+    {
+        const std::lock_guard lock(mutex);
+        done = true;
+    }
+    changed.notify_all();
+    waiter.join();
+    ASSERT_TRUE(written);
+
+    const std::string dump = dir.Read("threads.dmp");
+    const std::uint32_t threadList = U32(dump, U32(dump, 12) + 2 * 12 + 8);
+    const std::uint32_t count = U32(dump, threadList);
+    ASSERT_GE(count, 2u);
+    EXPECT_EQ(U32(dump, threadList + 4), static_cast<std::uint32_t>(fault.threadId));
+    bool found = false;
+    for (std::uint32_t i = 1; i < count; ++i) {
+        const std::uint32_t entry = threadList + 4 + 48 * i;
+        if (U32(dump, entry) != static_cast<std::uint32_t>(waiterId)) continue;
+        found = true;
+        std::uint64_t start = 0;
+        std::memcpy(&start, dump.data() + entry + 24, sizeof start);
+        const std::uint32_t size = U32(dump, entry + 32);
+        EXPECT_LE(start, local);
+        EXPECT_GT(start + size, local);
+    }
+    EXPECT_TRUE(found);
 }
 
 }  // namespace
