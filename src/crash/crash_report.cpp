@@ -60,13 +60,10 @@ private:
     std::size_t length_ = 0;
 };
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-security"
 void Write(int fd, const char* text) {
     Piece piece(fd);
     piece.add("%s", text);
 }
-#pragma GCC diagnostic pop
 
 void WriteCode(int fd, const platform::FaultEvent& fault) {
     Piece piece(fd);
