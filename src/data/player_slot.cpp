@@ -26,6 +26,8 @@ void ResetPlayerSlot(int playerid) {
     slot.EventInfo.clear();
     slot.browserOffset = 0;
     slot.viewedTrack.clear();
+    slot.shownEvents.clear();
+    slot.shownLevels.clear();
 
     natives::SetPVarInt(playerid, "Kerbo_PlayerInEvent", 0);
     natives::DisablePlayerRaceCheckpoint(playerid);

@@ -1,0 +1,34 @@
+#include "commands/player_text.h"
+
+namespace kerbo::commands {
+namespace {
+
+bool IsGbkLeadByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x81 && byte <= 0xFE;
+}
+
+}  // namespace
+
+std::string RemoveSpaces(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    for (char c : text) {
+        if (c != ' ') kept.push_back(c);
+    }
+    return kept;
+}
+
+std::string_view CutAtCharacterBoundary(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    std::size_t length = 0;
+    while (length < text.size()) {
+        // A lead byte at the very end has no partner: it is one byte.
+        const std::size_t step = IsGbkLeadByte(text[length]) && length + 1 < text.size() ? 2 : 1;
+        if (length + step > maxBytes) break;
+        length += step;
+    }
+    return text.substr(0, length);
+}
+
+}  // namespace kerbo::commands
