@@ -1,0 +1,44 @@
+#include "commands/player_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kerbo::testing {
+namespace {
+
+TEST(PlayerTextTest, RemoveSpacesDropsOnlySpaces) {
+    EXPECT_EQ(commands::RemoveSpaces(" a b  c "), "abc");
+    EXPECT_EQ(commands::RemoveSpaces("a\tb\r\n"), "a\tb\r\n");
+    EXPECT_EQ(commands::RemoveSpaces("   "), "");
+}
+
+TEST(PlayerTextTest, CuttingKeepsWholeCharacters) {
+    const std::string han = "\xD6\xD0";  // one GBK character
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"abcdef", 4, "abcd"},
+        {"abc", 4, "abc"},
+        {"a" + han + han, 4, "a" + han},  // the second would be split
+        {han + han, 4, han + han},
+        {han + "a", 1, ""},
+        {"ab\xD6", 3, "ab\xD6"},  // a lone lead byte at the end is one byte
+        {"a\xD6"
+         "b"
+         "c",
+         2, "a"},  // a lead byte takes the next byte, whatever it is
+        {"\x80\xFF"
+         "ab",
+         2, "\x80\xFF"},  // 0x80 and 0xFF lead nothing
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(commands::CutAtCharacterBoundary(c.text, c.limit), c.kept) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace kerbo::testing
