@@ -8,6 +8,13 @@ bool IsGbkLeadByte(char c) {
     return byte >= 0x81 && byte <= 0xFE;
 }
 
+// Where the character that holds the last byte begins.
+std::size_t LastCharacterStart(std::string_view text) {
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < text.size(); at += IsGbkLeadByte(text[at]) ? 2 : 1) start = at;
+    return start;
+}
+
 }  // namespace
 
 std::string RemoveSpaces(std::string_view text) {
@@ -29,6 +36,13 @@ std::string_view CutAtCharacterBoundary(std::string_view text, std::size_t maxBy
         length += step;
     }
     return text.substr(0, length);
+}
+
+std::string_view DropSplitCharacter(std::string_view text) {
+    if (text.empty()) return text;
+    const std::size_t last = LastCharacterStart(text);
+    const bool halfCharacter = last == text.size() - 1 && IsGbkLeadByte(text[last]);
+    return halfCharacter ? text.substr(0, last) : text;
 }
 
 }  // namespace kerbo::commands

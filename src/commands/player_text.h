@@ -16,4 +16,8 @@ std::string RemoveSpaces(std::string_view text);
 // character, so half of one is never kept.
 std::string_view CutAtCharacterBoundary(std::string_view text, std::size_t maxBytes);
 
+// A text copied into a buffer it filled may end in the first byte of a
+// character whose second byte did not fit: without that byte.
+std::string_view DropSplitCharacter(std::string_view text);
+
 }  // namespace kerbo::commands

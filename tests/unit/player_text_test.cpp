@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "fake_server.h"
+#include "plugin/callbacks.h"
+
 namespace kerbo::testing {
 namespace {
 
@@ -38,6 +41,25 @@ TEST(PlayerTextTest, CuttingKeepsWholeCharacters) {
     for (const Case& c : cases) {
         EXPECT_EQ(commands::CutAtCharacterBoundary(c.text, c.limit), c.kept) << c.text;
     }
+}
+
+TEST(PlayerTextTest, AFilledCopyLosesAHalfCharacterAtItsEnd) {
+    const std::string han = "\xD6\xD0";
+    EXPECT_EQ(commands::DropSplitCharacter("ab\xD6"), "ab");
+    EXPECT_EQ(commands::DropSplitCharacter("a" + han), "a" + han);
+    EXPECT_EQ(commands::DropSplitCharacter(han + "\xD6"), han);
+    EXPECT_EQ(commands::DropSplitCharacter("\xD6\xD6\xD6"), "\xD6\xD6");  // lead, trail, lead
+    EXPECT_EQ(commands::DropSplitCharacter(""), "");
+
+    // The callback natives copy at most 1023 bytes of a text.
+    FakeServer server;
+    char buffer[1024];
+    const abi::cell split = server.PushText(std::string(1022, 'k') + han + han);
+    plugin::ReadTextArgument(server.amx(), split, buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer), std::string(1022, 'k'));
+    const abi::cell whole = server.PushText(std::string(1021, 'k') + han + "k");
+    plugin::ReadTextArgument(server.amx(), whole, buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer), std::string(1021, 'k') + han);
 }
 
 }  // namespace
