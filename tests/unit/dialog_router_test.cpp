@@ -244,6 +244,21 @@ TEST_F(TrackViewResponseTest, ALevelTheTrackNoLongerHasOrAGoneTrackStartsNothing
               std::vector<std::string>{"SendClientMessage 1 {00EEEE} [赛车] 您指定的赛道不存在!"});
 }
 
+TEST_F(TrackViewResponseTest, ATrackWithoutLevelsStartsOnlyWithoutTimeLimit) {
+    data::Track bare = MakeTrack("Bare");
+    bare.levelInfo = {};
+    AddTrack(bare);
+    ASSERT_EQ(commands::RaceCommand(1, "/r track Bare"), 1);
+    EXPECT_TRUE(Slot(1).shownLevels.empty());
+    EXPECT_EQ(Respond(1, host::TrackView, 1, 10), 1);
+    EXPECT_TRUE(race::EventList.empty());
+    EXPECT_EQ(LastDialog(), host::TrackView);
+    EXPECT_EQ(Respond(1, host::TrackView, 1, 9), 1);
+    ASSERT_EQ(race::EventList.size(), 1u);
+    EXPECT_EQ(race::EventList[0]->level, -1);
+    EXPECT_EQ(race::EventList[0]->trackIndex, 1);
+}
+
 TEST_F(TrackViewResponseTest, AForgedResponseWithoutAViewStartsNothing) {
     EXPECT_EQ(Respond(2, host::TrackView, 1, 9), 1);
     EXPECT_EQ(Respond(2, host::TrackView, 1, 10), 1);
