@@ -17,4 +17,13 @@ bool IsNumberText(std::string_view text, bool allowNegative) {
     return true;
 }
 
+std::string RemoveSpaces(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    for (char c : text) {
+        if (c != ' ') kept.push_back(c);
+    }
+    return kept;
+}
+
 }  // namespace kerbo::commands

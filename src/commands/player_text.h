@@ -1,5 +1,6 @@
-// Rules for text that players type into dialogs: space removal, and cutting
-// to a byte limit without splitting a double-byte GBK character.
+// Cutting text that players type to a byte limit without splitting a
+// double-byte GBK character (space removal and the number check are in
+// number_text.h).
 #pragma once
 
 #include <cstddef>
@@ -8,12 +9,8 @@
 
 namespace kerbo::commands {
 
-// Every space (0x20) removed; other white space stays.
-std::string RemoveSpaces(std::string_view text);
-
 // The longest prefix of at most `maxBytes` bytes that ends on a character
-// boundary: a GBK lead byte (0x81..0xFE) and the byte after it are one
-// character, so half of one is never kept.
+// boundary (platform/gbk.h): half of a double-byte character is never kept.
 std::string_view CutAtCharacterBoundary(std::string_view text, std::size_t maxBytes);
 
 // A text copied into a buffer it filled may end in the first byte of a

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "commands/number_text.h"
 #include "fake_server.h"
 #include "plugin/callbacks.h"
 
