@@ -14,7 +14,7 @@ class DialogTest : public RaceTest {
 public:
     void SetUp() override {
         RaceTest::SetUp();
-        for (int id = 0; id < 10; ++id) pvars[{id, "Kerbo_PlayerLogged"}] = 1;
+        for (int id = 0; id < 10; ++id) SetLoggedIn(id, 1);
     }
 
     int Respond(int playerid, int dialogid, int response, int listitem,
@@ -43,8 +43,12 @@ public:
         return std::stoi(call.substr(id));
     }
 
-    void SetGameMaster(int id, int value) { pvars[{id, "Kerbo_PlayerGameMaster"}] = value; }
-    void SetLoggedIn(int id, int value) { pvars[{id, "Kerbo_PlayerLogged"}] = value; }
+    void SetGameMaster(int id, int value) { SetWorldPVar(id, "Kerbo_PlayerGameMaster", value); }
+    void SetLoggedIn(int id, int value) { SetWorldPVar(id, "Kerbo_PlayerLogged", value); }
+
+    // The only two places that reach into the fake world.
+    void SetWorldPVar(int id, const std::string& name, int value) { pvars[{id, name}] = value; }
+    void SetWorldName(int id, const std::string& name) { names[id] = name; }
 };
 
 }  // namespace kerbo::testing

@@ -132,7 +132,7 @@ TEST_F(ViewsTest, EventListShowsEveryStateAndKeepsTheEventOfEachLine) {
     counting.countingDown = true;
     race::Event& started = MakeEvent(foo, 1, {3});
     started.started = true;
-    names[2] = "Bob";
+    SetWorldName(2, "Bob");
 
     const commands::EventListText list = commands::BuildEventListText();
     EXPECT_EQ(list.text,
