@@ -4,11 +4,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 namespace {
 
 std::vector<std::vector<std::string>> captures;
+std::function<void(std::string)> sink;  // instead of standard output
 
 // One converter per direction, opened on first use and kept: opening one
 // loads a conversion module.
@@ -111,9 +114,15 @@ void Emit(std::string line) {
         captures.back().push_back(std::move(line));
         return;
     }
+    if (sink) {
+        sink(std::move(line));
+        return;
+    }
     line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
+
+void SetTranscriptSink(std::function<void(std::string)> lines) { sink = std::move(lines); }
 
 void BeginCapture() { captures.emplace_back(); }
 
@@ -197,4 +206,4 @@ std::string FormatHex(abi::cell value) {
     return buffer;
 }
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim
