@@ -1,6 +1,5 @@
 #include "dialogs/player_command.h"
 
-#include "commands/leave.h"
 #include "commands/race_command.h"
 
 namespace kerbo::dialogs {
@@ -9,8 +8,6 @@ void RunPlayerCommand(int playerid, const std::string& text) {
     commands::RaceCommand(playerid, text.c_str());
 }
 
-void LeaveEventByAdmin(int playerid) {
-    commands::RaceCommand(playerid, commands::kLeaveAdminCommand);
-}
+void LeaveEventByAdmin(int playerid) { commands::LeaveCommandOfAdmin(playerid); }
 
 }  // namespace kerbo::dialogs

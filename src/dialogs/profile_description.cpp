@@ -36,7 +36,7 @@ void OnProfileDescriptionResponse(int playerid, int response, const char* inputt
     if (slot == nullptr) return;
     if (response != 0) {
         slot->Description = DescriptionFromInput(inputtext != nullptr ? inputtext : "");
-        data::SaveProfile(playerid);
+        (void)data::SaveProfile(playerid);  // a failure is logged
     }
     RunPlayerCommand(playerid, "/r view");
 }

@@ -47,8 +47,12 @@ public:
     void SetLoggedIn(int id, int value) { SetWorldPVar(id, "Kerbo_PlayerLogged", value); }
 
     // The only two places that reach into the fake world.
-    void SetWorldPVar(int id, const std::string& name, int value) { pvars[{id, name}] = value; }
-    void SetWorldName(int id, const std::string& name) { names[id] = name; }
+    static void SetWorldPVar(int id, const std::string& name, int value) {
+        hostsim::PlayerSlot(id).pvars[name] = value;
+    }
+    static void SetWorldName(int id, const std::string& name) {
+        hostsim::PlayerSlot(id).name = name;
+    }
 };
 
 }  // namespace kerbo::testing
