@@ -199,10 +199,8 @@ TEST_F(RaceCommandTest, EveryRefusalIsOneMessageAndChangesNothing) {
     const RefusalCase cases[] = {
         // Login, maintenance and game-master checks come first, for every word but help.
         {Setup::Nothing, "/r start Foo 0", notLogged, 0},
-        {Setup::OwnEvent, "/r leave_cause_of_death_or_disconnect", notLogged, 0},
         {Setup::Nothing, "/r nonsense", notLogged, 0},
         {Setup::Nothing, "/r go", maintenance, 1, 0, true},
-        {Setup::OwnEvent, "/r leave_cause_of_admin", maintenance, 1, 0, true},
         {Setup::Nothing, "/r  go", notGm},  // the empty sub-command word
         {Setup::Nothing, "/r nonsense", notGm},
         {Setup::Nothing, "/r Start Foo 0", notGm},
@@ -497,6 +495,25 @@ TEST_F(RaceCommandTest, TheCreatorLeavingAfterTheStartOrByTheAdminCancelsNothing
         EXPECT_EQ(race::EventList[0]->participants, std::vector<int>{2});
         EXPECT_EQ(race::EventList[0]->creator, 1);
         EXPECT_EQ(EventOf(2), race::EventList[0].get());
+    }
+}
+
+TEST_F(RaceCommandTest, InternalLeavesPassTheLoginAndMaintenanceChecks) {
+    // The forced end and a death take out a logged-out player and, under
+    // maintenance, a player who is no game master.
+    for (bool admin : {false, true}) {
+        SCOPED_TRACE(admin ? "admin" : "death");
+        TearDown();
+        SetUp();
+        Given(2, "/r start Foo 0");
+        Given(1, "/r join 2");
+        SetPVar(1, "Kerbo_PlayerLogged", admin ? 1 : 0);
+        host::maintenanceMode = admin;
+        EXPECT_EQ(
+            Run(1, admin ? "/r leave_cause_of_admin" : "/r leave_cause_of_death_or_disconnect"), 1);
+        EXPECT_EQ(seen, std::vector<std::string>{"chat 1 {00EEEE} [赛车] 您离开了比赛."});
+        EXPECT_EQ(EventOf(1), nullptr);
+        EXPECT_EQ(PVar(1, "Kerbo_PlayerInEvent"), 0);
     }
 }
 
