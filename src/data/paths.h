@@ -1,7 +1,11 @@
 // Where the data files live, relative to the server's working directory.
 #pragma once
 
+#if defined(_WIN32)
+#define KERBO_SEP "\\"
+#else
 #define KERBO_SEP "/"
+#endif
 
 namespace kerbo::data {
 

@@ -25,7 +25,7 @@ std::string NumberedKey(const char* word, std::uint32_t number) {
 
 // The track's name: the file name without directory and extension.
 std::string NameFromPath(const std::string& path) {
-    const std::size_t slash = path.rfind(platform::kPathSeparator);
+    const std::size_t slash = path.find_last_of(platform::kPathSeparators);
     std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::size_t dot = file.rfind('.');
     if (dot != std::string::npos) file.resize(dot);

@@ -13,7 +13,7 @@ thread_local GuardFrame* activeFrame = nullptr;
 GuardFrame* ActiveGuardFrame() { return activeFrame; }
 void SetActiveGuardFrame(GuardFrame* frame) { activeFrame = frame; }
 
-void AbandonGuardedRegion() { siglongjmp(activeFrame->jump, 1); }
+void AbandonGuardedRegion() { KERBO_GUARD_LONGJMP(activeFrame->jump); }
 
 int HandleGuardedFault(const FaultGuard& guard, int playerid) {
     if (guard.kicksPlayer) {

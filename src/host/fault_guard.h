@@ -29,8 +29,20 @@ inline constexpr FaultGuard kRaceCheckpointGuard{"n_OnPlayerEnterRaceCheckpoint"
 inline constexpr FaultGuard kDialogResponseGuard{"n_OnDialogResponse", 271, "callback", true, 0};
 inline constexpr FaultGuard kMissionStatsGuard{"TimerMissionStats", 650, "Event", false, 0};
 
+// Windows has no sigsetjmp; its setjmp/longjmp also unwinds the structured
+// exception frames registered since, as leaving a __try block does.
+#if defined(_WIN32)
+using GuardJumpBuffer = std::jmp_buf;
+#define KERBO_GUARD_SETJMP(buffer) setjmp(buffer)
+#define KERBO_GUARD_LONGJMP(buffer) longjmp(buffer, 1)
+#else
+using GuardJumpBuffer = sigjmp_buf;
+#define KERBO_GUARD_SETJMP(buffer) sigsetjmp(buffer, 1)
+#define KERBO_GUARD_LONGJMP(buffer) siglongjmp(buffer, 1)
+#endif
+
 struct GuardFrame {
-    sigjmp_buf jump;
+    GuardJumpBuffer jump;
     GuardFrame* outer;
 };
 
@@ -50,7 +62,7 @@ template <typename Work>
 int RunGuarded(const FaultGuard& guard, int playerid, Work&& work) {
     GuardFrame frame;
     frame.outer = ActiveGuardFrame();
-    if (sigsetjmp(frame.jump, 1) == 0) {
+    if (KERBO_GUARD_SETJMP(frame.jump) == 0) {
         SetActiveGuardFrame(&frame);
         const int result = std::forward<Work>(work)();
         SetActiveGuardFrame(frame.outer);

@@ -84,6 +84,11 @@ bool DirectoryExists(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool NothingAtPath(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 std::vector<DirectoryEntry> ListDirectory(const std::string& path) {
     std::vector<DirectoryEntry> entries;
     const std::unique_ptr<DIR, CloseDirectory> directory(opendir(path.c_str()));

@@ -7,7 +7,14 @@
 
 namespace kerbo::platform {
 
+#if defined(_WIN32)
+inline constexpr char kPathSeparator = '\\';
+// What separates a path's parts when reading one: Windows takes '/' too.
+inline constexpr const char* kPathSeparators = "\\/";
+#else
 inline constexpr char kPathSeparator = '/';
+inline constexpr const char* kPathSeparators = "/";
+#endif
 
 // a + separator + b.
 // An empty directory gives the name alone, never a path from the root.
@@ -15,6 +22,9 @@ std::string JoinPath(std::string_view directory, std::string_view name);
 
 bool FileExists(const std::string& path);  // a regular file
 bool DirectoryExists(const std::string& path);
+// True when nothing is at the path or a directory on the way is missing (a
+// dangling link is something); false when something is there, readable or not.
+bool NothingAtPath(const std::string& path);
 
 struct DirectoryEntry {
     std::string name;

@@ -1,9 +1,6 @@
 #include "platform/ini.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <initializer_list>
@@ -455,8 +452,7 @@ IniFile IniFile::Load(const std::string& path) {
         return file;
     }
     document.source.clear();
-    struct stat info {};
-    document.readFailed = lstat(path.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+    document.readFailed = !NothingAtPath(path);
     return file;
 }
 

@@ -12,6 +12,13 @@
 #                  on every file checked against NAME.after/ before comparing:
 #                  it masks what real time decides (race times), so the
 #                  expected files hold the masked text
+#
+# Environment (set by the Windows build's tests):
+#   KERBO_E2E_LAUNCHER  a program that runs the host (wine)
+#   KERBO_E2E_PATHS     "windows": the plugin prints paths below scriptfiles
+#                       with backslashes, so NAME.expected (the Linux form,
+#                       shared by both builds) is compared with every "/" in
+#                       such a path turned into one
 set -uo pipefail
 host=$1 plugin=$2 scenario=$3
 dir=$(dirname "$scenario")
@@ -28,7 +35,17 @@ if [ -d "$base.before" ]; then
 fi
 
 status=0
-"$host" --dir "$work" --plugin "$plugin" "$scenario" > "$work.out" 2> "$work.err" || status=$?
+launcher=()
+[ -n "${KERBO_E2E_LAUNCHER:-}" ] && launcher=("$KERBO_E2E_LAUNCHER")
+"${launcher[@]}" "$host" --dir "$work" --plugin "$plugin" "$scenario" \
+  > "$work.out" 2> "$work.err" < /dev/null || status=$?
+expected=$base.expected
+if [ "${KERBO_E2E_PATHS:-}" = windows ]; then
+  # In the transcript a backslash shows escaped, as \\.
+  LC_ALL=C sed -E -e ':again' -e 's#(scriptfiles[^/" ]*)/#\1\\\\#' -e 't again' \
+    "$base.expected" > "$work.expected"
+  expected=$work.expected
+fi
 expected_status=0
 [ -f "$base.status" ] && expected_status=$(tr -d '[:space:]' < "$base.status")
 
@@ -37,7 +54,7 @@ sed -E 's/Build: [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}/B
 mask() { if [ -f "$base.mask" ]; then LC_ALL=C sed -E -f "$base.mask" "$1"; else cat "$1"; fi; }
 mask "$work.norm" > "$work.masked" && mv "$work.masked" "$work.norm"
 failed=0
-if ! diff -u "$base.expected" "$work.norm"; then
+if ! diff -u "$expected" "$work.norm"; then
   echo "transcript differs (expected -, actual +)"
   failed=1
 fi
@@ -58,5 +75,5 @@ fi
 if [ "$failed" != 0 ]; then
   echo "--- stderr:"; cat "$work.err"
 fi
-rm -f "$work.out" "$work.err" "$work.norm"
+rm -f "$work.out" "$work.err" "$work.norm" "$work.expected"
 exit $failed

@@ -1,0 +1,26 @@
+#include "platform/component_library.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <objbase.h>
+#include <windows.h>
+
+namespace kerbo::platform {
+
+namespace {
+// CoUninitialize only balances a CoInitialize that succeeded (S_FALSE
+// included: the thread had it already and the count went up).
+bool started = false;
+}  // namespace
+
+void ComponentLibraryStart() {
+    const HRESULT result = CoInitialize(nullptr);
+    started = SUCCEEDED(result);
+}
+
+void ComponentLibraryStop() {
+    if (!started) return;
+    started = false;
+    CoUninitialize();
+}
+
+}  // namespace kerbo::platform

@@ -1,0 +1,65 @@
+#include "text_codec.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+namespace kerbo::host {
+namespace {
+
+// One converter per direction, opened on first use and kept: opening one
+// loads a conversion module.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : to_(to), from_(from) {}
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    ~Converter() {
+        if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+    }
+
+    bool convert(std::string_view in, std::string* out) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+            cd_ = iconv_open(to_, from_);
+            if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
+        }
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char* inPtr = const_cast<char*>(in.data());
+        std::size_t inLeft = in.size();
+        while (inLeft > 0) {
+            char buffer[256];
+            char* outPtr = buffer;
+            std::size_t outLeft = sizeof buffer;
+            const std::size_t done = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
+            out->append(buffer, static_cast<std::size_t>(outPtr - buffer));
+            if (done == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
+        }
+        char buffer[64];
+        char* outPtr = buffer;
+        std::size_t outLeft = sizeof buffer;
+        if (iconv(cd_, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+            return false;
+        }
+        out->append(buffer, static_cast<std::size_t>(outPtr - buffer));
+        return true;
+    }
+
+private:
+    const char* to_;
+    const char* from_;
+    iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
+};
+
+}  // namespace
+
+bool GbkToUtf8(std::string_view in, std::string* out) {
+    static Converter converter("UTF-8", "GBK");
+    return converter.convert(in, out);
+}
+
+bool Utf8ToGbk(std::string_view in, std::string* out) {
+    static Converter converter("GBK", "UTF-8");
+    return converter.convert(in, out);
+}
+
+}  // namespace kerbo::host
