@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,7 +81,7 @@ struct Server {
     Server() {
         directory.Enter();
         kerbo::host::SetLogSinkForTesting([](const std::string&) {});
-        kerbo::host::ScriptOptions options;
+        kerbo::hostsim::ScriptOptions options;
         options.name = "interface";
         options.publics = {kerbo::plugin::kInterfacePublic};
         for (int i = 0; i < kerbo::host::kNativeCount; ++i) {
@@ -90,7 +91,7 @@ struct Server {
         for (const kerbo::abi::NativeInfo* n = kerbo::plugin::CallbackNatives(); n->name; ++n) {
             options.nativeNames.push_back(n->name);
         }
-        script = std::make_unique<kerbo::host::Script>(options);
+        script = std::make_unique<kerbo::hostsim::Script>(options);
         for (int i = 0; i < kerbo::host::kNativeCount; ++i) {
             script->bindNative(kerbo::host::NativeName(static_cast<kerbo::host::NativeId>(i)),
                                NativeDoesNothing);
@@ -98,7 +99,7 @@ struct Server {
         script->bindNative("GetPlayerName", NativeGetPlayerName);
         script->bindNative("GetPlayerPos", NativeGetPlayerPos);
         script->bindNative("IsPlayerInRaceCheckpoint", NativeIsNotInCheckpoint);
-        kerbo::host::AmxExports = kerbo::host::AmxExportTable();
+        kerbo::host::AmxExports = kerbo::hostsim::AmxExportTable();
         kerbo::host::InterfaceScript = nullptr;
         kerbo::host::ResetNativeCache();
         kerbo::plugin::PluginAmxLoad(script->amx());
@@ -125,7 +126,7 @@ struct Server {
 
     kerbo::bench::ServerDirectory directory;
     SimulatedClock clock;
-    std::unique_ptr<kerbo::host::Script> script;
+    std::unique_ptr<kerbo::hostsim::Script> script;
 };
 
 Server& TheServer() {
@@ -218,7 +219,7 @@ void BM_Race_Finish(benchmark::State& state) {
     Server& server = TheServer();
     ResetWorld(kerbo::data::kPlayerSlotCount);
     kerbo::data::AppendTrack(MakeTrack("Short", 2));
-    kerbo::data::SaveTrack("Short");
+    if (!kerbo::data::SaveTrack("Short")) std::abort();
     std::vector<double> samples;
     for (auto _ : state) {
         state.PauseTiming();

@@ -8,8 +8,9 @@
 #include "data/paths.h"
 #include "data/settings.h"
 #include "host/log.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "platform/ini.h"
+#include "platform/path.h"
 
 namespace kerbo::data {
 namespace {
@@ -25,8 +26,7 @@ std::string NumberedKey(const char* word, std::uint32_t number) {
 
 // The track's name: the file name without directory and extension.
 std::string NameFromPath(const std::string& path) {
-    const std::size_t slash = path.find_last_of(platform::kPathSeparators);
-    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string file(platform::FileNameOf(path));
     const std::size_t dot = file.rfind('.');
     if (dot != std::string::npos) file.resize(dot);
     return file;
@@ -155,14 +155,28 @@ bool ReadLevels(const IniFile& file, const std::string& path, Track& track) {
     return true;
 }
 
+// The four numeric fields are the last four: a player's name may hold ','
+// and is everything before them.
+bool ReadTopEntry(std::string_view value, TopEntry& entry) {
+    std::string_view numbers[4];
+    for (int i = 3; i >= 0; --i) {
+        const std::size_t comma = value.rfind(',');
+        if (comma == std::string_view::npos) return false;
+        numbers[i] = value.substr(comma + 1);
+        value = value.substr(0, comma);
+    }
+    entry = {std::string(value), FieldToFloat(numbers[0]), FieldToInt(numbers[1]),
+             FieldToFloat(numbers[2]), FieldToInt(numbers[3])};
+    return true;
+}
+
 void ReadTopList(const IniFile& file, Track& track) {
     for (int place = 0; place < kTopListSize; ++place) {
         TopEntry& entry = track.topList[place];
         entry = EmptyTopEntry();
-        const Fields f(file.GetString("PlayerTopInfo", std::to_string(place + 1), "", kValueBuffer),
-                       ',');
-        if (f.count < 5) continue;
-        entry = {std::string(f.items[0]), f.Float(1), f.Int(2), f.Float(3), f.Int(4)};
+        const std::string value =
+            file.GetString("PlayerTopInfo", std::to_string(place + 1), "", kValueBuffer);
+        if (!ReadTopEntry(value, entry)) entry = EmptyTopEntry();
     }
 }
 
@@ -211,8 +225,13 @@ std::string TrackFilePath(std::string_view name) {
 bool ReadTrackFile(const std::string& path, Track& track) {
     track = Track{};
     std::string text;
-    // Fails for a missing file and for anything but a regular file.
-    if (!platform::ReadWholeFile(path, text)) return false;
+    // Fails for a missing file (silently) and for anything else that cannot
+    // be read as a regular file.
+    const platform::FileStatus status = platform::Files().ReadFile(path, text);
+    if (status == platform::FileStatus::kError) {
+        host::Log("    > Kerbo: Failed to read \"%s\", skipped.", path.c_str());
+    }
+    if (status != platform::FileStatus::kOk) return false;
     const IniFile file = IniFile::Parse(text);
     track.name = NameFromPath(path);
 

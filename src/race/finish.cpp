@@ -42,7 +42,7 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot, const data::Trac
     const float time =
         RaceTimeSeconds(event.startCounter, event.counterScratch, event.counterFrequency);
     AddSaturating(slot.FinishedCount, 1);
-    data::SaveProfile(playerid);
+    (void)data::SaveProfile(playerid);  // a failure is logged; the race goes on
 
     const std::string name = natives::PlayerName(playerid);
     const std::string trackName = track.name;  // the track may be saved (not moved) below
@@ -58,7 +58,7 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot, const data::Trac
         entry == -1 || slot.EventInfo[static_cast<std::size_t>(entry)].bestTime > time;
     if (event.level != -1) {
         AwardScore(playerid, event, record, entry, time);
-        data::SaveProfile(playerid);
+        (void)data::SaveProfile(playerid);  // a failure is logged; the race goes on
         natives::TextDrawShowForPlayer(playerid, event.resultText);
         const int others =
             static_cast<int>(std::count_if(event.participants.begin(), event.participants.end(),
@@ -67,7 +67,7 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot, const data::Trac
     } else if (record) {
         natives::SendClientMessage(playerid, "{00EEEE} [赛车] 恭喜您打破了您原有的记录.");
         RecordPersonalBest(playerid, entry, trackName, time);
-        data::SaveProfile(playerid);
+        (void)data::SaveProfile(playerid);  // a failure is logged; the race goes on
     }
     InsertTopEntry(event, playerid, name, time);
 

@@ -151,7 +151,7 @@ void InsertTopEntry(Event& event, int playerid, const std::string& name, float t
     if (place < 0) return;
 
     if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) AddSaturating(slot->TopRanks, 1);
-    data::SaveProfile(playerid);
+    (void)data::SaveProfile(playerid);  // a failure is logged; the race goes on
     natives::SendClientMessageToAll(
         FormatText("{00EEEE} [赛车] 恭喜 %s 登上了 %s 排行榜, 在排行榜上的位置: No.%d",
                    name.c_str(), track->name.c_str(), place + 1)
@@ -169,7 +169,7 @@ void InsertTopEntry(Event& event, int playerid, const std::string& name, float t
     float health = 0.0f;
     if (natives::GetVehicleHealth(vehicle, health) == 0 || !std::isfinite(health)) health = 0.0f;
     entry.vehicleHealth = health;
-    data::SaveTrack(track->name);
+    (void)data::SaveTrack(track->name);  // a failure is logged; the race goes on
 }
 
 void ApplyFailedScoreFix(int playerid, const data::Track& track) {
@@ -181,7 +181,7 @@ void ApplyFailedScoreFix(int playerid, const data::Track& track) {
         AddSaturating(slot->RankedScore, fix);
         AddSaturating(slot->TotalScore, fix);
     }
-    data::SaveProfile(playerid);
+    (void)data::SaveProfile(playerid);  // a failure is logged; the race goes on
 }
 
 }  // namespace kerbo::race

@@ -15,7 +15,7 @@
 #
 # Environment (set by the Windows build's tests):
 #   KERBO_E2E_LAUNCHER  a program that runs the host (wine)
-#   KERBO_E2E_PATHS     "windows": the plugin prints paths below scriptfiles
+#   KERBO_E2E_SYSTEM    "windows": the plugin prints paths below scriptfiles
 #                       with backslashes, so NAME.expected (the Linux form,
 #                       shared by both builds) is compared with every "/" in
 #                       such a path turned into one
@@ -40,7 +40,7 @@ launcher=()
 "${launcher[@]}" "$host" --dir "$work" --plugin "$plugin" "$scenario" \
   > "$work.out" 2> "$work.err" < /dev/null || status=$?
 expected=$base.expected
-if [ "${KERBO_E2E_PATHS:-}" = windows ]; then
+if [ "${KERBO_E2E_SYSTEM:-}" = windows ]; then
   # In the transcript a backslash shows escaped, as \\.
   LC_ALL=C sed -E -e ':again' -e 's#(scriptfiles[^/" ]*)/#\1\\\\#' -e 't again' \
     "$base.expected" > "$work.expected"
@@ -65,9 +65,12 @@ fi
 if [ -d "$base.after" ]; then
   while IFS= read -r -d '' f; do
     rel=${f#"$base.after/"}
-    if [ ! -f "$work/$rel" ] || ! mask "$work/$rel" | cmp -s "$f" -; then
+    at=$rel
+    # Windows keeps file names in Unicode: a GBK name shows as UTF-8 on disk.
+    if [ "${KERBO_E2E_SYSTEM:-}" = windows ]; then at=$(printf '%s' "$rel" | iconv -f GBK -t UTF-8); fi
+    if [ ! -f "$work/$at" ] || ! mask "$work/$at" | cmp -s "$f" -; then
       echo "file $rel differs:"
-      mask "$work/$rel" | diff -u "$f" - || true
+      mask "$work/$at" | diff -u "$f" - || true
       failed=1
     fi
   done < <(find "$base.after" -type f -print0)

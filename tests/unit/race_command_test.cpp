@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -38,11 +37,7 @@ protected:
         UseLevels(3);
         data::AppendTrack(TwoCheckpointTrack("Foo"));
         seen.clear();
-        pvars_.clear();
-        connected_.clear();
-        names_.clear();
-        server_ = std::make_unique<FakeServer>();
-        AnswerPlayerQueries();
+        server_ = std::make_unique<FakeServer>(std::vector<std::string>{}, 0);
         RecordWhatPlayersSee();
         for (int id : {1, 2, 3}) Connect(id);
     }
@@ -65,17 +60,34 @@ protected:
     }
 
     void Connect(int id) {
-        connected_.insert(id);
-        names_[id] = std::string("P") + std::to_string(id);
-        pvars_[{id, "Kerbo_PlayerLogged"}] = 1;
+        FakeServer::Connect(id, std::string("P") + std::to_string(id));
+        SetPVar(id, "Kerbo_PlayerLogged", 1);
     }
-    void SetPVar(int id, const char* name, int value) { pvars_[{id, name}] = value; }
+    void SetPVar(int id, const char* name, int value) {
+        hostsim::PlayerSlot(id).pvars[name] = value;
+    }
     int PVar(int id, const char* name) {
-        auto it = pvars_.find({id, name});
-        return it == pvars_.end() ? 0 : it->second;
+        const auto& pvars = hostsim::PlayerSlot(id).pvars;
+        auto it = pvars.find(name);
+        return it == pvars.end() ? 0 : it->second;
+    }
+    // The per-player variables of the first players, by (id, name).
+    static std::map<std::pair<int, std::string>, int> PVars() {
+        std::map<std::pair<int, std::string>, int> all;
+        for (int id = 0; id < 8; ++id) {
+            for (const auto& [name, value] : hostsim::PlayerSlot(id).pvars) all[{id, name}] = value;
+        }
+        return all;
     }
 
-    int Run(int id, const std::string& text) { return RaceCommand(id, text.c_str()); }
+    // The internal leave words come from their callers, as in the plugin.
+    int Run(int id, const std::string& text) {
+        if (text == "/r leave_cause_of_death_or_disconnect") {
+            return commands::LeaveCommandOfDeathOrDisconnect(id);
+        }
+        if (text == "/r leave_cause_of_admin") return commands::LeaveCommandOfAdmin(id);
+        return RaceCommand(id, text.c_str());
+    }
     // Runs set-up commands and forgets what they showed.
     void Given(int id, const std::string& text) {
         ASSERT_EQ(Run(id, text), 1);
@@ -106,7 +118,7 @@ protected:
             events.push_back(race::EventOfPlayer(id));
             buildModes.push_back(Slot(id).buildMode);
         }
-        return {participants, flags, events, buildModes, pvars_, host::maintenanceMode};
+        return {participants, flags, events, buildModes, PVars(), host::maintenanceMode};
     }
 
     // What players saw: "chat ID TEXT", "chat all TEXT", "dialog ID DIALOGID STYLE INFO|B1|B2".
@@ -114,47 +126,22 @@ protected:
     std::unique_ptr<FakeServer> server_;
 
 private:
-    void AnswerPlayerQueries() {
-        server_->OnNative(NativeId::GetPVarInt, [this](abi::Amx* amx, const cell* params) {
-            return PVar(params[1], FakeServer::TextAt(amx, params[2]).c_str());
-        });
-        server_->OnNative(NativeId::SetPVarInt, [this](abi::Amx* amx, const cell* params) {
-            pvars_[{params[1], FakeServer::TextAt(amx, params[2])}] = params[3];
-            return 1;
-        });
-        server_->OnNative(NativeId::IsPlayerConnected, [this](abi::Amx*, const cell* params) {
-            return connected_.count(params[1]) ? 1 : 0;
-        });
-        server_->OnNative(NativeId::GetPlayerName, [this](abi::Amx* amx, const cell* params) {
-            cell* phys = nullptr;
-            host::amx_GetAddr(amx, params[2], &phys);
-            host::amx_SetString(phys, names_[params[1]].c_str(), 0, 0, params[3]);
-            return 1;
-        });
-    }
+    // The world's natives act; this sees what they are asked to show.
     void RecordWhatPlayersSee() {
-        server_->OnNative(NativeId::SendClientMessage, [this](abi::Amx* amx, const cell* params) {
-            seen.push_back("chat " + std::to_string(params[1]) + " " +
-                           FakeServer::TextAt(amx, params[3]));
-            return 1;
-        });
-        server_->OnNative(NativeId::SendClientMessageToAll,
-                          [this](abi::Amx* amx, const cell* params) {
-                              seen.push_back("chat all " + FakeServer::TextAt(amx, params[2]));
-                              return 1;
-                          });
-        server_->OnNative(NativeId::ShowPlayerDialog, [this](abi::Amx* amx, const cell* params) {
-            seen.push_back(
-                "dialog " + std::to_string(params[1]) + " " + std::to_string(params[2]) + " " +
-                std::to_string(params[3]) + " " + FakeServer::TextAt(amx, params[5]) + "|" +
-                FakeServer::TextAt(amx, params[6]) + "|" + FakeServer::TextAt(amx, params[7]));
-            return 1;
+        server_->Observe([this](NativeId id, abi::Amx* amx, const cell* params) {
+            if (id == NativeId::SendClientMessage) {
+                seen.push_back("chat " + std::to_string(params[1]) + " " +
+                               FakeServer::TextAt(amx, params[3]));
+            } else if (id == NativeId::SendClientMessageToAll) {
+                seen.push_back("chat all " + FakeServer::TextAt(amx, params[2]));
+            } else if (id == NativeId::ShowPlayerDialog) {
+                seen.push_back(
+                    "dialog " + std::to_string(params[1]) + " " + std::to_string(params[2]) + " " +
+                    std::to_string(params[3]) + " " + FakeServer::TextAt(amx, params[5]) + "|" +
+                    FakeServer::TextAt(amx, params[6]) + "|" + FakeServer::TextAt(amx, params[7]));
+            }
         });
     }
-
-    std::map<std::pair<int, std::string>, int> pvars_;
-    std::set<int> connected_;
-    std::map<int, std::string> names_;
 };
 
 // The state player 1 is in before the refused command.
@@ -433,6 +420,31 @@ TEST_F(RaceCommandTest, IdsBeyondTheSlotTableAreOfflineWithoutAsking) {
     EXPECT_EQ(seen.back(), "chat 1 {00EEEE} [赛车] 指定玩家不在线!");
 }
 
+// Typed by a player, the internal leave words are unknown words: a creator
+// cannot leave the others in an event nobody can start, nor skip the
+// countdown refusal.
+TEST_F(RaceCommandTest, TypedInternalLeaveWordsAreUnknownWords) {
+    for (int gameMaster : {0, 1}) {
+        for (const char* text :
+             {"/r leave_cause_of_admin", "/r leave_cause_of_death_or_disconnect"}) {
+            SCOPED_TRACE(std::string(text) + (gameMaster ? " by a GM" : ""));
+            TearDown();
+            SetUp();
+            Given(1, "/r start Foo 0");
+            Given(2, "/r join 1");
+            MarkCountingDown(EventOf(1));
+            SetPVar(1, "Kerbo_PlayerGameMaster", gameMaster);
+            Forget();
+            EXPECT_EQ(RaceCommand(1, text), 1);
+            EXPECT_EQ(seen, std::vector<std::string>{
+                                gameMaster ? "chat 1 {00EEEE} [赛车] 您输入的命令不存在, 请输入 /r "
+                                             "help 查看赛车系统帮助."
+                                           : "chat 1 {00EEEE} [赛车] 您不是GM!"});
+            EXPECT_EQ(EventOf(1)->participants, (std::vector<int>{1, 2}));
+        }
+    }
+}
+
 TEST_F(RaceCommandTest, AJoinerLeavingLeavesTheEventToTheOthers) {
     Given(1, "/r start Foo 0");
     Given(2, "/r join 1");
@@ -537,7 +549,8 @@ TEST(IsNumberTextTest, DigitsWithAtMostOnePointAfterAnAllowedSign) {
         {"-", true, false},      {"", false, false},    {"", true, false},
         {"1.2.3", false, false}, {"+4", true, false},   {"1e5", false, false},
         {"--1", true, false},    {"1-", true, false},   {" 1", false, false},
-        {".", false, true},      {"12a", false, false}, {"99999999999", false, true},
+        {".", false, false},     {"12a", false, false}, {"99999999999", false, true},
+        {"-.", true, false},  // a number needs a digit: "/r join ." is no player 0
     };
     for (const Case& c : cases) {
         EXPECT_EQ(commands::IsNumberText(c.text, c.allowNegative), c.expected)

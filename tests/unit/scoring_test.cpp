@@ -118,12 +118,8 @@ TEST_F(ScoringTest, InsertingShiftsThePlacesDownAndStoresTheFinishersVehicle) {
             track.topList[i] = {"N" + std::to_string(i + 1), 10.0f * (i + 1), 400, 1000.0f, 0};
         }
         race::Event& event = MakeEvent(AddTrack(track), -1, {1});
-        vehicleOf.clear();
-        if (c.inVehicle) {
-            vehicleOf[1] = 12;
-            modelOf[12] = 411;
-            healthOf[12] = 875.5f;
-        }
+        OnFoot(1);
+        if (c.inVehicle) Drive(1, 12, 411, 875.5f);
         race::InsertTopEntry(event, 1, "P1", 30.0f);
 
         const auto& list = data::TrackAt(event.trackIndex)->topList;
@@ -185,7 +181,7 @@ TEST_F(ScoringTest, AFinishCountsAtALevelTheProfileHadNoCounterFor) {
     EXPECT_THAT(Slot(1).TrackTotalRanks, ElementsAre(4, 0, 1));
     EXPECT_THAT(Slot(1).TrackRankedRanks, ElementsAre(0, 0, 1));
     EXPECT_EQ(race::rating(1), 2);  // 10 points over five finishes
-    data::SaveProfile(1);
+    EXPECT_TRUE(data::SaveProfile(1));
     EXPECT_NE(ReadFile("scriptfiles/Kerbo/Players/P1.ini").find("TrackTotalRanks=4,0,1"),
               std::string::npos);
 }

@@ -31,15 +31,15 @@ int UsageError(const std::string& message) {
 }
 
 std::string DefaultPluginPath() {
-    const std::string self = kerbo::host::ExecutableDirectory();
-    if (self.empty()) return std::filesystem::absolute(kerbo::host::kPluginFileName).string();
-    return (std::filesystem::path(self) / kerbo::host::kPluginFileName).string();
+    const std::string self = kerbo::hostsim::ExecutableDirectory();
+    if (self.empty()) return std::filesystem::absolute(kerbo::hostsim::kPluginFileName).string();
+    return (std::filesystem::path(self) / kerbo::hostsim::kPluginFileName).string();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    kerbo::host::UseBinaryStandardStreams();
+    kerbo::hostsim::UseBinaryStandardStreams();
     std::string dir = ".";
     std::string plugin;
     std::string scenario = "-";
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
         scenarioGiven = true;
     }
 
-    kerbo::host::RunOptions options;
+    kerbo::hostsim::RunOptions options;
     // Relative paths are taken from where kerbo-host was started, before it
     // enters the server directory.
     options.pluginPath =
@@ -81,10 +81,10 @@ int main(int argc, char** argv) {
         if (!file) return UsageError("cannot read " + scenario + ": " + std::strerror(errno));
         in = &file;
     } else {
-        options.interactive = kerbo::host::StandardInputIsTerminal();
+        options.interactive = kerbo::hostsim::StandardInputIsTerminal();
     }
-    if (!kerbo::host::EnterDirectory(dir)) {
+    if (!kerbo::hostsim::EnterDirectory(dir)) {
         return UsageError("cannot enter " + dir + ": " + std::strerror(errno));
     }
-    return kerbo::host::RunScenario(*in, options);
+    return kerbo::hostsim::RunScenario(*in, options);
 }

@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 
 const char* const kPluginFileName = "kerbo.so";
 
@@ -16,4 +16,4 @@ void* ModuleSymbol(void* module, const char* name) { return dlsym(module, name);
 
 void CloseModuleLibrary(void* module) { dlclose(module); }
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim

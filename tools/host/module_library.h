@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 
 // The module's file name as the server's build of this system expects it.
 extern const char* const kPluginFileName;
@@ -14,4 +14,4 @@ void* OpenModuleLibrary(const std::string& path, std::string* error);
 void* ModuleSymbol(void* module, const char* name);
 void CloseModuleLibrary(void* module);
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim

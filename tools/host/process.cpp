@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 
 std::string ExecutableDirectory() {
     std::error_code error;
@@ -19,4 +19,4 @@ bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
 
 bool EnterDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim

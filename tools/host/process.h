@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 
 // The directory of the running kerbo-host, or "" when unknown.
 std::string ExecutableDirectory();
@@ -14,4 +14,4 @@ bool StandardInputIsTerminal();
 // chdir; false with errno set on failure.
 bool EnterDirectory(const std::string& path);
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim

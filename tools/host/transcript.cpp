@@ -1,13 +1,16 @@
 #include "transcript.h"
 
 #include <cstdio>
+#include <functional>
+#include <utility>
 
-#include "text_codec.h"
+#include "gbk_utf8.h"
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 namespace {
 
 std::vector<std::vector<std::string>> captures;
+std::function<void(std::string)> sink;  // instead of standard output
 
 void AppendByteEscape(std::string* out, unsigned char byte) {
     char buffer[8];
@@ -56,9 +59,15 @@ void Emit(std::string line) {
         captures.back().push_back(std::move(line));
         return;
     }
+    if (sink) {
+        sink(std::move(line));
+        return;
+    }
     line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
+
+void SetTranscriptSink(std::function<void(std::string)> lines) { sink = std::move(lines); }
 
 void BeginCapture() { captures.emplace_back(); }
 
@@ -83,13 +92,8 @@ std::string EscapeGbk(std::string_view gbk) {
         }
         // A GBK character is a lead byte and one trail byte; one that does not
         // convert shows its lead byte, and the next byte starts afresh.
-        std::string utf8;
-        const bool lead = byte >= 0x81 && byte <= 0xFE && i + 1 < gbk.size();
-        const auto trail = lead ? static_cast<unsigned char>(gbk[i + 1]) : 0;
-        if (lead && trail >= 0x40 && trail != 0x7F && trail != 0xFF &&
-            GbkToUtf8(gbk.substr(i, 2), &utf8)) {
-            out.append(utf8);
-            i += 2;
+        if (const std::size_t used = gbk::AppendDoubleByteAsUtf8(gbk.substr(i), &out)) {
+            i += used;
         } else {
             AppendByteEscape(&out, byte);
             ++i;
@@ -111,7 +115,7 @@ bool ScenarioTextToGbk(std::string_view text, std::string* gbk) {
             gbk->append(piece);
             return true;
         }
-        return Utf8ToGbk(piece, gbk);
+        return gbk::FromUtf8(piece, gbk);
     };
     std::size_t i = 0;
     while (i < text.size()) {
@@ -142,4 +146,4 @@ std::string FormatHex(abi::cell value) {
     return buffer;
 }
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim

@@ -3,7 +3,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 
 const char* const kPluginFileName = "kerbo.dll";
 
@@ -21,4 +21,4 @@ void* ModuleSymbol(void* module, const char* name) {
 
 void CloseModuleLibrary(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim

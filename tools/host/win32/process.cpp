@@ -10,7 +10,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 
 std::string ExecutableDirectory() {
     char path[MAX_PATH];
@@ -31,4 +31,4 @@ bool StandardInputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 
 bool EnterDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim
