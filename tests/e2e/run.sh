@@ -12,13 +12,23 @@
 #                  on every file checked against NAME.after/ before comparing:
 #                  it masks what real time decides (race times), so the
 #                  expected files hold the masked text
+#   NAME.crash     the scenario faults on purpose: kerbo-host runs from a
+#                  copy in the server directory (its Dump/ is the test's
+#                  own), with the sanitizers' fault handlers and leak check
+#                  off (a real server has neither; abandoned guarded work
+#                  leaks by design), and check_crash.sh checks crash.report
+#                  and the dumps against NAME.crash (and NAME.report32 /
+#                  NAME.report64, the masked report of that build)
 #
 # Environment (set by the Windows build's tests):
 #   KERBO_E2E_LAUNCHER  a program that runs the host (wine)
 #   KERBO_E2E_SYSTEM    "windows": the plugin prints paths below scriptfiles
 #                       with backslashes, so NAME.expected (the Linux form,
 #                       shared by both builds) is compared with every "/" in
-#                       such a path turned into one
+#                       such a path turned into one; a process ended by an
+#                       unhandled exception exits with the code's low byte,
+#                       compared as the Linux status of the same fault
+#                       (128 + the signal)
 set -uo pipefail
 host=$1 plugin=$2 scenario=$3
 dir=$(dirname "$scenario")
@@ -32,6 +42,12 @@ if [ -f "$base.fixture" ]; then
 fi
 if [ -d "$base.before" ]; then
   cp -R "$base.before/." "$work/"
+fi
+
+if [ -f "$base.crash" ]; then
+  cp "$host" "$work/$(basename "$host")"
+  host=$work/$(basename "$host")
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:detect_leaks=0"
 fi
 
 status=0
@@ -48,6 +64,12 @@ if [ "${KERBO_E2E_SYSTEM:-}" = windows ]; then
 fi
 expected_status=0
 [ -f "$base.status" ] && expected_status=$(tr -d '[:space:]' < "$base.status")
+if [ "${KERBO_E2E_SYSTEM:-}" = windows ]; then
+  case $status in
+    5) status=139 ;;   # C0000005 access violation: SIGSEGV
+    148) status=136 ;; # C0000094 integer division by zero: SIGFPE
+  esac
+fi
 
 sed -E 's/Build: [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}/Build: DATE TIME/' \
   "$work.out" > "$work.norm"
@@ -74,6 +96,9 @@ if [ -d "$base.after" ]; then
       failed=1
     fi
   done < <(find "$base.after" -type f -print0)
+fi
+if [ -f "$base.crash" ] && ! "$dir/check_crash.sh" "$work" "$base" "$plugin"; then
+  failed=1
 fi
 if [ "$failed" != 0 ]; then
   echo "--- stderr:"; cat "$work.err"

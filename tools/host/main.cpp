@@ -40,6 +40,7 @@ std::string DefaultPluginPath() {
 
 int main(int argc, char** argv) {
     kerbo::hostsim::UseBinaryStandardStreams();
+    kerbo::hostsim::InstallServerFaultHandling();
     std::string dir = ".";
     std::string plugin;
     std::string scenario = "-";

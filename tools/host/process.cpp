@@ -15,6 +15,8 @@ std::string ExecutableDirectory() {
 
 void UseBinaryStandardStreams() {}
 
+void InstallServerFaultHandling() {}
+
 bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
 
 bool EnterDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }

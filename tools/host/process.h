@@ -11,6 +11,11 @@ std::string ExecutableDirectory();
 // on Windows).
 void UseBinaryStandardStreams();
 bool StandardInputIsTerminal();
+// Stands in for the server's own last-chance fault handling: on Windows an
+// unhandled-exception filter, installed before the plugin's, whose verdict
+// is "execute handler" (so a guarded fault is handled and any other ends the
+// process); on Linux the default action of the fault signals.
+void InstallServerFaultHandling();
 // chdir; false with errno set on failure.
 bool EnterDirectory(const std::string& path);
 

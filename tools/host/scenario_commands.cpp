@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fault_injection.h"
 #include "interface_script.h"
 #include "plugin_loader.h"
 #include "race_timing.h"
@@ -377,6 +378,11 @@ Action CommandTable::parse(const Line& line, bool* needsStart) {
         return [ms] { Wait(ms); };
     }
     if (command == "check") return parseCheck(line);
+    if (command == "fault" || command == "crash") {
+        std::vector<std::string_view> words;
+        for (std::size_t i = 0; i < line.size(); ++i) words.push_back(line.word(i));
+        return ParseFaultCommand(words);
+    }
     return parsePlayerCommand(line);
 }
 

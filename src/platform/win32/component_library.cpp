@@ -1,8 +1,11 @@
 #include "platform/component_library.h"
 
+// windows.h before the headers that need it.
+// clang-format off
 #define WIN32_LEAN_AND_MEAN
-#include <objbase.h>
 #include <windows.h>
+#include <objbase.h>
+// clang-format on
 
 namespace kerbo::platform {
 

@@ -1,9 +1,12 @@
 // Event identities from the component library's GUID generator.
 #include "platform/guid.h"
 
+// windows.h before the headers that need it.
+// clang-format off
 #define WIN32_LEAN_AND_MEAN
-#include <objbase.h>
 #include <windows.h>
+#include <objbase.h>
+// clang-format on
 
 #include <cstdio>
 #include <cstring>

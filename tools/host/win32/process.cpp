@@ -27,6 +27,17 @@ void UseBinaryStandardStreams() {
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
+namespace {
+
+LONG WINAPI ServerFaultFilter(EXCEPTION_POINTERS*) {
+    std::fflush(stdout);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+}  // namespace
+
+void InstallServerFaultHandling() { SetUnhandledExceptionFilter(ServerFaultFilter); }
+
 bool StandardInputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 
 bool EnterDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
