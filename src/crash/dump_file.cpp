@@ -1,10 +1,9 @@
 #include "crash/dump_file.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/minidump_writer.h"
 #include "platform/module_lookup.h"
+#include "platform/path.h"
+#include "platform/safe_file.h"
 #include "platform/safe_format.h"
 
 namespace kerbo::crash {
@@ -24,7 +23,7 @@ void DumpDirectoryFor(const char* executablePath, char* out, std::size_t size) {
     platform::SafeCopy(directory, keep < sizeof directory ? keep : sizeof directory,
                        executablePath);
     if (directoryLength == 0) directory[0] = '.', directory[1] = '\0';
-    platform::SafeFormat(out, size, "%s/Dump", directory);
+    platform::SafeFormat(out, size, "%s" KERBO_PATH_SEPARATOR "Dump", directory);
 }
 
 void DumpFileName(const platform::LocalTime& t, int counter, char* out, std::size_t size) {
@@ -50,13 +49,13 @@ void SetDumpDirectoryForTesting(const char* directory) {
 
 bool WriteDumpInto(const char* directory, const platform::FaultEvent& fault,
                    const platform::LocalTime& time) {
-    mkdir(directory, 0755);
+    platform::SafeMakeDirectory(directory);
     for (int counter = 1; counter <= kMaxCounter; ++counter) {
         char name[64];
         DumpFileName(time, counter, name, sizeof name);
         char path[platform::kModulePathSize + 80];
-        platform::SafeFormat(path, sizeof path, "%s/%s", directory, name);
-        if (access(path, F_OK) == 0) continue;
+        platform::SafeFormat(path, sizeof path, "%s" KERBO_PATH_SEPARATOR "%s", directory, name);
+        if (platform::SafePathExists(path)) continue;
         return platform::WriteMinidump(path, fault);
     }
     return false;

@@ -1,7 +1,8 @@
-// Where a fault's minidump goes: "Dump/crash.YYYYMDHMS.dmp" next to the
-// executable, the date's numbers without leading zeros. Those names can
-// repeat (two faults in one second; 1 November 11:11:11 and 11 January
-// 11:11:11), so a name already taken gets a counter: crash.N.2.dmp, ...
+// Where a fault's minidump goes: "Dump/crash.YYYYMDHMS.dmp" (with the
+// platform's separator) next to the executable, the date's numbers without
+// leading zeros. Those names can repeat (two faults in one second; 1 November
+// 11:11:11 and 11 January 11:11:11), so a name already taken gets a counter:
+// crash.N.2.dmp, ...
 #pragma once
 
 #include <cstddef>

@@ -1,34 +1,28 @@
 #include "platform/clock.h"
 
-#include <time.h>
+#include "platform/system_clock.h"
 
 namespace kerbo::platform {
 namespace {
 
-class MonotonicClock : public ClockSource {
-public:
-    std::int64_t Counter() override {
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-    }
-    std::int64_t Frequency() override { return 1'000'000'000; }
-};
+// nullptr: the system clock. Not &SystemClock() here, so that no static
+// initialiser elsewhere can see the pointer before it is set.
+ClockSource* replacedClock = nullptr;
 
-MonotonicClock systemClock;
-ClockSource* activeClock = &systemClock;
+ClockSource& ActiveClock() { return replacedClock != nullptr ? *replacedClock : SystemClock(); }
 
 }  // namespace
 
-std::int64_t CounterNow() { return activeClock->Counter(); }
-std::int64_t CounterFrequency() { return activeClock->Frequency(); }
+std::int64_t CounterNow() { return ActiveClock().Counter(); }
+std::int64_t CounterFrequency() { return ActiveClock().Frequency(); }
 
 std::int64_t NowMilliseconds() {
-    const std::int64_t counter = activeClock->Counter();
-    const std::int64_t frequency = activeClock->Frequency();
+    ClockSource& clock = ActiveClock();
+    const std::int64_t counter = clock.Counter();
+    const std::int64_t frequency = clock.Frequency();
     return counter / frequency * 1000 + counter % frequency * 1000 / frequency;
 }
 
-void SetClockSource(ClockSource* source) { activeClock = source ? source : &systemClock; }
+void SetClockSource(ClockSource* source) { replacedClock = source; }
 
 }  // namespace kerbo::platform

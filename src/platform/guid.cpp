@@ -1,20 +1,9 @@
+// GuidText; CreateGuid is the platform's (create_guid.cpp).
 #include "platform/guid.h"
-
-#include <sys/random.h>
 
 #include <cstdio>
 
 namespace kerbo::platform {
-
-Guid CreateGuid() {
-    Guid guid;
-    std::size_t filled = 0;
-    while (filled < guid.bytes.size()) {
-        const ssize_t got = getrandom(guid.bytes.data() + filled, guid.bytes.size() - filled, 0);
-        if (got > 0) filled += static_cast<std::size_t>(got);
-    }
-    return guid;
-}
 
 std::string GuidText(const Guid& g) {
     char text[40];

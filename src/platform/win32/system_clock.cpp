@@ -1,5 +1,5 @@
 // The performance counter, the high-resolution clock of Windows.
-#include "platform/clock.h"
+#include "platform/system_clock.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -25,20 +25,11 @@ public:
     }
 };
 
-PerformanceCounterClock systemClock;
-ClockSource* activeClock = &systemClock;
-
 }  // namespace
 
-std::int64_t CounterNow() { return activeClock->Counter(); }
-std::int64_t CounterFrequency() { return activeClock->Frequency(); }
-
-std::int64_t NowMilliseconds() {
-    const std::int64_t counter = activeClock->Counter();
-    const std::int64_t frequency = activeClock->Frequency();
-    return counter / frequency * 1000 + counter % frequency * 1000 / frequency;
+ClockSource& SystemClock() {
+    static PerformanceCounterClock clock;
+    return clock;
 }
-
-void SetClockSource(ClockSource* source) { activeClock = source ? source : &systemClock; }
 
 }  // namespace kerbo::platform

@@ -1,4 +1,4 @@
-// Event identities from the component library's GUID generator.
+// CreateGuid from the component library's GUID generator.
 #include "platform/guid.h"
 
 // windows.h before the headers that need it.
@@ -8,7 +8,6 @@
 #include <objbase.h>
 // clang-format on
 
-#include <cstdio>
 #include <cstring>
 
 namespace kerbo::platform {
@@ -29,16 +28,6 @@ Guid CreateGuid() {
     guid.bytes[7] = static_cast<std::uint8_t>(created.Data3);
     std::memcpy(guid.bytes.data() + 8, created.Data4, sizeof created.Data4);
     return guid;
-}
-
-std::string GuidText(const Guid& g) {
-    char text[40];
-    std::snprintf(text, sizeof text,
-                  "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  g.bytes[0], g.bytes[1], g.bytes[2], g.bytes[3], g.bytes[4], g.bytes[5],
-                  g.bytes[6], g.bytes[7], g.bytes[8], g.bytes[9], g.bytes[10], g.bytes[11],
-                  g.bytes[12], g.bytes[13], g.bytes[14], g.bytes[15]);
-    return text;
 }
 
 }  // namespace kerbo::platform
