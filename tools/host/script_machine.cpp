@@ -42,6 +42,15 @@ struct Machine {
     std::vector<HeapEvent> heapLog;
     int heapLimitCells = INT_MAX;
 
+    // The log keeps the latest events only: a long run must not grow the
+    // host (and stall on reallocations) while it measures the plugin.
+    void record(const HeapEvent& event) {
+        if (heapLog.size() >= kHeapLogLimit) {
+            heapLog.erase(heapLog.begin(), heapLog.begin() + kHeapLogLimit / 2);
+        }
+        heapLog.push_back(event);
+    }
+
     unsigned char* base() { return reinterpret_cast<unsigned char*>(image.data()); }
     const AmxHeader& header() const { return *reinterpret_cast<const AmxHeader*>(image.data()); }
     unsigned char* data() { return base() + header().dat; }
@@ -171,7 +180,7 @@ int Allot(Amx* amx, int cells, cell* amxAddr, cell** physAddr) {
         event.succeeded = true;
         amx->hea = static_cast<cell>(newHea);
     }
-    m->heapLog.push_back(event);
+    m->record(event);
     return error;
 }
 
@@ -188,7 +197,7 @@ int Release(Amx* amx, cell amxAddr) {
             amx->hea = amxAddr;
         }
     }
-    m->heapLog.push_back(event);
+    m->record(event);
     return valid ? abi::kAmxErrNone : abi::kAmxErrParams;
 }
 
