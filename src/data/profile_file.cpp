@@ -1,6 +1,7 @@
 #include "data/profile_file.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "data/ini_lists.h"
 #include "data/paths.h"
@@ -92,7 +93,7 @@ std::string ProfilePath(std::string_view playerName) {
 bool ReadProfileFile(const std::string& path, PlayerSlot& slot) {
     std::string text;
     if (!platform::ReadWholeFile(path, text)) return false;
-    const IniFile file = IniFile::Parse(text);
+    const IniFile file = IniFile::ParseOwned(std::move(text));
 
     slot.version = file.GetInt("FileInfo", "Version", 0);
     if (slot.version > kProfileVersion) {

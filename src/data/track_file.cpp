@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "data/ini_lists.h"
 #include "data/paths.h"
@@ -33,21 +36,62 @@ std::string NameFromPath(const std::string& path) {
 }
 
 // The fields of a list value that a reader looks at; further ones are
-// ignored.
+// ignored. The items point into the value, owned or viewed.
 struct Fields {
     static constexpr std::size_t kMax = 8;
-    std::string value;
+    std::string owned;
     std::string_view items[kMax];
     std::size_t count = 0;
 
-    Fields(std::string text, char separator) : value(std::move(text)) {
-        count = SplitFields(value, separator, items, kMax);
+    Fields(std::string text, char separator) : owned(std::move(text)) {
+        count = SplitFields(owned, separator, items, kMax);
     }
-    Fields(const Fields&) = delete;  // the items point into value
+    Fields(std::string_view view, char separator) {
+        count = SplitFields(view, separator, items, kMax);
+    }
+    Fields(const Fields&) = delete;
     Fields& operator=(const Fields&) = delete;
     float Float(std::size_t i) const { return FieldToFloat(items[i]); }
     std::int32_t Int(std::size_t i) const { return FieldToInt(items[i]); }
 };
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The number n when `name` is word + n as NumberedKey writes it (the word
+// in any ASCII case, n in decimal without leading zeros), else 0.
+std::uint64_t KeyNumber(std::string_view name, std::string_view word) {
+    if (name.size() <= word.size() || name.size() > word.size() + 10) return 0;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (FoldAscii(name[i]) != FoldAscii(word[i])) return 0;
+    }
+    if (name[word.size()] == '0') return 0;
+    std::uint64_t number = 0;
+    for (std::size_t i = word.size(); i < name.size(); ++i) {
+        if (!IsDigit(name[i])) return 0;
+        number = number * 10 + static_cast<std::uint64_t>(name[i] - '0');
+    }
+    return number;
+}
+
+// The values of word1 .. word`last`, in one pass over the section, when the
+// section holds them in this order (repeats of a name already taken and
+// other keys may come between): then each is the value a lookup of its
+// name reads. False otherwise (missing, out of order, or too long for the
+// reader's buffer), and the reader looks each up instead.
+bool ValuesInOrder(const IniFile& file, const char* section, std::string_view word,
+                   std::uint64_t last, std::vector<std::string_view>& values) {
+    values.clear();
+    if (last == 0) return true;
+    for (const IniFile::KeyValue& key : file.SectionKeys(section)) {
+        const std::uint64_t number = KeyNumber(key.name, word);
+        if (number == 0 || number <= values.size()) continue;
+        if (number != values.size() + 1 || key.value.size() >= kValueBuffer) return false;
+        values.push_back(key.value);
+        if (values.size() == last) return true;
+    }
+    return false;
+}
 
 // Walks the numbered keys 1 .. count and appends every usable one. Every
 // usable key takes at least one byte of the file, so a count beyond the
@@ -58,6 +102,13 @@ std::uint32_t ReadNumberedLines(const IniFile& file, const char* section, const 
                                 std::uint32_t count, std::uint64_t keyBound, Parse parse) {
     const std::uint64_t last = std::min<std::uint64_t>(count, keyBound);
     std::uint32_t appended = 0;
+    std::vector<std::string_view> values;
+    if (ValuesInOrder(file, section, word, last, values)) {
+        for (std::string_view value : values) {
+            if (parse(Fields(value, ','))) ++appended;
+        }
+        return appended;
+    }
     for (std::uint32_t i = 1; i <= last; ++i) {
         const Fields fields(file.GetString(section, NumberedKey(word, i), "", kValueBuffer), ',');
         if (parse(fields)) ++appended;
@@ -155,14 +206,26 @@ bool ReadLevels(const IniFile& file, const std::string& path, Track& track) {
     return true;
 }
 
+void ReadTopEntry(const Fields& f, TopEntry& entry) {
+    entry = EmptyTopEntry();
+    if (f.count < 5) return;
+    entry = {std::string(f.items[0]), f.Float(1), f.Int(2), f.Float(3), f.Int(4)};
+}
+
 void ReadTopList(const IniFile& file, Track& track) {
+    std::vector<std::string_view> values;
+    if (ValuesInOrder(file, "PlayerTopInfo", "", kTopListSize, values)) {
+        for (int place = 0; place < kTopListSize; ++place) {
+            ReadTopEntry(Fields(values[static_cast<std::size_t>(place)], ','),
+                         track.topList[place]);
+        }
+        return;
+    }
     for (int place = 0; place < kTopListSize; ++place) {
-        TopEntry& entry = track.topList[place];
-        entry = EmptyTopEntry();
-        const Fields f(file.GetString("PlayerTopInfo", std::to_string(place + 1), "", kValueBuffer),
-                       ',');
-        if (f.count < 5) continue;
-        entry = {std::string(f.items[0]), f.Float(1), f.Int(2), f.Float(3), f.Int(4)};
+        ReadTopEntry(
+            Fields(file.GetString("PlayerTopInfo", std::to_string(place + 1), "", kValueBuffer),
+                   ','),
+            track.topList[place]);
     }
 }
 
@@ -213,7 +276,8 @@ bool ReadTrackFile(const std::string& path, Track& track) {
     std::string text;
     // Fails for a missing file and for anything but a regular file.
     if (!platform::ReadWholeFile(path, text)) return false;
-    const IniFile file = IniFile::Parse(text);
+    const std::uint64_t keyBound = text.size();
+    const IniFile file = IniFile::ParseOwned(std::move(text));
     track.name = NameFromPath(path);
 
     track.version = file.GetInt("FileInfo", "Version", kFileVersion);
@@ -227,7 +291,6 @@ bool ReadTrackFile(const std::string& path, Track& track) {
     track.PlayCount = file.GetInt("TrackInfo", "PlayCount", 0);
     if (track.version >= 2) track.Interior = file.GetInt("TrackInfo", "Interior", 0);
 
-    const std::uint64_t keyBound = text.size();
     if (!ReadCheckpoints(file, path, keyBound, track)) return false;
     if (!ReadObjects(file, path, keyBound, track)) return false;
     if (!ReadLevels(file, path, track)) return false;

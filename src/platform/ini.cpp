@@ -211,7 +211,14 @@ struct Section {
     std::uint32_t insertAt = 0;
     std::uint32_t end = 0;
     std::vector<std::uint32_t> added;
+    // A section's keys are hashed only once it has had a few lookups: a
+    // reader that walks it in order, or asks for a key or two, never pays
+    // for hashing every name.
+    bool keysIndexed = false;
+    std::uint32_t lookups = 0;
 };
+
+constexpr std::uint32_t kLinearLookups = 8;
 
 enum class LineKind { kBlank, kComment, kHeader, kKey, kOther };
 
@@ -267,9 +274,9 @@ struct IniFile::Document {
     std::vector<Line> lines;  // as read, then the lines Set added
     // sections[0] holds the lines before the first header: they belong to no
     // section and are never found.
-    std::vector<Section> sections = std::vector<Section>(1);
-    NameTable sectionNames;  // -> index in sections
-    NameTable keyNames;      // -> index in lines
+    mutable std::vector<Section> sections = std::vector<Section>(1);
+    NameTable sectionNames;      // -> index in sections
+    mutable NameTable keyNames;  // -> index in lines, of the indexed sections
     // Texts of the lines Set wrote; a deque, so that a section's name stays
     // where its header's text is.
     std::deque<std::string> replacements;
@@ -311,12 +318,39 @@ struct IniFile::Document {
         sectionNames.Add(HashName(name, kNoIndex), index,
                          [&](std::uint32_t other) { return SameName(sections[other].name, name); });
     }
+    // The section's key lines in file order, then the keys Set added.
+    template <typename Visit>
+    void ForEachKeyLine(const Section& owner, const Visit& visit) const {
+        for (std::uint32_t i = owner.first; i < owner.end; ++i) {
+            if (lines[i].valueStart != 0 && !visit(i)) return;
+        }
+        for (std::uint32_t i : owner.added) {
+            if (!visit(i)) return;
+        }
+    }
     std::uint32_t FindKey(std::uint32_t section, std::string_view name) const {
+        Section& owner = sections[section];
+        if (!owner.keysIndexed && ++owner.lookups <= kLinearLookups) {
+            std::uint32_t found = kNoIndex;
+            ForEachKeyLine(owner, [&](std::uint32_t i) {
+                if (SameName(KeyNameOf(lines[i]), name)) found = i;
+                return found == kNoIndex;
+            });
+            return found;
+        }
+        if (!owner.keysIndexed) {
+            owner.keysIndexed = true;
+            keyNames.Reserve(owner.end - owner.first + owner.added.size());
+            ForEachKeyLine(owner, [&](std::uint32_t i) {
+                IndexKey(i);
+                return true;
+            });
+        }
         return keyNames.Find(HashName(name, section), [&](std::uint32_t index) {
             return lines[index].section == section && SameName(KeyNameOf(lines[index]), name);
         });
     }
-    void IndexKey(std::uint32_t index) {
+    void IndexKey(std::uint32_t index) const {
         const std::uint32_t section = lines[index].section;
         const std::string_view name = KeyNameOf(lines[index]);
         keyNames.Add(HashName(name, section), index, [&](std::uint32_t other) {
@@ -379,7 +413,6 @@ void IniFile::Document::IndexLine(std::uint32_t index) {
     section.insertAt = index + 1;
     if (found.kind == LineKind::kKey) {
         line.valueStart = static_cast<std::uint32_t>(found.valueStart);
-        if (line.section != 0) IndexKey(index);
     }
 }
 
@@ -390,7 +423,6 @@ bool IniFile::Document::ParseSource() {
         return false;
     }
     SplitLines();
-    keyNames.Reserve(lines.size());
     for (std::uint32_t i = 0; i < lines.size(); ++i) IndexLine(i);
     return true;
 }
@@ -460,13 +492,32 @@ IniFile IniFile::Load(const std::string& path) {
     return file;
 }
 
-IniFile IniFile::Parse(std::string_view text) {
+IniFile IniFile::Parse(std::string_view text) { return ParseOwned(std::string(text)); }
+
+IniFile IniFile::ParseOwned(std::string text) {
     IniFile file;
     Document& document = *file.document_;
-    document.source.assign(text);
+    document.source = std::move(text);
     document.existed = document.ParseSource();
     document.readFailed = !document.existed;
     return file;
+}
+
+std::vector<IniFile::KeyValue> IniFile::SectionKeys(std::string_view section) const {
+    std::vector<KeyValue> keys;
+    if (!document_) return keys;
+    const Document& document = *document_;
+    const std::uint32_t owner = document.FindSection(Trim(section));
+    if (owner == kNoIndex) return keys;
+    const Section& found = document.sections[owner];
+    keys.reserve(found.end - found.first + found.added.size());
+    document.ForEachKeyLine(found, [&](std::uint32_t i) {
+        const Line& line = document.lines[i];
+        keys.push_back({document.KeyNameOf(line),
+                        StripQuotes(Trim(document.TextOf(line).substr(line.valueStart)))});
+        return true;
+    });
+    return keys;
 }
 
 bool IniFile::existed() const { return document_ && document_->existed; }
@@ -537,7 +588,7 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
     Line& line = document.lines[added];
     line.valueStart = static_cast<std::uint32_t>(document.TextOf(line).find('=') + 1);
     document.sections[owner].added.push_back(added);
-    document.IndexKey(added);
+    if (document.sections[owner].keysIndexed) document.IndexKey(added);
 }
 
 void IniFile::SetInt(std::string_view section, std::string_view key, std::int32_t value) {

@@ -141,6 +141,59 @@ TEST_F(TrackFileTest, ReadsEveryField) {
     EXPECT_EQ(track.topList[9].time, data::kEmptyTopTime);
 }
 
+// The numbered keys are read in one pass when they stand in order; any
+// other arrangement reads as lookups of each name would.
+TEST_F(TrackFileTest, NumberedKeysReadAlikeInAnyArrangement) {
+    const struct {
+        const char* what;
+        std::string checkpoints;
+        std::vector<float> xs;  // empty: rejected
+    } cases[] = {
+        {"in order",
+         "Count=3\nCheckpoint1=1,0,0,1\nCheckpoint2=2,0,0,1\nCheckpoint3=3,0,0,1\n",
+         {1, 2, 3}},
+        {"reversed",
+         "Count=3\nCheckpoint3=3,0,0,1\nCheckpoint2=2,0,0,1\nCheckpoint1=1,0,0,1\n",
+         {1, 2, 3}},
+        {"a repeat: the first wins",
+         "Count=2\nCheckpoint1=1,0,0,1\nCheckpoint1=9,0,0,1\nCheckpoint2=2,0,0,1\n",
+         {1, 2}},
+        {"a later repeat",
+         "Count=2\nCheckpoint1=1,0,0,1\nCheckpoint2=2,0,0,1\ncheckpoint2=9,0,0,1\n",
+         {1, 2}},
+        {"names in any case, other keys between",
+         "Count=2\nCHECKPOINT1=1,0,0,1\nNote=x\n;c\n\ncheckpoint2 = 2,0,0,1\n",
+         {1, 2}},
+        {"a leading zero is another name",
+         "Count=2\nCheckpoint01=7,0,0,1\nCheckpoint1=1,0,0,1\nCheckpoint2=2,0,0,1\n",
+         {1, 2}},
+        {"one missing", "Count=3\nCheckpoint1=1,0,0,1\nCheckpoint3=3,0,0,1\n", {}},
+        {"more than counted",
+         "Count=2\nCheckpoint1=1,0,0,1\nCheckpoint2=2,0,0,1\nCheckpoint3=3,0,0,1\n",
+         {1, 2}},
+        {"quoted and blank-padded values",
+         "Count=2\nCheckpoint1= \"1,0,0,1\" \nCheckpoint2='2,0,0,1'\n",
+         {1, 2}},
+        {"a value past the reader's buffer is cut",
+         "Count=2\nCheckpoint1=1,0,0,1\nCheckpoint2=2,0,0," + std::string(1100, '5') + "\n",
+         {1, 2}},
+        {"a second section of the name is never read",
+         "Count=2\nCheckpoint1=1,0,0,1\n[CheckpointInfo]\nCheckpoint2=2,0,0,1\n",
+         {}},
+    };
+    for (const auto& c : cases) {
+        TrackText text;
+        text.checkpoints = "[CheckpointInfo]\n" + c.checkpoints;
+        data::Track track;
+        const bool read = Read(text, track);
+        EXPECT_EQ(read, !c.xs.empty()) << c.what;
+        if (!read) continue;
+        std::vector<float> xs;
+        for (const data::Checkpoint& checkpoint : track.checkpoints) xs.push_back(checkpoint.x);
+        EXPECT_EQ(xs, c.xs) << c.what;
+    }
+}
+
 TEST_F(TrackFileTest, DefaultsAndVersions) {
     const struct {
         const char* fileInfo;
