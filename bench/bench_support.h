@@ -16,7 +16,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/file_system.h"
 
 namespace kerbo::bench {
 
@@ -127,7 +127,7 @@ inline bool WriteKeyByKey(const std::string& path, const IniWrite& write) {
     using detail::TrimBlanks;
 
     std::string text;
-    kerbo::platform::ReadWholeFile(path, text);  // a missing file is an empty one
+    (void)kerbo::platform::Files().ReadFile(path, text);  // a missing file is an empty one
 
     std::size_t replaceFrom = std::string::npos;  // the value part of the key's line
     std::size_t replaceTo = 0;

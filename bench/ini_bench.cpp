@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "platform/ini.h"
 
 namespace {
@@ -132,7 +132,7 @@ struct TrackSave {
     const std::vector<IniWrite>& Next() { return variants[round++ % 2]; }
     void Report(benchmark::State& state) const {
         std::string text;
-        kerbo::platform::ReadWholeFile(path, text);
+        (void)kerbo::platform::Files().ReadFile(path, text);
         state.counters["keys"] = static_cast<double>(variants[0].size());
         state.counters["file_bytes"] = static_cast<double>(text.size());
     }
@@ -216,7 +216,9 @@ std::size_t ReadAllBytes(const TrackDirectory& tracks) {
     std::size_t bytes = 0;
     std::string text;
     for (const std::string& path : tracks.paths) {
-        if (!kerbo::platform::ReadWholeFile(path, text)) std::abort();
+        if (kerbo::platform::Files().ReadFile(path, text) != kerbo::platform::FileStatus::kOk) {
+            std::abort();
+        }
         bytes += text.size();
     }
     return bytes;
@@ -227,7 +229,9 @@ std::size_t ReadAllBytes(const TrackDirectory& tracks) {
 std::size_t LoadAndReadAll(const TrackDirectory& tracks) {
     std::size_t seen = 0;
     int loaded = 0;
-    for (const auto& entry : kerbo::platform::ListDirectory(tracks.dir.path())) {
+    std::vector<kerbo::platform::DirectoryEntry> entries;
+    (void)kerbo::platform::Files().ListDirectory(tracks.dir.path(), entries);
+    for (const auto& entry : entries) {
         if (!entry.isRegularFile) continue;
         const IniFile file = IniFile::Load(tracks.dir.path() + "/" + entry.name);
         seen += ReadTrackShaped(file);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -218,7 +219,7 @@ void BM_Race_Finish(benchmark::State& state) {
     Server& server = TheServer();
     ResetWorld(kerbo::data::kPlayerSlotCount);
     kerbo::data::AppendTrack(MakeTrack("Short", 2));
-    kerbo::data::SaveTrack("Short");
+    if (!kerbo::data::SaveTrack("Short")) std::abort();
     std::vector<double> samples;
     for (auto _ : state) {
         state.PauseTiming();

@@ -30,7 +30,7 @@
 #include "data/track_catalogue.h"
 #include "data/track_file.h"
 #include "host/log.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ void BM_TrackSave_WriteTrackFile(benchmark::State& state) {
     UseThreeLevels();
     const Track variants[2] = {MakeTrack("Bench", kSaveCheckpoints, kSaveObjects, 0),
                                MakeTrack("Bench", kSaveCheckpoints, kSaveObjects, 1)};
-    kerbo::data::WriteTrackFile(variants[1]);
+    if (!kerbo::data::WriteTrackFile(variants[1])) std::abort();
     int round = 0;
     for (auto _ : state) {
         if (!kerbo::data::WriteTrackFile(variants[round++ % 2])) std::abort();
@@ -148,7 +148,7 @@ void BM_TrackSave_KeyByKey(benchmark::State& state) {
                                MakeTrack("Bench", kSaveCheckpoints, kSaveObjects, 1)};
     const std::vector<IniWrite> writes[2] = {TrackWrites(variants[0]), TrackWrites(variants[1])};
     const std::string path = kerbo::data::TrackFilePath("Bench");
-    kerbo::data::WriteTrackFile(variants[1]);
+    if (!kerbo::data::WriteTrackFile(variants[1])) std::abort();
     int round = 0;
     for (auto _ : state) {
         kerbo::bench::SaveKeyByKey(path, writes[round % 2]);
@@ -202,8 +202,13 @@ void BM_Startup_ReadBytes(benchmark::State& state) {
     for (auto _ : state) {
         bytes = 0;
         std::string text;
-        for (const auto& entry : kerbo::platform::ListDirectory(directory)) {
-            if (!kerbo::platform::ReadWholeFile(directory + "/" + entry.name, text)) std::abort();
+        std::vector<kerbo::platform::DirectoryEntry> entries;
+        (void)kerbo::platform::Files().ListDirectory(directory, entries);
+        for (const auto& entry : entries) {
+            if (kerbo::platform::Files().ReadFile(directory + "/" + entry.name, text) !=
+                kerbo::platform::FileStatus::kOk) {
+                std::abort();
+            }
             bytes += text.size();
         }
         benchmark::DoNotOptimize(bytes);

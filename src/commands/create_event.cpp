@@ -36,7 +36,8 @@ void CreateEventCommand(int playerid, const std::string& trackWord, const std::s
     }
     // A word that is no number reads as level 0.
     const int level = data::FieldToInt(levelWord);
-    if (!race::IsValidEventLevel(*track, level)) {
+    // A level without a time limit is refused as one that does not exist.
+    if (!race::IsStartableLevel(*track, level)) {
         natives::SendClientMessage(playerid, "{00EEEE} [赛车] 您指定的等级不存在!");
         return;
     }

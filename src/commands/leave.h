@@ -7,13 +7,11 @@
 
 namespace kerbo::commands {
 
-// The internal sub-command words; no help line names them.
+// The internal sub-command words; no help line names them, and only their
+// callers use them (race_command.h: LeaveCommandOf...): typed by a player
+// they are unknown words.
 inline constexpr const char* kLeaveDeathOrDisconnectWord = "leave_cause_of_death_or_disconnect";
 inline constexpr const char* kLeaveAdminWord = "leave_cause_of_admin";
-// The whole command texts, as their callers send them.
-inline constexpr const char* kLeaveDeathOrDisconnectCommand =
-    "/r leave_cause_of_death_or_disconnect";
-inline constexpr const char* kLeaveAdminCommand = "/r leave_cause_of_admin";
 
 enum class LeaveCause {
     Command,            // "/r leave", "/r l": refused during the countdown

@@ -4,17 +4,19 @@ namespace kerbo::commands {
 
 bool IsNumberText(std::string_view text, bool allowNegative) {
     if (allowNegative && !text.empty() && text.front() == '-') text.remove_prefix(1);
-    if (text.empty()) return false;
     bool seenPoint = false;
+    bool seenDigit = false;
     for (char c : text) {
         if (c == '.') {
             if (seenPoint) return false;
             seenPoint = true;
         } else if (c < '0' || c > '9') {
             return false;
+        } else {
+            seenDigit = true;
         }
     }
-    return true;
+    return seenDigit;  // "." alone is no number
 }
 
 }  // namespace kerbo::commands

@@ -6,8 +6,9 @@
 
 namespace kerbo::commands {
 
-// False for an empty text (and for a lone "-"). "12", ".5", "7." pass;
-// "1.2.3", "+4", "1e5" do not; "-3.5" passes only with `allowNegative`.
+// At least one digit: false for an empty text, a lone "-", "." or "-.".
+// "12", ".5", "7." pass; "1.2.3", "+4", "1e5" do not; "-3.5" passes only
+// with `allowNegative`.
 bool IsNumberText(std::string_view text, bool allowNegative);
 
 }  // namespace kerbo::commands

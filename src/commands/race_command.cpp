@@ -202,9 +202,10 @@ void ConfirmPos(const Command& c) {
 }
 
 struct SubCommand {
-    std::string_view names[4];
+    std::string_view names[2];
     bool gameMaster;
     void (*run)(const Command&);
+    bool internal = false;  // only from LeaveCommandOf...
 };
 
 // Sub-commands are matched exactly and case-sensitively.
@@ -213,7 +214,8 @@ constexpr SubCommand kSubCommands[] = {
     {{"go", "g"}, false, &Go},
     {{"event", "e"}, false, &EventList},
     {{"join", "j"}, false, &Join},
-    {{"leave", "l", kLeaveDeathOrDisconnectWord, kLeaveAdminWord}, false, &Leave},
+    {{"leave", "l"}, false, &Leave},
+    {{kLeaveDeathOrDisconnectWord, kLeaveAdminWord}, false, &Leave, true},
     {{"view", "v"}, false, &View},
     {{"track", "t"}, false, &Track},
     {{"admin", "a"}, true, &Admin},
@@ -221,9 +223,10 @@ constexpr SubCommand kSubCommands[] = {
     {{"confirmpos", "cp"}, true, &ConfirmPos},
 };
 
-const SubCommand* FindSubCommand(std::string_view word) {
+const SubCommand* FindSubCommand(std::string_view word, bool internal) {
     if (word.empty()) return nullptr;
     for (const SubCommand& sub : kSubCommands) {
+        if (sub.internal && !internal) continue;
         for (std::string_view name : sub.names) {
             if (name == word) return &sub;
         }
@@ -233,7 +236,7 @@ const SubCommand* FindSubCommand(std::string_view word) {
 
 bool IsHelpWord(std::string_view word) { return word == "help" || word == "h"; }
 
-void RunSubCommand(const Command& c) {
+void RunSubCommand(const Command& c, bool internal) {
     const std::string& word = c.word(1);
     if (IsHelpWord(word)) {
         Help(c);
@@ -247,7 +250,7 @@ void RunSubCommand(const Command& c) {
         Tell(c.playerid, "{00EEEE} [赛车] 系统维护中, 请等待管理员维护完毕!");
         return;
     }
-    const SubCommand* sub = FindSubCommand(word);
+    const SubCommand* sub = FindSubCommand(word, internal);
     if (sub == nullptr || sub->gameMaster) {
         // Every word outside the players' commands, named or not, is a
         // game-master word first.
@@ -266,7 +269,9 @@ void RunSubCommand(const Command& c) {
 
 }  // namespace
 
-int RaceCommand(int playerid, const char* text) {
+namespace {
+
+int Interpret(int playerid, const char* text, bool internal) {
     if (text == nullptr || std::strncmp(text, "/r", 2) != 0) return 0;
     const std::vector<std::string> words = data::SplitList(text, ' ');
     if (words[0] != "/r") return 0;
@@ -274,8 +279,20 @@ int RaceCommand(int playerid, const char* text) {
     if (words.size() == 1) return RaceCommand(playerid, "/r help");
     const Command command{playerid, words,
                           data::PlayerSlotTable[static_cast<std::size_t>(playerid)]};
-    RunSubCommand(command);
+    RunSubCommand(command, internal);
     return 1;
+}
+
+}  // namespace
+
+int RaceCommand(int playerid, const char* text) { return Interpret(playerid, text, false); }
+
+int LeaveCommandOfDeathOrDisconnect(int playerid) {
+    return Interpret(playerid, (std::string("/r ") + kLeaveDeathOrDisconnectWord).c_str(), true);
+}
+
+int LeaveCommandOfAdmin(int playerid) {
+    return Interpret(playerid, (std::string("/r ") + kLeaveAdminWord).c_str(), true);
 }
 
 }  // namespace kerbo::commands

@@ -10,4 +10,10 @@ namespace kerbo::commands {
 // handlers); 1 for every text whose first word is exactly "/r".
 int RaceCommand(int playerid, const char* text);
 
+// The internal leave commands, with every check of a typed command: death
+// and disconnect, and the admin panel's forced end. Only these reach the
+// internal words; a player typing them gets the answer to an unknown word.
+int LeaveCommandOfDeathOrDisconnect(int playerid);
+int LeaveCommandOfAdmin(int playerid);
+
 }  // namespace kerbo::commands

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "host/finite_float.h"
+
 namespace kerbo::data {
 namespace {
 
@@ -132,10 +134,11 @@ float FieldToFloat(std::string_view field) {
     const auto [end, error] = std::from_chars(field.data() + at, field.data() + field.size(), value,
                                               std::chars_format::general);
     if (error == std::errc::result_out_of_range) {
-        // Out of float range: as the C conversion, infinity or zero.
+        // Out of float range: as the C conversion (infinity or zero), then
+        // finite, so that no file is ever written with "inf".
         const std::string prefix(
             field.substr(at, static_cast<std::size_t>(end - field.data()) - at));
-        return std::strtof(prefix.c_str(), nullptr);
+        return host::FiniteFloat(std::strtof(prefix.c_str(), nullptr));
     }
     return error == std::errc() ? value : 0.0f;
 }

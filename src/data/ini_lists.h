@@ -28,7 +28,8 @@ void WriteIniInt(platform::IniFile& file, std::string_view section, std::string_
 // The longest numeric prefix after leading blanks, 0 when there is none.
 // Integers: optional sign and decimal digits, clamped to 32 bits. Floats:
 // optional sign, digits with an optional point and fraction, an optional
-// exponent; no hexadecimal, infinity or NaN forms.
+// exponent; no hexadecimal, infinity or NaN forms; always finite (beyond the
+// float range: the largest float of the same sign).
 std::int32_t FieldToInt(std::string_view field);
 float FieldToFloat(std::string_view field);
 

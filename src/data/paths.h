@@ -1,14 +1,15 @@
 // Where the data files live, relative to the server's working directory.
 #pragma once
 
-#define KERBO_SEP "/"
+#include "platform/path.h"
 
 namespace kerbo::data {
 
 inline constexpr const char* kSettingsPath =
-    "scriptfiles" KERBO_SEP "Kerbo" KERBO_SEP "Settings.ini";
-inline constexpr const char* kTracksDirectory = "scriptfiles" KERBO_SEP "Kerbo" KERBO_SEP "Tracks";
+    "scriptfiles" KERBO_PATH_SEPARATOR "Kerbo" KERBO_PATH_SEPARATOR "Settings.ini";
+inline constexpr const char* kTracksDirectory =
+    "scriptfiles" KERBO_PATH_SEPARATOR "Kerbo" KERBO_PATH_SEPARATOR "Tracks";
 inline constexpr const char* kPlayersDirectory =
-    "scriptfiles" KERBO_SEP "Kerbo" KERBO_SEP "Players";
+    "scriptfiles" KERBO_PATH_SEPARATOR "Kerbo" KERBO_PATH_SEPARATOR "Players";
 
 }  // namespace kerbo::data

@@ -14,16 +14,21 @@ PlayerSlot* SlotOfPlayer(int playerid) {
                                     : nullptr;
 }
 
-void ResetPlayerSlot(int playerid) {
-    if (!IsPlayerSlotId(playerid)) return;
-    PlayerSlot& slot = PlayerSlotTable[static_cast<std::size_t>(playerid)];
-
+void ResetProfileGroup(PlayerSlot& slot) {
     slot.version = 2;
     slot.Description = kNoneText;
     slot.TotalScore = slot.RankedScore = slot.PlayCount = slot.FinishedCount = slot.TopRanks = 0;
     slot.TrackTotalRanks.assign(TrackLevelListSize(), 0);
     slot.TrackRankedRanks.assign(TrackLevelListSize(), 0);
     slot.EventInfo.clear();
+    slot.profileLoaded = false;
+}
+
+void ResetPlayerSlot(int playerid) {
+    if (!IsPlayerSlotId(playerid)) return;
+    PlayerSlot& slot = PlayerSlotTable[static_cast<std::size_t>(playerid)];
+
+    ResetProfileGroup(slot);
     slot.browserOffset = 0;
     slot.viewedTrack.clear();
 

@@ -32,6 +32,11 @@ struct PlayerSlot {
     std::vector<std::int32_t> TrackTotalRanks;
     std::vector<std::int32_t> TrackRankedRanks;
     std::vector<EventInfoEntry> EventInfo;
+    // True once the profile group holds this player's profile (read from the
+    // file, or new for a player without one). Only such a profile is saved:
+    // a blank slot (after a module reload) or one whose file could not be
+    // read must never replace the player's file.
+    bool profileLoaded = false;
 
     // Live group.
     std::int32_t checkpointIndex = 0;
@@ -53,5 +58,7 @@ PlayerSlot* SlotOfPlayer(int playerid);
 // Makes the slot fresh (connect, disconnect) once the race and the editor have
 // let go of the player. Ids without a slot are ignored.
 void ResetPlayerSlot(int playerid);
+// The profile group alone, back to the values of a fresh slot (not loaded).
+void ResetProfileGroup(PlayerSlot& slot);
 
 }  // namespace kerbo::data

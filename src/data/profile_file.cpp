@@ -8,7 +8,8 @@
 #include "data/settings.h"
 #include "host/log.h"
 #include "host/natives.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
+#include "platform/gbk.h"
 #include "platform/ini.h"
 
 namespace kerbo::data {
@@ -17,7 +18,6 @@ namespace {
 using platform::IniFile;
 
 constexpr std::size_t kValueBuffer = 1024;
-constexpr std::size_t kEventDataBuffer = 65536;
 constexpr std::int32_t kProfileVersion = 2;
 
 constexpr const char* kFirstUseMessage =
@@ -25,7 +25,9 @@ constexpr const char* kFirstUseMessage =
 
 PlayerSlot& SlotOf(int playerid) { return PlayerSlotTable[static_cast<std::size_t>(playerid)]; }
 
-// Reads one counter list into the slot's list, which keeps its size.
+// Reads one counter list into the slot's list. Counters beyond the level
+// count (levels the settings dropped) are kept, so that the save writes
+// them back: a level that returns finds its counts.
 void ReadCounters(const IniFile& file, const char* key, const std::string& path,
                   std::vector<std::int32_t>& counters) {
     const std::vector<std::string> fields =
@@ -37,15 +39,16 @@ void ReadCounters(const IniFile& file, const char* key, const std::string& path,
             "count(%d) in settings, which is abnormal, the file will be covered when saved.",
             key, static_cast<int>(fields.size()), path.c_str(), settings.trackLevelCount);
     }
-    const std::size_t stored = std::min(fields.size(), counters.size());
-    for (std::size_t i = 0; i < stored; ++i) counters[i] = FieldToInt(fields[i]);
+    if (counters.size() < fields.size()) counters.resize(fields.size(), 0);
+    for (std::size_t i = 0; i < fields.size(); ++i) counters[i] = FieldToInt(fields[i]);
 }
 
-// The counters of every level of the settings; a level the list has no
-// counter for (the count grew since the player connected) is written as 0.
+// The counters of every level of the settings, and every counter the list
+// holds beyond them; a level the list has no counter for (the count grew
+// since the player connected) is written as 0.
 std::string CounterList(const std::vector<std::int32_t>& counters) {
     std::string text;
-    const std::size_t count = TrackLevelListSize();
+    const std::size_t count = std::max(TrackLevelListSize(), counters.size());
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0) text += ',';
         text += std::to_string(i < counters.size() ? counters[i] : 0);
@@ -70,6 +73,10 @@ std::string EventData(const std::vector<EventInfoEntry>& entries) {
     return data;
 }
 
+void LogFailedSave(const std::string& path) {
+    host::Log("    > Kerbo: Failed to save \"%s\".", path.c_str());
+}
+
 void LogRefusedName(int playerid) {
     host::Log(
         "    > Kerbo: The name of player %d can't be a file name, the profile won't be loaded or "
@@ -81,9 +88,15 @@ void LogRefusedName(int playerid) {
 
 bool IsPlainFileName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
-    });
+    for (std::size_t at = 0; at < name.size();) {
+        const std::size_t length = platform::GbkCharacterLength(name, at);
+        const char c = name[at];
+        if (length == 1 && (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20)) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
 }
 
 std::string ProfilePath(std::string_view playerName) {
@@ -92,8 +105,13 @@ std::string ProfilePath(std::string_view playerName) {
 
 bool ReadProfileFile(const std::string& path, PlayerSlot& slot) {
     std::string text;
-    if (!platform::ReadWholeFile(path, text)) return false;
-    const IniFile file = IniFile::ParseOwned(std::move(text));
+    if (platform::Files().ReadFile(path, text) != platform::FileStatus::kOk) return false;
+    ReadProfileText(text, path, slot);
+    return true;
+}
+
+void ReadProfileText(std::string_view text, const std::string& path, PlayerSlot& slot) {
+    const IniFile file = IniFile::Parse(text);
 
     slot.version = file.GetInt("FileInfo", "Version", 0);
     if (slot.version > kProfileVersion) {
@@ -111,13 +129,13 @@ bool ReadProfileFile(const std::string& path, PlayerSlot& slot) {
     ReadCounters(file, "TrackTotalRanks", path, slot.TrackTotalRanks);
     ReadCounters(file, "TrackRankedRanks", path, slot.TrackRankedRanks);
 
-    for (const std::string& piece :
-         SplitList(file.GetString("EventInfo", "Data", "", kEventDataBuffer), '|')) {
+    // The best times are read whole, however long: the save writes back
+    // every entry, so a list cut here would lose the rest.
+    for (const std::string& piece : SplitList(file.Find("EventInfo", "Data").value_or(""), '|')) {
         const std::vector<std::string> fields = SplitList(piece, ',');
         if (fields.size() < 2) continue;
         slot.EventInfo.push_back({fields[0], FieldToFloat(fields[1])});
     }
-    return true;
 }
 
 bool WriteProfileFile(const std::string& path, const PlayerSlot& slot) {
@@ -143,17 +161,32 @@ bool LoadProfileNamed(int playerid, std::string_view playerName) {
         return false;
     }
     const std::string path = ProfilePath(playerName);
-    if (!platform::FileExists(path)) {
-        natives::SendClientMessage(playerid, kFirstUseMessage);
-        SaveProfileNamed(playerid, playerName);
-        return false;
+    PlayerSlot& slot = SlotOf(playerid);
+    std::string text;
+    switch (platform::Files().ReadFile(path, text)) {
+        case platform::FileStatus::kOk:
+            ReadProfileText(text, path, slot);
+            slot.profileLoaded = true;
+            return true;
+        case platform::FileStatus::kMissing:
+            natives::SendClientMessage(playerid, kFirstUseMessage);
+            slot.profileLoaded = true;
+            (void)SaveProfileNamed(playerid, playerName);  // a failure is logged
+            return false;
+        case platform::FileStatus::kError:
+            break;
     }
-    return ReadProfileFile(path, SlotOf(playerid));
+    host::Log("    > Kerbo: Failed to read \"%s\", the profile won't be saved.", path.c_str());
+    return false;
 }
 
-void SaveProfileNamed(int playerid, std::string_view playerName) {
-    if (!IsPlayerSlotId(playerid) || !IsPlainFileName(playerName)) return;
-    WriteProfileFile(ProfilePath(playerName), SlotOf(playerid));
+bool SaveProfileNamed(int playerid, std::string_view playerName) {
+    if (!IsPlayerSlotId(playerid) || !IsPlainFileName(playerName)) return false;
+    if (!SlotOf(playerid).profileLoaded) return false;
+    const std::string path = ProfilePath(playerName);
+    if (WriteProfileFile(path, SlotOf(playerid))) return true;
+    LogFailedSave(path);
+    return false;
 }
 
 bool LoadProfile(int playerid) {
@@ -161,9 +194,18 @@ bool LoadProfile(int playerid) {
     return LoadProfileNamed(playerid, natives::PlayerName(playerid));
 }
 
-void SaveProfile(int playerid) {
-    if (!IsPlayerSlotId(playerid)) return;
-    SaveProfileNamed(playerid, natives::PlayerName(playerid));
+void LoadProfilesOfConnectedPlayers() {
+    for (int playerid = 0; playerid < kPlayerSlotCount; ++playerid) {
+        PlayerSlot& slot = SlotOf(playerid);
+        if (slot.profileLoaded || natives::IsPlayerConnected(playerid) == 0) continue;
+        ResetProfileGroup(slot);
+        LoadProfile(playerid);
+    }
+}
+
+bool SaveProfile(int playerid) {
+    if (!IsPlayerSlotId(playerid)) return false;
+    return SaveProfileNamed(playerid, natives::PlayerName(playerid));
 }
 
 }  // namespace kerbo::data

@@ -5,7 +5,7 @@
 #include "data/ini_lists.h"
 #include "data/paths.h"
 #include "host/log.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "platform/ini.h"
 
 namespace kerbo::data {
@@ -43,6 +43,10 @@ bool LoadSettings() {
     if (!platform::FileExists(kSettingsPath)) return false;
     host::Log("\n    > Kerbo: Loading \"%s\"...", kSettingsPath);
     const platform::IniFile file = platform::IniFile::Load(kSettingsPath);
+    if (file.readFailed()) {
+        host::Log("    > Kerbo: Failed to read \"%s\".", kSettingsPath);
+        return false;
+    }
 
     settings.version = file.GetInt("FileInfo", "Version", kHighestVersion);
     if (settings.version > kHighestVersion) {

@@ -5,7 +5,9 @@
 #include "data/paths.h"
 #include "data/track_file.h"
 #include "host/log.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
+#include "platform/gbk.h"
+#include "platform/path.h"
 
 namespace kerbo::data {
 namespace {
@@ -25,7 +27,9 @@ bool HasTrackExtension(const std::string& name) {
 }  // namespace
 
 void ScanTrackDirectory() {
-    for (const platform::DirectoryEntry& entry : platform::ListDirectory(kTracksDirectory)) {
+    std::vector<platform::DirectoryEntry> entries;
+    (void)platform::Files().ListDirectory(kTracksDirectory, entries);  // none when missing
+    for (const platform::DirectoryEntry& entry : entries) {
         if (!entry.isRegularFile || !HasTrackExtension(entry.name)) continue;
         LoadTrackFile(platform::JoinPath(kTracksDirectory, entry.name), -1);
     }
@@ -66,13 +70,16 @@ int FindTrack(std::string_view name) {
 bool SaveTrack(std::string_view name) {
     const int position = FindTrack(name);
     if (position == -1) return false;
-    return WriteTrackFile(catalogue[static_cast<std::size_t>(position)]);
+    if (WriteTrackFile(catalogue[static_cast<std::size_t>(position)])) return true;
+    host::Log("    > Kerbo: Failed to save \"%s\".", TrackFilePath(name).c_str());
+    return false;
 }
 
 bool DeleteTrackFile(std::string_view name) {
     if (FindTrack(name) == -1) return false;
     const std::string path = TrackFilePath(name);
-    return platform::FileExists(path) && platform::DeleteFile(path);
+    return platform::FileExists(path) &&
+           platform::Files().RemoveFile(path) == platform::FileStatus::kOk;
 }
 
 int TrackCount() { return static_cast<int>(catalogue.size()); }
@@ -94,7 +101,14 @@ void RemoveTrackAt(int position) {
 void ClearTracks() { catalogue.clear(); }
 
 bool IsValidTrackName(std::string_view name) {
-    return name.find_first_of("/\\\":*?<>|\t") == std::string_view::npos;
+    constexpr std::string_view kRefused = "/\\\":*?<>|\t";
+    for (std::size_t at = 0; at < name.size();) {
+        const std::size_t length = platform::GbkCharacterLength(name, at);
+        const char last = name[at + length - 1];
+        if (length == 1 ? kRefused.find(last) != std::string_view::npos : last == '|') return false;
+        at += length;
+    }
+    return true;
 }
 
 }  // namespace kerbo::data

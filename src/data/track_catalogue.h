@@ -23,8 +23,9 @@ bool LoadTrackByName(std::string_view name);
 
 // First position whose name equals `name` byte for byte, or -1.
 int FindTrack(std::string_view name);
-// Writes the named track to its file; false when it is not catalogued.
-bool SaveTrack(std::string_view name);
+// Writes the named track to its file; false when it is not catalogued or the
+// write failed (which logs one console line with the path).
+[[nodiscard]] bool SaveTrack(std::string_view name);
 // Deletes the named track's file; the catalogue is unchanged.
 bool DeleteTrackFile(std::string_view name);
 
@@ -37,7 +38,9 @@ void ReplaceTrack(int position, const Track& track);
 void RemoveTrackAt(int position);
 void ClearTracks();
 
-// False when the name holds / \ " : * ? < > | or a tab.
+// False when the name holds / \ " : * ? < > | or a tab. Walks GBK
+// characters, so a trail byte 0x5C is no '\'; a character whose trail byte
+// is 0x7C ('|') is refused all the same: profile lists split on that byte.
 bool IsValidTrackName(std::string_view name);
 
 }  // namespace kerbo::data

@@ -11,8 +11,9 @@
 #include "data/paths.h"
 #include "data/settings.h"
 #include "host/log.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "platform/ini.h"
+#include "platform/path.h"
 
 namespace kerbo::data {
 namespace {
@@ -28,8 +29,7 @@ std::string NumberedKey(const char* word, std::uint32_t number) {
 
 // The track's name: the file name without directory and extension.
 std::string NameFromPath(const std::string& path) {
-    const std::size_t slash = path.rfind(platform::kPathSeparator);
-    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string file(platform::FileNameOf(path));
     const std::size_t dot = file.rfind('.');
     if (dot != std::string::npos) file.resize(dot);
     return file;
@@ -206,26 +206,38 @@ bool ReadLevels(const IniFile& file, const std::string& path, Track& track) {
     return true;
 }
 
-void ReadTopEntry(const Fields& f, TopEntry& entry) {
-    entry = EmptyTopEntry();
-    if (f.count < 5) return;
-    entry = {std::string(f.items[0]), f.Float(1), f.Int(2), f.Float(3), f.Int(4)};
+// The four numeric fields are the last four: a player's name may hold ','
+// and is everything before them.
+bool ReadTopEntry(std::string_view value, TopEntry& entry) {
+    std::string_view numbers[4];
+    for (int i = 3; i >= 0; --i) {
+        const std::size_t comma = value.rfind(',');
+        if (comma == std::string_view::npos) return false;
+        numbers[i] = value.substr(comma + 1);
+        value = value.substr(0, comma);
+    }
+    entry = {std::string(value), FieldToFloat(numbers[0]), FieldToInt(numbers[1]),
+             FieldToFloat(numbers[2]), FieldToInt(numbers[3])};
+    return true;
 }
 
 void ReadTopList(const IniFile& file, Track& track) {
     std::vector<std::string_view> values;
     if (ValuesInOrder(file, "PlayerTopInfo", "", kTopListSize, values)) {
         for (int place = 0; place < kTopListSize; ++place) {
-            ReadTopEntry(Fields(values[static_cast<std::size_t>(place)], ','),
-                         track.topList[place]);
+            TopEntry& entry = track.topList[place];
+            if (!ReadTopEntry(values[static_cast<std::size_t>(place)], entry)) {
+                entry = EmptyTopEntry();
+            }
         }
         return;
     }
     for (int place = 0; place < kTopListSize; ++place) {
-        ReadTopEntry(
-            Fields(file.GetString("PlayerTopInfo", std::to_string(place + 1), "", kValueBuffer),
-                   ','),
-            track.topList[place]);
+        TopEntry& entry = track.topList[place];
+        entry = EmptyTopEntry();
+        const std::string value =
+            file.GetString("PlayerTopInfo", std::to_string(place + 1), "", kValueBuffer);
+        if (!ReadTopEntry(value, entry)) entry = EmptyTopEntry();
     }
 }
 
@@ -274,8 +286,13 @@ std::string TrackFilePath(std::string_view name) {
 bool ReadTrackFile(const std::string& path, Track& track) {
     track = Track{};
     std::string text;
-    // Fails for a missing file and for anything but a regular file.
-    if (!platform::ReadWholeFile(path, text)) return false;
+    // Fails for a missing file (silently) and for anything else that cannot
+    // be read as a regular file.
+    const platform::FileStatus status = platform::Files().ReadFile(path, text);
+    if (status == platform::FileStatus::kError) {
+        host::Log("    > Kerbo: Failed to read \"%s\", skipped.", path.c_str());
+    }
+    if (status != platform::FileStatus::kOk) return false;
     const std::uint64_t keyBound = text.size();
     const IniFile file = IniFile::ParseOwned(std::move(text));
     track.name = NameFromPath(path);

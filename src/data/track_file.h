@@ -11,12 +11,13 @@ namespace kerbo::data {
 // The file of the track named `name`.
 std::string TrackFilePath(std::string_view name);
 
-// Reads and checks one track file. A rejected file logs its reason (a
-// missing one logs nothing) and gives false; `track` is then unspecified.
+// Reads and checks one track file. A rejected file logs its reason (also a
+// file that is there but cannot be read; a missing one logs nothing) and
+// gives false; `track` is then unspecified.
 bool ReadTrackFile(const std::string& path, Track& track);
 
 // Writes the track to the file named after it: one read of the old file,
 // one atomic replacement. Keys of the file it does not write stay.
-bool WriteTrackFile(const Track& track);
+[[nodiscard]] bool WriteTrackFile(const Track& track);
 
 }  // namespace kerbo::data

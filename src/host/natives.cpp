@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/amx_calls.h"
+#include "host/finite_float.h"
 #include "host/invoker.h"
 
 namespace kerbo::natives {
@@ -27,7 +28,7 @@ cell Plain(NativeId id, Args... args) {
 }
 
 // Copies a float out of a by-reference cell.
-float CellValue(const cell* phys) { return host::CellFloat(*phys); }
+float CellValue(const cell* phys) { return host::FiniteFloat(host::CellFloat(*phys)); }
 
 }  // namespace
 

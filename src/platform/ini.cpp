@@ -1,9 +1,6 @@
 #include "platform/ini.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <initializer_list>
@@ -11,7 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/code_page.h"
+#include "platform/file_system.h"
+#include "platform/gbk.h"
 
 namespace kerbo::platform {
 namespace {
@@ -19,14 +18,11 @@ namespace {
 // Positions are 32-bit: a document holds less than 4 GiB of text.
 constexpr std::uint32_t kNoIndex = 0xFFFFFFFFu;
 constexpr std::size_t kMaxSource = kNoIndex - 1;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// Names and values are GBK: a lead byte 0x81-0xFE takes the next byte with
-// it, and that trail byte may look like an ASCII letter or ']'.
-bool IsGbkLeadByte(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x81 && byte <= 0xFE;
-}
-
+// Names and values are GBK: as in the platform's reader, a lead byte takes
+// the next byte with it, whatever it is; that trail byte may look like an
+// ASCII letter or ']'.
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view Trim(std::string_view text) {
@@ -283,6 +279,10 @@ struct IniFile::Document {
     std::string_view style = "\r\n";  // new files: CRLF, as the Windows server writes them
     bool existed = false;
     bool readFailed = false;
+    // The file began with a UTF-8 byte-order mark: held in GBK (when its
+    // text converts) and written back in UTF-8 behind the mark.
+    bool byteOrderMark = false;
+    bool utf8 = false;
 
     std::string_view TextOf(const Line& line) const {
         if (line.replacement != kNoIndex) return replacements[line.replacement];
@@ -418,6 +418,16 @@ void IniFile::Document::IndexLine(std::uint32_t index) {
 
 // False for a text too large for 32-bit positions; the document stays empty.
 bool IniFile::Document::ParseSource() {
+    if (source.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
+        // As the platform's reader: the mark is skipped and the text read
+        // in the server's code page. Text that does not convert is read as
+        // it is.
+        byteOrderMark = true;
+        source.erase(0, kByteOrderMark.size());
+        std::string converted;
+        utf8 = Utf8ToGbk(source, converted);
+        if (utf8) source = std::move(converted);
+    }
     if (source.size() > kMaxSource) {
         source.clear();
         return false;
@@ -481,14 +491,13 @@ IniFile::~IniFile() = default;
 IniFile IniFile::Load(const std::string& path) {
     IniFile file;
     Document& document = *file.document_;
-    if (ReadWholeFile(path, document.source)) {
+    const FileStatus status = Files().ReadFile(path, document.source);
+    if (status == FileStatus::kOk) {
         document.existed = document.ParseSource();
         document.readFailed = !document.existed;
         return file;
     }
-    document.source.clear();
-    struct stat info {};
-    document.readFailed = lstat(path.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+    document.readFailed = status == FileStatus::kError;
     return file;
 }
 
@@ -615,12 +624,15 @@ std::string IniFile::Text() const {
     }
     // The file's own last line keeps its missing line end while it stays last.
     if (lastUnterminated) text.resize(text.size() - document.style.size());
-    return text;
+    if (!document.byteOrderMark) return text;
+    std::string converted;
+    if (document.utf8 && GbkToUtf8(text, converted)) text = std::move(converted);
+    return Concat({kByteOrderMark, text});
 }
 
 bool IniFile::Save(const std::string& path) const {
     if (readFailed()) return false;
-    return ReplaceFileAtomically(path, Text());
+    return Files().ReplaceFile(path, Text()) == FileStatus::kOk;
 }
 
 }  // namespace kerbo::platform

@@ -15,6 +15,10 @@
 // character is never case-folded, split by a header's ']' or cut in half
 // by a bounded read.
 //
+// A file that begins with a UTF-8 byte-order mark is read as the platform
+// reads it: the mark skipped, the text converted to GBK; Text() gives it
+// back in UTF-8 behind the mark.
+//
 // Writing keeps every line it does not change: an existing key is
 // overwritten in place, a new key goes at the end of its section, a new
 // section at the end of the file, nothing is removed.
@@ -96,7 +100,7 @@ public:
     // Replaces the file atomically: temporary file in the same directory,
     // flushed to disk, renamed over the old one. False when that fails
     // (for example when the directory does not exist).
-    bool Save(const std::string& path) const;
+    [[nodiscard]] bool Save(const std::string& path) const;
 
 private:
     struct Document;

@@ -2,6 +2,7 @@
 
 #include "host/amx_calls.h"
 #include "host/fault_guard.h"
+#include "host/finite_float.h"
 #include "host/invoker.h"
 #include "plugin/dispatch.h"
 
@@ -124,12 +125,12 @@ cell n_OnPlayerEditObject(Amx*, const cell* params) {
     edit.playerid = params[1];
     edit.playerObject = params[2] != 0;
     edit.response = params[4];
-    edit.x = CellFloat(params[5]);
-    edit.y = CellFloat(params[6]);
-    edit.z = CellFloat(params[7]);
-    edit.rx = CellFloat(params[8]);
-    edit.ry = CellFloat(params[9]);
-    edit.rz = CellFloat(params[10]);
+    edit.x = host::FiniteFloat(CellFloat(params[5]));
+    edit.y = host::FiniteFloat(CellFloat(params[6]));
+    edit.z = host::FiniteFloat(CellFloat(params[7]));
+    edit.rx = host::FiniteFloat(CellFloat(params[8]));
+    edit.ry = host::FiniteFloat(CellFloat(params[9]));
+    edit.rz = host::FiniteFloat(CellFloat(params[10]));
     return DispatchPlayerEditObject(edit);
 }
 

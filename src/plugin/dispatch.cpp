@@ -24,7 +24,7 @@ namespace {
 // so that a creator's leave before the start signal cancels the event.
 void LeaveEventByCommand(int playerid) {
     if (race::EventOfPlayer(playerid) == nullptr) return;
-    commands::RaceCommand(playerid, commands::kLeaveDeathOrDisconnectCommand);
+    commands::LeaveCommandOfDeathOrDisconnect(playerid);
 }
 
 }  // namespace

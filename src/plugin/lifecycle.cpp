@@ -3,7 +3,9 @@
 #include <string>
 
 #include "crash/report_file.h"
+#include "data/leftover_files.h"
 #include "data/paths.h"
+#include "data/profile_file.h"
 #include "data/settings.h"
 #include "data/track_catalogue.h"
 #include "host/amx_calls.h"
@@ -43,6 +45,7 @@ bool PluginLoad(void** data) {
         Log("    > Kerbo: Plugin unloaded.\n");
         return false;
     }
+    data::RemoveLeftoverTemporaryFiles();
     Log("\n    > Kerbo: Plugin loaded.\n");
     Log("    > Kerbo: Loading tracks in \"%s\"...", data::kTracksDirectory);
     data::ScanTrackDirectory();
@@ -66,6 +69,10 @@ int PluginAmxLoad(abi::Amx* amx) {
         InterfaceScript = amx;
     }
     amx_Register(amx, CallbackNatives(), -1);
+    // Players already online (the module or the interface script was
+    // reloaded) get their profiles now, as at a connect, so that no blank
+    // slot is ever saved over a career.
+    if (InterfaceScript == amx) data::LoadProfilesOfConnectedPlayers();
     return 0;
 }
 

@@ -37,11 +37,19 @@ void StartEvent(Event& event) {
     data::Track* track = EventTrack(event);
     if (track) {
         AddSaturating(track->PlayCount, 1);
-        data::SaveTrack(track->name);
+        (void)data::SaveTrack(track->name);  // a failure is logged; the race goes on
     }
 
+    // A level that left the settings or the track (a reload) or has no
+    // limit: the event runs without a time limit rather than failing all.
+    if (event.level != -1 && !(track && IsStartableLevel(*track, event.level))) {
+        event.level = -1;
+        for (int playerid : event.participants) {
+            natives::TextDrawHideForPlayer(playerid, event.timeText);
+        }
+    }
     const bool timed = event.level != -1;
-    if (timed && track && IsValidEventLevel(*track, event.level)) {
+    if (timed) {
         event.timeLeft = track->levelInfo.levels[static_cast<std::size_t>(event.level)].timeLimit;
     } else {
         event.timeLeft = 0.0f;
@@ -54,7 +62,7 @@ void StartEvent(Event& event) {
             if (data::IsPlayerSlotId(playerid)) {
                 AddSaturating(data::PlayerSlotTable[static_cast<std::size_t>(playerid)].PlayCount,
                               1);
-                data::SaveProfile(playerid);
+                (void)data::SaveProfile(playerid);  // a failure is logged; the race goes on
             }
         }
     }

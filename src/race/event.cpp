@@ -217,4 +217,9 @@ bool IsValidEventLevel(const data::Track& track, int level) {
            static_cast<std::size_t>(level) < track.levelInfo.levels.size();
 }
 
+bool IsStartableLevel(const data::Track& track, int level) {
+    if (!IsValidEventLevel(track, level)) return false;
+    return level == -1 || track.levelInfo.levels[static_cast<std::size_t>(level)].timeLimit != 0.0f;
+}
+
 }  // namespace kerbo::race

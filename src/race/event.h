@@ -93,6 +93,9 @@ data::Track* EventTrack(Event& event);
 
 // -1 (no time limit) or a level the settings name and the track defines.
 bool IsValidEventLevel(const data::Track& track, int level);
+// A valid level an event can run at: -1, or one with a time limit (a limit
+// of 0 would fail the whole field one second after the start).
+bool IsStartableLevel(const data::Track& track, int level);
 
 // Countdown and start (countdown.h).
 void StartEvent(Event& event);

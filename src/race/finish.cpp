@@ -69,8 +69,9 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot, const data::Trac
     InsertTopEntry(event, playerid, name, time);
     // One save of everything the finish changed in the profile (finish
     // count, scores, record, top ranks): the same final file as a save
-    // after each step, a quarter of the disk waits.
-    data::SaveProfile(playerid);
+    // after each step, a quarter of the disk waits. A failure is logged; the
+    // race goes on.
+    (void)data::SaveProfile(playerid);
 
     RemoveFromEvent(event, playerid);
     ClearPlayerEvent(playerid);

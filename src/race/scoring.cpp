@@ -168,7 +168,7 @@ void InsertTopEntry(Event& event, int playerid, const std::string& name, float t
     float health = 0.0f;
     if (natives::GetVehicleHealth(vehicle, health) == 0 || !std::isfinite(health)) health = 0.0f;
     entry.vehicleHealth = health;
-    data::SaveTrack(track->name);
+    (void)data::SaveTrack(track->name);  // a failure is logged; the race goes on
 }
 
 void ApplyFailedScoreFix(int playerid, const data::Track& track) {
@@ -180,7 +180,7 @@ void ApplyFailedScoreFix(int playerid, const data::Track& track) {
         AddSaturating(slot->RankedScore, fix);
         AddSaturating(slot->TotalScore, fix);
     }
-    data::SaveProfile(playerid);
+    (void)data::SaveProfile(playerid);  // a failure is logged; the race goes on
 }
 
 }  // namespace kerbo::race

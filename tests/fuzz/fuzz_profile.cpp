@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ResetPlayerSlot(0);
     if (!LoadProfileNamed(0, "Alice")) std::abort();  // the file is there
     const PlayerSlot first = PlayerSlotTable[0];
-    SaveProfileNamed(0, "Alice");
+    if (!SaveProfileNamed(0, "Alice")) std::abort();
     ResetPlayerSlot(0);
     Check(LoadProfileNamed(0, "Alice"));
     const PlayerSlot& second = PlayerSlotTable[0];

@@ -25,7 +25,7 @@
 #include "host/log.h"
 #include "host/module_state.h"
 #include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "plugin/callbacks.h"
 #include "plugin/lifecycle.h"
 #include "plugin/module_reset.h"
@@ -69,7 +69,7 @@ inline void EmptyDirectory(const std::string& path) {
 }
 
 inline void WriteFile(const std::string& path, std::string_view bytes) {
-    if (!platform::ReplaceFileAtomically(path, bytes)) std::abort();
+    if (platform::Files().ReplaceFile(path, bytes) != platform::FileStatus::kOk) std::abort();
 }
 
 // Settings as a loaded Settings.ini would leave them.

@@ -79,7 +79,14 @@ FakeServer::FakeServer(std::vector<std::string> natives) {
     host::AmxExports = exports_;
     host::InterfaceScript = nullptr;
     host::ResetNativeCache();
+    // Nobody is online yet: the adoption asks for every id and loads no
+    // profile. The tests start from a clean record and native cache.
+    OnNative(host::NativeId::IsPlayerConnected, [](Amx*, const cell*) { return 0; });
     plugin::PluginAmxLoad(script_->amx());
+    OnNative(host::NativeId::IsPlayerConnected, nullptr);
+    calls.clear();
+    findNativeCalls = 0;
+    host::ResetNativeCache();
     log.clear();  // the "injected" line
 }
 

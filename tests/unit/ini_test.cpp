@@ -299,6 +299,25 @@ TEST(IniWriteTest, ALineBreakInAValueCannotStartAKeyOrSection) {
     EXPECT_EQ(read.Find("FileInfo", "Version"), std::nullopt);
 }
 
+// As the platform's reader: a file that begins with a UTF-8 byte-order mark
+// is read in GBK (its first section is not lost behind the mark), and is
+// written back in UTF-8 behind the mark.
+TEST(IniFileTest, AUtf8FileWithAByteOrderMarkReadsInGbkAndKeepsItsEncoding) {
+    const std::string utf8Easy = "\xE7\xAE\x80\xE5\x8D\x95";  // 简单
+    const std::string gbkEasy = "\xBC\xF2\xB5\xA5";
+    IniFile file =
+        IniFile::Parse("\xEF\xBB\xBF[TrackLevelInfo]\r\nCount=1\r\nData=" + utf8Easy + "\r\n");
+    EXPECT_EQ(file.GetInt("TrackLevelInfo", "Count", 0), 1);
+    EXPECT_EQ(file.Find("TrackLevelInfo", "Data"), gbkEasy);
+    file.Set("TrackLevelInfo", "Name", gbkEasy);
+    EXPECT_EQ(file.Text(), "\xEF\xBB\xBF[TrackLevelInfo]\r\nCount=1\r\nData=" + utf8Easy +
+                               "\r\nName=" + utf8Easy + "\r\n");
+    // Bytes that are no UTF-8 are read as they are, and written back so.
+    const IniFile raw = IniFile::Parse("\xEF\xBB\xBF[A]\nk=\xFF\xFE\n");
+    EXPECT_EQ(raw.Find("A", "k"), "\xFF\xFE");
+    EXPECT_EQ(raw.Text(), "\xEF\xBB\xBF[A]\nk=\xFF\xFE\n");
+}
+
 TEST(IniFileTest, SaveReplacesTheFileAndLeavesNoTemporaryFile) {
     ScratchDir dir;
     dir.Write("t.ini", "[A]\nold=1\n");

@@ -9,6 +9,7 @@
 #include "data_files_fixture.h"
 #include "fake_server.h"
 #include "host/amx_calls.h"
+#include "platform/memory_file_system.h"
 
 namespace kerbo::testing {
 namespace {
@@ -72,15 +73,15 @@ TEST_F(ProfileTest, ReadsEveryFieldAndLogsWhatTheNextSaveRepairs) {
     EXPECT_EQ(slot().FinishedCount, 2);
     EXPECT_EQ(slot().TopRanks, 1);
     EXPECT_EQ(slot().TrackTotalRanks, (std::vector<int>{5, 3, 0}));
-    EXPECT_EQ(slot().TrackRankedRanks, (std::vector<int>{1, 2, 3}));  // the extra is ignored
+    EXPECT_EQ(slot().TrackRankedRanks, (std::vector<int>{1, 2, 3, 4}));  // the extra is kept
     ASSERT_EQ(slot().EventInfo.size(), 2u);
     EXPECT_EQ(slot().EventInfo[0].track, "a");
     EXPECT_FLOAT_EQ(slot().EventInfo[0].bestTime, 95.5f);
     EXPECT_EQ(slot().EventInfo[1].track, "b");
 
-    data::SaveProfileNamed(kPlayer, "Ann");
+    EXPECT_TRUE(data::SaveProfileNamed(kPlayer, "Ann"));
     const std::string saved = ReadFile(kFile);
-    for (const char* line : {"Version=2\n", "TrackTotalRanks=5,3,0\n", "TrackRankedRanks=1,2,3\n",
+    for (const char* line : {"Version=2\n", "TrackTotalRanks=5,3,0\n", "TrackRankedRanks=1,2,3,4\n",
                              "Data=a,95.500|b,1.250\n"}) {
         EXPECT_NE(saved.find(line), std::string::npos) << line;
     }
@@ -106,7 +107,7 @@ TEST_F(ProfileTest, SavingKeepsWhatItDoesNotWrite) {
         Load("[PlayerInfo]\nTrackTotalRanks=1,2,3\nTrackRankedRanks=0,0,0\nClan=x\n"
              "[EventInfo]\nData=old,1.000\n"));
     slot().EventInfo.clear();  // an empty list leaves the file's entries alone
-    data::SaveProfileNamed(kPlayer, "Ann");
+    EXPECT_TRUE(data::SaveProfileNamed(kPlayer, "Ann"));
     const std::string saved = ReadFile(kFile);
     EXPECT_NE(saved.find("Clan=x\n"), std::string::npos);
     EXPECT_NE(saved.find("Data=old,1.000\n"), std::string::npos);
@@ -115,17 +116,17 @@ TEST_F(ProfileTest, SavingKeepsWhatItDoesNotWrite) {
 TEST_F(ProfileTest, CounterListsAreNeverIndexedPastTheirSize) {
     ASSERT_TRUE(Load("[PlayerInfo]\nTrackTotalRanks=4,5,6\nTrackRankedRanks=1,1,1\n"));
     UseLevels(5);  // a settings reload added levels
-    data::SaveProfileNamed(kPlayer, "Ann");
+    EXPECT_TRUE(data::SaveProfileNamed(kPlayer, "Ann"));
     EXPECT_NE(ReadFile(kFile).find("TrackTotalRanks=4,5,6,0,0\n"), std::string::npos);
-    UseLevels(2);  // and took them away
-    data::SaveProfileNamed(kPlayer, "Ann");
-    EXPECT_NE(ReadFile(kFile).find("TrackTotalRanks=4,5\n"), std::string::npos);
+    UseLevels(2);  // and took them away: the counters of the lost levels stay
+    EXPECT_TRUE(data::SaveProfileNamed(kPlayer, "Ann"));
+    EXPECT_NE(ReadFile(kFile).find("TrackTotalRanks=4,5,6\n"), std::string::npos);
 }
 
 TEST_F(ProfileTest, EntriesWhoseTrackNameHoldsASeparatorAreNotStored) {
-    data::SaveProfileNamed(kPlayer, "Ann");
+    EXPECT_FALSE(data::LoadProfileNamed(kPlayer, "Ann"));  // a first use
     slot().EventInfo = {{"a,b", 10.0f}, {"c", 2.5f}, {"d|e", 1.0f}};
-    data::SaveProfileNamed(kPlayer, "Ann");
+    EXPECT_TRUE(data::SaveProfileNamed(kPlayer, "Ann"));
     EXPECT_NE(ReadFile(kFile).find("Data=c,2.500\r\n"), std::string::npos);
 }
 
@@ -136,7 +137,7 @@ TEST_F(ProfileTest, NamesThatAreNoPlainFileNameNeverReachTheFileSystem) {
         EXPECT_EQ(log, (Lines{"    > Kerbo: The name of player 7 can't be a file name, the "
                               "profile won't be loaded or saved."}))
             << name;
-        data::SaveProfileNamed(kPlayer, name);
+        EXPECT_FALSE(data::SaveProfileNamed(kPlayer, name));
     }
     EXPECT_TRUE(std::filesystem::is_empty("scriptfiles/Kerbo/Players"));
     EXPECT_FALSE(std::filesystem::exists("scriptfiles/Kerbo/Settings.ini"));
@@ -145,11 +146,132 @@ TEST_F(ProfileTest, NamesThatAreNoPlainFileNameNeverReachTheFileSystem) {
     }
 }
 
-TEST_F(ProfileTest, WithoutAPlayersDirectoryEveryConnectIsAFirstUse) {
-    std::filesystem::remove_all("scriptfiles/Kerbo/Players");
-    EXPECT_FALSE(data::LoadProfileNamed(kPlayer, "Ann"));
-    EXPECT_FALSE(data::LoadProfileNamed(kPlayer, "Ann"));
+// 錦 (E5 5C), 誠 (D5 5C) and 乗 (81 5C) end in the byte of '\\'; a name
+// holding them is a plain file name, and its career is kept.
+TEST_F(ProfileTest, NamesWithGbkCharactersWhoseTrailByteIsABackslashKeepTheirProfile) {
+    for (const std::string name :
+         {"\xE5\x5C", "\xD5\x5C", "\x81\x5C", "[KR]\xE5\x5C\xD5\x5C\x81\x5C"}) {
+        const std::string file = "scriptfiles/Kerbo/Players/" + name + ".ini";
+        data::ResetPlayerSlot(kPlayer);
+        log.clear();
+        EXPECT_FALSE(data::LoadProfileNamed(kPlayer, name)) << name;  // a first use
+        EXPECT_TRUE(log.empty()) << name;
+        slot().TotalScore = 900;
+        EXPECT_TRUE(data::SaveProfileNamed(kPlayer, name)) << name;
+        data::ResetPlayerSlot(kPlayer);
+        EXPECT_TRUE(data::LoadProfileNamed(kPlayer, name)) << name;
+        EXPECT_EQ(slot().TotalScore, 900) << name;
+        EXPECT_TRUE(std::filesystem::exists(file)) << name;
+    }
+    // A lead byte never hides an ASCII separator that cannot be a trail byte.
+    for (const char* name : {"\xE5/x", "\xE5\x5C\\", "\xE5\x1F"}) {
+        EXPECT_FALSE(data::IsPlainFileName(name)) << name;
+    }
+}
+
+TEST_F(ProfileTest, AFailedSaveSaysSoWithThePath) {
+    ASSERT_TRUE(Load("[PlayerInfo]\nTotalScore=5\n"));
+    platform::MemoryFileSystem files;
+    files.AddFile(kFile, "[PlayerInfo]\nTotalScore=5\n");
+    files.FailWrites(kFile);  // a full disk
+    platform::SetFileSystem(&files);
+    log.clear();
+    const bool saved = data::SaveProfileNamed(kPlayer, "Ann");
+    platform::SetFileSystem(nullptr);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(log, Lines{"    > Kerbo: Failed to save \"scriptfiles/Kerbo/Players/Ann.ini\"."});
+    EXPECT_EQ(*files.Contents(kFile), "[PlayerInfo]\nTotalScore=5\n");
+}
+
+TEST_F(ProfileTest, AProfileThatWasNeverLoadedIsNeverSaved) {
+    const std::string career = "[PlayerInfo]\r\nTotalScore=900\r\nPlayCount=9\r\n";
+    WriteFile(kFile, career);
+    data::ResetPlayerSlot(kPlayer);  // a blank slot, as after a module reload
+    slot().TotalScore = 100;
+    EXPECT_FALSE(data::SaveProfileNamed(kPlayer, "Ann"));
+    EXPECT_EQ(ReadFile(kFile), career);
     EXPECT_TRUE(log.empty());
+}
+
+// Unreadable: no read permission (injected; the tests run as root), and a
+// directory in place of the file on the real disk.
+TEST_F(ProfileTest, AProfileThatCannotBeReadIsLoggedAndNeverSavedOver) {
+    const std::string line =
+        "    > Kerbo: Failed to read \"scriptfiles/Kerbo/Players/Ann.ini\", the profile won't be "
+        "saved.";
+    platform::MemoryFileSystem files;
+    files.AddFile(kFile, "[PlayerInfo]\r\nTotalScore=900\r\n");
+    files.FailReads(kFile);
+    platform::SetFileSystem(&files);
+    const bool loaded = data::LoadProfileNamed(kPlayer, "Ann");
+    slot().TotalScore = 100;
+    const bool saved = data::SaveProfileNamed(kPlayer, "Ann");
+    platform::SetFileSystem(nullptr);
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(slot().profileLoaded);
+    EXPECT_EQ(log, Lines{line});
+    EXPECT_EQ(*files.Contents(kFile), "[PlayerInfo]\r\nTotalScore=900\r\n");
+
+    std::filesystem::create_directory(kFile);
+    data::ResetPlayerSlot(kPlayer);
+    log.clear();
+    EXPECT_FALSE(data::LoadProfileNamed(kPlayer, "Ann"));
+    EXPECT_FALSE(data::SaveProfileNamed(kPlayer, "Ann"));
+    EXPECT_EQ(log, Lines{line});  // and no first-use message or save
+    EXPECT_TRUE(std::filesystem::is_directory(kFile));
+}
+
+TEST_F(ProfileTest, BestTimesBeyond64KilobytesAreReadAndWrittenWhole) {
+    std::string data;
+    for (int i = 0; i < 7000; ++i) {
+        if (i > 0) data += '|';
+        data += "Track" + std::to_string(i) + ",12.500";
+    }
+    ASSERT_GT(data.size(), 100000u);
+    ASSERT_TRUE(
+        Load("[PlayerInfo]\r\nTrackTotalRanks=0,0,0\r\nTrackRankedRanks=0,0,0\r\n"
+             "[EventInfo]\r\nData=" +
+             data + "\r\n"));
+    ASSERT_EQ(slot().EventInfo.size(), 7000u);
+    EXPECT_EQ(slot().EventInfo.back().track, "Track6999");
+    EXPECT_TRUE(data::SaveProfileNamed(kPlayer, "Ann"));
+    EXPECT_NE(ReadFile(kFile).find("Data=" + data + "\r\n"), std::string::npos);
+}
+
+TEST_F(ProfileTest, AdoptingAnInterfaceScriptLoadsTheProfilesOfConnectedPlayers) {
+    WriteFile(kFile, "[PlayerInfo]\r\nTotalScore=900\r\nPlayCount=9\r\n");
+    FakeServer server;
+    server.OnNative(host::NativeId::IsPlayerConnected,
+                    [](abi::Amx*, const cell* params) { return params[1] == kPlayer ? 1 : 0; });
+    server.OnNative(host::NativeId::GetPlayerName, [](abi::Amx* amx, const cell* params) {
+        cell* phys = nullptr;
+        host::amx_GetAddr(amx, params[2], &phys);
+        host::amx_SetString(phys, "Ann", 0, 0, params[3]);
+        return 1;
+    });
+    data::ResetPlayerSlot(kPlayer);
+    data::LoadProfilesOfConnectedPlayers();
+    EXPECT_TRUE(slot().profileLoaded);
+    EXPECT_EQ(slot().TotalScore, 900);
+    EXPECT_EQ(slot().PlayCount, 9);
+    // A loaded profile is left as it is (a race may have changed it).
+    slot().TotalScore = 1000;
+    server.calls.clear();
+    data::LoadProfilesOfConnectedPlayers();
+    EXPECT_EQ(slot().TotalScore, 1000);
+    EXPECT_TRUE(server.CallsOf("GetPlayerName").empty());
+}
+
+TEST_F(ProfileTest, WithoutAPlayersDirectoryEveryConnectIsAFirstUseAndEverySaveFailsAloud) {
+    std::filesystem::remove_all("scriptfiles/Kerbo/Players");
+    const std::string failed = "    > Kerbo: Failed to save \"" + kFile + "\".";
+    EXPECT_FALSE(data::LoadProfileNamed(kPlayer, "Ann"));
+    EXPECT_FALSE(data::LoadProfileNamed(kPlayer, "Ann"));
+    EXPECT_EQ(log, (Lines{failed, failed}));
+    log.clear();
+    EXPECT_FALSE(data::SaveProfileNamed(kPlayer, "Ann"));
+    EXPECT_EQ(log, Lines{failed});
 }
 
 TEST_F(ProfileTest, ConnectUsesTheServersNameAndSendsTheFirstUseMessage) {
@@ -171,7 +293,7 @@ TEST_F(ProfileTest, ConnectUsesTheServersNameAndSendsTheFirstUseMessage) {
     EXPECT_TRUE(std::filesystem::exists(kFile));
     message.clear();
     slot().TotalScore = 12;
-    data::SaveProfile(kPlayer);
+    EXPECT_TRUE(data::SaveProfile(kPlayer));
     EXPECT_TRUE(data::LoadProfile(kPlayer));
     EXPECT_EQ(slot().TotalScore, 12);
     EXPECT_TRUE(message.empty());

@@ -75,7 +75,14 @@ protected:
         return it == pvars_.end() ? 0 : it->second;
     }
 
-    int Run(int id, const std::string& text) { return RaceCommand(id, text.c_str()); }
+    // The internal leave words come from their callers, as in the plugin.
+    int Run(int id, const std::string& text) {
+        if (text == "/r leave_cause_of_death_or_disconnect") {
+            return commands::LeaveCommandOfDeathOrDisconnect(id);
+        }
+        if (text == "/r leave_cause_of_admin") return commands::LeaveCommandOfAdmin(id);
+        return RaceCommand(id, text.c_str());
+    }
     // Runs set-up commands and forgets what they showed.
     void Given(int id, const std::string& text) {
         ASSERT_EQ(Run(id, text), 1);
@@ -433,6 +440,31 @@ TEST_F(RaceCommandTest, IdsBeyondTheSlotTableAreOfflineWithoutAsking) {
     EXPECT_EQ(seen.back(), "chat 1 {00EEEE} [赛车] 指定玩家不在线!");
 }
 
+// Typed by a player, the internal leave words are unknown words: a creator
+// cannot leave the others in an event nobody can start, nor skip the
+// countdown refusal.
+TEST_F(RaceCommandTest, TypedInternalLeaveWordsAreUnknownWords) {
+    for (int gameMaster : {0, 1}) {
+        for (const char* text :
+             {"/r leave_cause_of_admin", "/r leave_cause_of_death_or_disconnect"}) {
+            SCOPED_TRACE(std::string(text) + (gameMaster ? " by a GM" : ""));
+            TearDown();
+            SetUp();
+            Given(1, "/r start Foo 0");
+            Given(2, "/r join 1");
+            MarkCountingDown(EventOf(1));
+            SetPVar(1, "Kerbo_PlayerGameMaster", gameMaster);
+            Forget();
+            EXPECT_EQ(RaceCommand(1, text), 1);
+            EXPECT_EQ(seen, std::vector<std::string>{
+                                gameMaster ? "chat 1 {00EEEE} [赛车] 您输入的命令不存在, 请输入 /r "
+                                             "help 查看赛车系统帮助."
+                                           : "chat 1 {00EEEE} [赛车] 您不是GM!"});
+            EXPECT_EQ(EventOf(1)->participants, (std::vector<int>{1, 2}));
+        }
+    }
+}
+
 TEST_F(RaceCommandTest, AJoinerLeavingLeavesTheEventToTheOthers) {
     Given(1, "/r start Foo 0");
     Given(2, "/r join 1");
@@ -537,7 +569,8 @@ TEST(IsNumberTextTest, DigitsWithAtMostOnePointAfterAnAllowedSign) {
         {"-", true, false},      {"", false, false},    {"", true, false},
         {"1.2.3", false, false}, {"+4", true, false},   {"1e5", false, false},
         {"--1", true, false},    {"1-", true, false},   {" 1", false, false},
-        {".", false, true},      {"12a", false, false}, {"99999999999", false, true},
+        {".", false, false},     {"12a", false, false}, {"99999999999", false, true},
+        {"-.", true, false},  // a number needs a digit: "/r join ." is no player 0
     };
     for (const Case& c : cases) {
         EXPECT_EQ(commands::IsNumberText(c.text, c.allowNegative), c.expected)

@@ -44,7 +44,11 @@ public:
                 return Answer(id, amx, params);
             });
         }
-        for (int id = 0; id < 10; ++id) plugin::ResetSlotOfPlayer(id);
+        // Connected players: fresh slots whose (new) profiles are loaded.
+        for (int id = 0; id < 10; ++id) {
+            plugin::ResetSlotOfPlayer(id);
+            data::PlayerSlotTable[static_cast<std::size_t>(id)].profileLoaded = true;
+        }
         transcript.clear();
     }
 
@@ -76,7 +80,7 @@ public:
 
     int AddTrack(const data::Track& track) {
         data::AppendTrack(track);
-        data::SaveTrack(track.name);
+        EXPECT_TRUE(data::SaveTrack(track.name));
         return data::TrackCount() - 1;
     }
 

@@ -114,7 +114,12 @@ TEST(NumericFieldTest, FormatsFixedPoint) {
     EXPECT_EQ(data::FormatFixed(95.5f, 3), "95.500");
     EXPECT_EQ(data::FormatFixed(0.0005, 3), "0.001");  // rounds as printf does
     EXPECT_EQ(data::FormatFixed(3.4e38f, 6).size(), 46u);
-    EXPECT_FLOAT_EQ(data::FieldToFloat("1e999"), std::numeric_limits<float>::infinity());
+    // Beyond the float range: the largest finite float of the same sign, so
+    // that nothing read is ever written back as "inf".
+    EXPECT_EQ(data::FieldToFloat("1e999"), std::numeric_limits<float>::max());
+    EXPECT_EQ(data::FieldToFloat("1e39"), std::numeric_limits<float>::max());
+    EXPECT_EQ(data::FieldToFloat("-1e308"), -std::numeric_limits<float>::max());
+    EXPECT_EQ(data::FieldToFloat("1e-50"), 0.0f);
 }
 
 class SettingsTest : public DataFilesTest {};

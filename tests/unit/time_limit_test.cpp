@@ -32,10 +32,23 @@ race::Event& StartedEvent(RaceTest& t, float limit, std::vector<int> players) {
     return event;
 }
 
+// "kerbo reload config" took the event's level away before the start: the
+// event runs without a time limit instead of failing everyone.
+TEST_F(TimeLimitTest, AnEventWhoseLevelIsGoneAtTheStartRunsWithoutALimit) {
+    race::Event& event = MakeEvent(AddTrack(MakeTrack("Foo")), 2, {1, 2});
+    UseLevels(2);
+    race::StartEvent(event);
+    RunFor(200000);
+    EXPECT_EQ(race::EventCount(), 1);
+    EXPECT_EQ(event.level, -1);
+    EXPECT_THAT(Lines("TextDrawSetString 0 "), ElementsAre(::testing::HasSubstr("0.000")));
+}
+
 TEST_F(TimeLimitTest, TheClockCountsDownInFiveThenOneSecondStepsAndFailsAtZero) {
     struct Case {
         float limit;
         std::vector<std::string> ticks;  // times since the start signal
+        int eventsLeft = 0;
     };
     std::vector<std::string> hundred;
     for (int left = 95; left >= 15; left -= 5) {
@@ -55,7 +68,10 @@ TEST_F(TimeLimitTest, TheClockCountsDownInFiveThenOneSecondStepsAndFailsAtZero) 
         {20.5f,
          {"5 15.500", "10 10.500", "15 ~r~5.500", "16 ~r~4.500", "17 ~r~3.500", "18 ~r~2.500",
           "19 ~r~1.500", "20 ~r~0.500", "20 ~r~-0.500"}},
-        {0.0f, {"1 ~r~-1.000"}},
+        // No limit at that level: the event runs without a time limit instead
+        // of failing the whole field one second after the start (last case:
+        // the event stays).
+        {0.0f, {}, 1},
     };
     for (const Case& c : cases) {
         nextTextDraw = 0;
@@ -69,7 +85,7 @@ TEST_F(TimeLimitTest, TheClockCountsDownInFiveThenOneSecondStepsAndFailsAtZero) 
                             line.substr(line.rfind(' ') + 1));
         }
         EXPECT_EQ(ticks, c.ticks) << c.limit;
-        EXPECT_EQ(race::EventCount(), 0) << c.limit;
+        EXPECT_EQ(race::EventCount(), c.eventsLeft) << c.limit;
         data::ClearTracks();
     }
 }

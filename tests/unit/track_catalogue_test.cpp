@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data_files_fixture.h"
+#include "platform/memory_file_system.h"
 
 namespace kerbo::testing {
 namespace {
@@ -140,6 +141,31 @@ TEST(TrackNameTest, BarsTheTenCharacters) {
          {"a/b", "a\\b", "a\"b", "a:b", "a*b", "a?b", "a<b", "a>b", "a|b", "a\tb"}) {
         EXPECT_FALSE(data::IsValidTrackName(bad)) << bad;
     }
+}
+
+// GBK trail bytes can equal '\\' (錦 E5 5C, 誠 D5 5C, 乗 81 5C) or '|'
+// (亅 81 7C). The first are whole characters; the second would split a
+// profile's best-time list.
+TEST(TrackNameTest, WalksGbkCharactersAndStillRefusesATrailBar) {
+    for (const char* good :
+         {"\xE5\x5C", "\xD5\x5C", "\x81\x5C", "\xE5\x5C\xD5\x5C\x81\x5C Cup", "a\xE5\x5C"}) {
+        EXPECT_TRUE(data::IsValidTrackName(good)) << good;
+    }
+    // A lead byte before a byte that cannot trail leaves that byte to itself.
+    for (const char* bad : {"\x81\x7C", "a\xB0\x7C", "\xE5/", "\xE5\x5C\\", "\xFF\x5C"}) {
+        EXPECT_FALSE(data::IsValidTrackName(bad)) << bad;
+    }
+}
+
+TEST_F(TrackCatalogueTest, AFailedSaveSaysSoWithThePath) {
+    AddTrackFile("T1.ini");
+    data::ScanTrackDirectory();
+    platform::MemoryFileSystem files;  // without the tracks directory
+    platform::SetFileSystem(&files);
+    const bool saved = data::SaveTrack("T1");
+    platform::SetFileSystem(nullptr);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(log, Lines{"    > Kerbo: Failed to save \"scriptfiles/Kerbo/Tracks/T1.ini\"."});
 }
 
 }  // namespace

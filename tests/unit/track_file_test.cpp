@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,66 @@ TEST_F(TrackFileTest, AMissingFileIsRejectedSilently) {
     data::Track track;
     EXPECT_FALSE(data::ReadTrackFile("scriptfiles/Kerbo/Tracks/none.ini", track));
     EXPECT_TRUE(log.empty());
+}
+
+TEST_F(TrackFileTest, AFileThatCannotBeReadIsSkippedWithALine) {
+    std::filesystem::create_directory(kPath);  // there, but no regular file
+    data::Track track;
+    EXPECT_FALSE(data::ReadTrackFile(kPath, track));
+    EXPECT_EQ(log,
+              Lines{"    > Kerbo: Failed to read \"scriptfiles/Kerbo/Tracks/t.ini\", skipped."});
+}
+
+// A ',' in a player's name must not shift the numbers: they are the last
+// four fields, the name is all before them.
+TEST_F(TrackFileTest, TopListNumbersAreReadFromTheRight) {
+    TrackText text;
+    text.top =
+        "[PlayerTopInfo]\n1=A,9,1,2,3,15.250,411,1000.000,1\n2=X,0.001,411,1000,0,20.000,1,2.5,0\n"
+        "3=Bob,30.000,400,900.000,-1\n4=short,1,2,3\n";
+    data::Track track;
+    ASSERT_TRUE(Read(text, track));
+    EXPECT_EQ(track.topList[0].name, "A,9,1,2,3");
+    EXPECT_FLOAT_EQ(track.topList[0].time, 15.25f);
+    EXPECT_EQ(track.topList[0].vehicleModel, 411);
+    EXPECT_FLOAT_EQ(track.topList[0].vehicleHealth, 1000.0f);
+    EXPECT_EQ(track.topList[0].level, 1);
+    EXPECT_EQ(track.topList[1].name, "X,0.001,411,1000,0");
+    EXPECT_FLOAT_EQ(track.topList[1].time, 20.0f);
+    EXPECT_EQ(track.topList[2].name, "Bob");
+    EXPECT_EQ(track.topList[2].level, -1);
+    EXPECT_EQ(track.topList[3].name, "NULL");  // too few fields: an empty place
+
+    track.name = "t";
+    ASSERT_TRUE(data::WriteTrackFile(track));
+    data::Track again;
+    ASSERT_TRUE(data::ReadTrackFile(kPath, again));
+    EXPECT_EQ(again.topList[0].name, "A,9,1,2,3");
+    EXPECT_FLOAT_EQ(again.topList[0].time, 15.25f);
+}
+
+// Numbers beyond the float range read as the largest finite float, so no
+// "inf" is ever written (it would read back as 0: a level without limit).
+TEST_F(TrackFileTest, NumbersBeyondTheFloatRangeStayFinite) {
+    TrackText text;
+    text.checkpoints = "[CheckpointInfo]\nCount=2\nCheckpoint1=-1e308,2,3,4\nCheckpoint2=5,6,7,8\n";
+    text.levels = "[LevelInfo]\nData=1e39,50|60,10\n";
+    text.top = "[PlayerTopInfo]\n1=Eve,-1e308,411,1e39,0\n";
+    data::Track track;
+    ASSERT_TRUE(Read(text, track));
+    constexpr float kMax = std::numeric_limits<float>::max();
+    EXPECT_EQ(track.levelInfo.levels[0].timeLimit, kMax);
+    EXPECT_EQ(track.checkpoints[0].x, -kMax);
+    EXPECT_EQ(track.topList[0].time, -kMax);
+    EXPECT_EQ(track.topList[0].vehicleHealth, kMax);
+    track.name = "t";
+    ASSERT_TRUE(data::WriteTrackFile(track));
+    const std::string written = ReadFile(kPath);
+    EXPECT_EQ(written.find("inf"), std::string::npos);
+    data::Track again;
+    ASSERT_TRUE(data::ReadTrackFile(kPath, again));
+    EXPECT_EQ(again.levelInfo.levels[0].timeLimit, kMax);
+    EXPECT_EQ(again.topList[0].time, -kMax);
 }
 
 TEST_F(TrackFileTest, ReadsEveryField) {

@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "platform/posix_file_system.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/path.h"
 #include "scratch_dir.h"
 
 namespace kerbo::platform {
@@ -16,11 +17,28 @@ namespace {
 
 using test_support::ScratchDir;
 
+constexpr FileStatus kOk = FileStatus::kOk;
+constexpr FileStatus kMissing = FileStatus::kMissing;
+constexpr FileStatus kError = FileStatus::kError;
+
 TEST(FilesTest, JoinPathPutsOneSeparatorBetween) {
     EXPECT_EQ(JoinPath("scriptfiles/Kerbo/Tracks", "Loop.ini"),
               "scriptfiles/Kerbo/Tracks/Loop.ini");
     EXPECT_EQ(JoinPath("dir", ""), "dir/");
     EXPECT_EQ(JoinPath("", "Loop.ini"), "Loop.ini");
+    EXPECT_EQ(DirectoryOf("a/b/c.ini"), "a/b");
+    EXPECT_EQ(FileNameOf("a/b/c.ini"), "c.ini");
+    EXPECT_EQ(DirectoryOf("c.ini"), "");
+    EXPECT_EQ(FileNameOf("c.ini"), "c.ini");
+}
+
+TEST(FilesTest, TemporaryFileNamesAreKnownByTheirPatternOnly) {
+    EXPECT_EQ(TemporaryFileName("T/a.ini", 12, 3), "T/a.ini.tmp-12-3");
+    EXPECT_TRUE(IsTemporaryFileName("a.ini.tmp-12-3"));
+    for (const char* name : {"a.ini", "a.ini.tmp-", "a.ini.tmp-12", "a.ini.tmp-12-", "a.ini.tmp--3",
+                             "a.ini.tmp-1x-3", ".tmp-1-2", "a.tmp-1-2.ini"}) {
+        EXPECT_FALSE(IsTemporaryFileName(name)) << name;
+    }
 }
 
 // A directory holding one thing of each kind the data code meets.
@@ -35,6 +53,7 @@ protected:
         ASSERT_EQ(mkfifo((dir / "fifo.ini").c_str(), 0666), 0);
     }
     ScratchDir dir;
+    PosixFileSystem files;
 };
 
 TEST_F(FilesKindsTest, ExistenceTestsFollowLinksAndTellFilesFromDirectories) {
@@ -49,14 +68,22 @@ TEST_F(FilesKindsTest, ExistenceTestsFollowLinksAndTellFilesFromDirectories) {
         {"dangling.ini", false, false},    {"fifo.ini", false, false},
         {"missing", false, false},
     };
+    SetFileSystem(&files);
     for (const Case& c : cases) {
         EXPECT_EQ(FileExists(dir / c.name), c.file) << c.name;
         EXPECT_EQ(DirectoryExists(dir / c.name), c.directory) << c.name;
     }
+    SetFileSystem(nullptr);
+    FileKind kind = FileKind::kRegularFile;
+    EXPECT_EQ(files.Stat(dir / "fifo.ini", kind), kOk);
+    EXPECT_EQ(kind, FileKind::kOther);
+    EXPECT_EQ(files.Stat(dir / "dangling.ini", kind), kMissing);
+    EXPECT_EQ(files.Stat(dir / "file.ini/x", kind), kMissing);
 }
 
 TEST_F(FilesKindsTest, ListDirectoryGivesEveryEntryWithItsKind) {
-    const std::vector<DirectoryEntry> entries = ListDirectory(dir.path());
+    std::vector<DirectoryEntry> entries;
+    ASSERT_EQ(files.ListDirectory(dir.path(), entries), kOk);
     std::vector<std::string> listed;
     for (const DirectoryEntry& entry : entries) {
         listed.push_back(entry.name + (entry.isDirectory ? " dir" : "") +
@@ -69,56 +96,70 @@ TEST_F(FilesKindsTest, ListDirectoryGivesEveryEntryWithItsKind) {
 
 TEST(FilesTest, ListDirectorySortsByteOrderAndIsEmptyWhenMissing) {
     ScratchDir dir;
+    PosixFileSystem files;
     for (const char* name : {"b.ini", "B.ini", "\xC8\xFC.ini", "a.ini", "_.ini", "1.ini"}) {
         dir.Write(name, "");
     }
     std::vector<std::string> names;
-    for (const DirectoryEntry& entry : ListDirectory(dir.path())) names.push_back(entry.name);
+    std::vector<DirectoryEntry> entries;
+    ASSERT_EQ(files.ListDirectory(dir.path(), entries), kOk);
+    for (const DirectoryEntry& entry : entries) names.push_back(entry.name);
     EXPECT_EQ(names, (std::vector<std::string>{"1.ini", "B.ini", "_.ini", "a.ini", "b.ini",
                                                "\xC8\xFC.ini"}));
-    EXPECT_TRUE(ListDirectory(dir / "missing").empty());
-    EXPECT_TRUE(ListDirectory(dir / "a.ini").empty());
+    EXPECT_EQ(files.ListDirectory(dir / "missing", entries), kMissing);
+    EXPECT_TRUE(entries.empty());
+    EXPECT_EQ(files.ListDirectory(dir / "a.ini", entries), kError);
+    EXPECT_TRUE(entries.empty());
 }
 
-TEST(FilesTest, DeleteAndCreateReportWhetherTheyActed) {
+TEST(FilesTest, RemoveAndMakeReportWhetherTheyActed) {
     ScratchDir dir;
+    PosixFileSystem files;
+    FileKind kind = FileKind::kOther;
     dir.Write("t.ini", "x");
-    EXPECT_TRUE(DeleteFile(dir / "t.ini"));
-    EXPECT_FALSE(FileExists(dir / "t.ini"));
-    EXPECT_FALSE(DeleteFile(dir / "t.ini"));
+    EXPECT_EQ(files.RemoveFile(dir / "t.ini"), kOk);
+    EXPECT_EQ(files.Stat(dir / "t.ini", kind), kMissing);
+    EXPECT_EQ(files.RemoveFile(dir / "t.ini"), kMissing);
 
-    EXPECT_TRUE(CreateDirectory(dir / "Dump"));
-    EXPECT_TRUE(DirectoryExists(dir / "Dump"));
-    EXPECT_FALSE(CreateDirectory(dir / "Dump"));
-    EXPECT_FALSE(CreateDirectory(dir / "a/b"));  // one level only
-    EXPECT_FALSE(DeleteFile(dir / "Dump"));
+    EXPECT_EQ(files.MakeDirectory(dir / "Dump"), kOk);
+    ASSERT_EQ(files.Stat(dir / "Dump", kind), kOk);
+    EXPECT_EQ(kind, FileKind::kDirectory);
+    EXPECT_EQ(files.MakeDirectory(dir / "Dump"), kError);
+    EXPECT_EQ(files.MakeDirectory(dir / "a/b"), kMissing);  // one level only
+    EXPECT_EQ(files.RemoveFile(dir / "Dump"), kError);
 }
 
-TEST(FilesTest, ReadWholeFileReadsBytesAndRefusesWhatIsNoRegularFile) {
+TEST(FilesTest, ReadFileReadsBytesAndRefusesWhatIsNoRegularFile) {
     ScratchDir dir;
+    PosixFileSystem files;
     const std::string bytes("[A]\r\nk=\xC8\xFC\0z\r", 12);
     dir.Write("t.ini", bytes);
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0666), 0);
 
     std::string contents = "stale";
-    ASSERT_TRUE(ReadWholeFile(dir / "t.ini", contents));
+    ASSERT_EQ(files.ReadFile(dir / "t.ini", contents), kOk);
     EXPECT_EQ(contents, bytes);
     dir.Write("empty", "");
-    ASSERT_TRUE(ReadWholeFile(dir / "empty", contents));
+    ASSERT_EQ(files.ReadFile(dir / "empty", contents), kOk);
     EXPECT_EQ(contents, "");
 
-    EXPECT_FALSE(ReadWholeFile(dir / "missing", contents));
-    EXPECT_FALSE(ReadWholeFile(dir.path(), contents));
-    EXPECT_FALSE(ReadWholeFile(dir / "fifo", contents));  // and does not wait for a writer
+    EXPECT_EQ(files.ReadFile(dir / "missing", contents), kMissing);
+    EXPECT_EQ(files.ReadFile(dir / "t.ini/x", contents), kMissing);
+    EXPECT_EQ(files.ReadFile(dir.path(), contents), kError);
+    EXPECT_EQ(files.ReadFile(dir / "fifo", contents), kError);  // and does not wait for a writer
+    ASSERT_EQ(symlink("none", (dir / "dangling").c_str()), 0);
+    EXPECT_EQ(files.ReadFile(dir / "dangling", contents), kError);
+    EXPECT_EQ(contents, "");
 }
 
-TEST(FilesTest, ReplaceFileAtomicallyReplacesTheTargetAndKeepsItsMode) {
+TEST(FilesTest, ReplaceFileReplacesTheTargetAndKeepsItsMode) {
     ScratchDir dir;
-    ASSERT_TRUE(ReplaceFileAtomically(dir / "t.ini", "first"));
+    PosixFileSystem files;
+    ASSERT_EQ(files.ReplaceFile(dir / "t.ini", "first"), kOk);
     EXPECT_EQ(dir.Read("t.ini"), "first");
     ASSERT_EQ(chmod((dir / "t.ini").c_str(), 0640), 0);
 
-    ASSERT_TRUE(ReplaceFileAtomically(dir / "t.ini", "second, longer"));
+    ASSERT_EQ(files.ReplaceFile(dir / "t.ini", "second, longer"), kOk);
     EXPECT_EQ(dir.Read("t.ini"), "second, longer");
     struct stat info {};
     ASSERT_EQ(stat((dir / "t.ini").c_str(), &info), 0);
@@ -126,17 +167,21 @@ TEST(FilesTest, ReplaceFileAtomicallyReplacesTheTargetAndKeepsItsMode) {
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"t.ini"});
 }
 
-TEST(FilesTest, ReplaceFileAtomicallyFailsCleanly) {
+TEST(FilesTest, ReplaceFileFailsCleanly) {
     ScratchDir dir;
+    PosixFileSystem files;
     ASSERT_EQ(mkdir((dir / "sub").c_str(), 0777), 0);
-    EXPECT_FALSE(ReplaceFileAtomically(dir / "missing/t.ini", "x"));
-    EXPECT_FALSE(ReplaceFileAtomically(dir / "sub", "x"));
-    EXPECT_TRUE(DirectoryExists(dir / "sub"));
+    EXPECT_EQ(files.ReplaceFile(dir / "missing/t.ini", "x"), kMissing);
+    EXPECT_EQ(files.ReplaceFile(dir / "sub", "x"), kError);
+    FileKind kind = FileKind::kOther;
+    ASSERT_EQ(files.Stat(dir / "sub", kind), kOk);
+    EXPECT_EQ(kind, FileKind::kDirectory);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"sub"});
 }
 
-TEST(FilesTest, ReplaceFileAtomicallyRemovesItsTemporaryFileWhenWritingFails) {
+TEST(FilesTest, ReplaceFileRemovesItsTemporaryFileWhenWritingFails) {
     ScratchDir dir;
+    PosixFileSystem files;
     dir.Write("t.ini", "old");
     // A file-size limit makes the write fail half-way (EFBIG).
     rlimit saved{};
@@ -145,11 +190,11 @@ TEST(FilesTest, ReplaceFileAtomicallyRemovesItsTemporaryFileWhenWritingFails) {
     small.rlim_cur = 4;
     const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool replaced = ReplaceFileAtomically(dir / "t.ini", "longer than four bytes");
+    const FileStatus replaced = files.ReplaceFile(dir / "t.ini", "longer than four bytes");
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
 
-    EXPECT_FALSE(replaced);
+    EXPECT_EQ(replaced, kError);
     EXPECT_EQ(dir.Read("t.ini"), "old");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"t.ini"});
 }

@@ -1,0 +1,84 @@
+// The whole contract with the file system: every file the plugin reads or
+// writes goes through the FileSystem in use, so that the Windows build, an
+// in-memory file system for tests and a later write-behind layer sit behind
+// the same calls. Paths are used as given (relative ones to the working
+// directory).
+//
+// Called on the server's thread only. A write-behind implementation keeps
+// the same answers: a read sees the writes it was handed before.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kerbo::platform {
+
+// Every call answers one of these; callers must look at it.
+enum class [[nodiscard]] FileStatus{
+    kOk,
+    kMissing,  // nothing at the path (or a directory on the way is missing)
+    kError,    // something is there, or should be, but the call failed
+};
+
+enum class FileKind { kRegularFile, kDirectory, kOther };
+
+struct DirectoryEntry {
+    std::string name;
+    bool isDirectory = false;
+    // A regular file, or a symbolic link to one (so never a FIFO or a
+    // dangling link). A link to a directory counts as a directory.
+    bool isRegularFile = false;
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    /// The whole file into `contents` (empty unless kOk). kMissing when
+    /// nothing is at the path; kError for anything that cannot be read as a
+    /// regular file (a directory, a FIFO, a dangling link, no permission, an
+    /// I/O error). Never blocks on a FIFO.
+    virtual FileStatus ReadFile(const std::string& path, std::string& contents) = 0;
+
+    /// Replaces or creates the file atomically: a reader sees the old bytes
+    /// or the new ones, never a mix, also after a crash. kMissing when the
+    /// directory does not exist; kError otherwise (also when the path names
+    /// a directory). Keeps the mode of the file it replaces.
+    virtual FileStatus ReplaceFile(const std::string& path, std::string_view contents) = 0;
+
+    /// kOk removed; kMissing nothing there; kError otherwise (a directory).
+    virtual FileStatus RemoveFile(const std::string& path) = 0;
+
+    /// One level. kOk made; kMissing when the parent is missing; kError
+    /// otherwise, also when something exists at the path already.
+    virtual FileStatus MakeDirectory(const std::string& path) = 0;
+
+    /// The entries (no "." or ".."), sorted by name in byte order; empty
+    /// unless kOk. kMissing when nothing is there; kError when the path is
+    /// no directory or cannot be read.
+    virtual FileStatus ListDirectory(const std::string& path,
+                                     std::vector<DirectoryEntry>& entries) = 0;
+
+    /// What is at the path, following links. kMissing also for a dangling
+    /// link.
+    virtual FileStatus Stat(const std::string& path, FileKind& kind) = 0;
+};
+
+// The file system in use: the platform's own unless a test set another.
+FileSystem& Files();
+// Replaces the file system for the whole module (nullptr restores the
+// platform's own).
+void SetFileSystem(FileSystem* files);
+
+// The name ReplaceFile gives a temporary file for `path` (the path, then
+// ".tmp-" and two decimal numbers). Only a crash leaves one behind.
+std::string TemporaryFileName(const std::string& path, unsigned long process, unsigned counter);
+// True for a file name of that pattern (never a name ending in ".ini").
+bool IsTemporaryFileName(std::string_view name);
+
+// Convenience over Files().Stat.
+bool FileExists(const std::string& path);  // a regular file
+bool DirectoryExists(const std::string& path);
+
+}  // namespace kerbo::platform

@@ -1,0 +1,96 @@
+#include "platform/memory_file_system.h"
+
+#include "platform/path.h"
+
+namespace kerbo::platform {
+
+bool MemoryFileSystem::HasDirectory(const std::string& path) const {
+    return path.empty() || directories_.count(path) != 0;
+}
+
+FileStatus MemoryFileSystem::ReadFile(const std::string& path, std::string& contents) {
+    contents.clear();
+    if (failingReads_.count(path) != 0) return FileStatus::kError;
+    const auto file = files_.find(path);
+    if (file != files_.end()) {
+        contents = file->second;
+        return FileStatus::kOk;
+    }
+    return HasDirectory(path) ? FileStatus::kError : FileStatus::kMissing;
+}
+
+FileStatus MemoryFileSystem::ReplaceFile(const std::string& path, std::string_view contents) {
+    if (!HasDirectory(std::string(DirectoryOf(path)))) return FileStatus::kMissing;
+    if (failingWrites_.count(path) != 0 || HasDirectory(path)) return FileStatus::kError;
+    files_[path] = std::string(contents);
+    return FileStatus::kOk;
+}
+
+FileStatus MemoryFileSystem::RemoveFile(const std::string& path) {
+    if (failingWrites_.count(path) != 0 || HasDirectory(path)) return FileStatus::kError;
+    return files_.erase(path) != 0 ? FileStatus::kOk : FileStatus::kMissing;
+}
+
+FileStatus MemoryFileSystem::MakeDirectory(const std::string& path) {
+    if (!HasDirectory(std::string(DirectoryOf(path)))) return FileStatus::kMissing;
+    if (failingWrites_.count(path) != 0 || HasDirectory(path) || files_.count(path) != 0) {
+        return FileStatus::kError;
+    }
+    directories_.insert(path);
+    return FileStatus::kOk;
+}
+
+FileStatus MemoryFileSystem::ListDirectory(const std::string& path,
+                                           std::vector<DirectoryEntry>& entries) {
+    entries.clear();
+    if (failingReads_.count(path) != 0) return FileStatus::kError;
+    if (!HasDirectory(path)) {
+        return files_.count(path) != 0 ? FileStatus::kError : FileStatus::kMissing;
+    }
+    // Both maps are sorted by path, and paths with one parent sort by name.
+    std::map<std::string, DirectoryEntry> listed;
+    for (const auto& [file, contents] : files_) {
+        if (DirectoryOf(file) == path) {
+            listed[std::string(FileNameOf(file))] = {std::string(FileNameOf(file)), false, true};
+        }
+    }
+    for (const std::string& directory : directories_) {
+        if (!directory.empty() && DirectoryOf(directory) == path) {
+            const std::string name(FileNameOf(directory));
+            listed[name] = {name, true, false};
+        }
+    }
+    for (auto& [name, entry] : listed) entries.push_back(std::move(entry));
+    return FileStatus::kOk;
+}
+
+// An unreadable file is still there to see, as on a real disk.
+FileStatus MemoryFileSystem::Stat(const std::string& path, FileKind& kind) {
+    if (files_.count(path) != 0) {
+        kind = FileKind::kRegularFile;
+        return FileStatus::kOk;
+    }
+    if (HasDirectory(path)) {
+        kind = FileKind::kDirectory;
+        return FileStatus::kOk;
+    }
+    return FileStatus::kMissing;
+}
+
+void MemoryFileSystem::AddFile(const std::string& path, std::string_view contents) {
+    AddDirectory(std::string(DirectoryOf(path)));
+    files_[path] = std::string(contents);
+}
+
+void MemoryFileSystem::AddDirectory(const std::string& path) {
+    for (std::string at = path; !at.empty(); at = std::string(DirectoryOf(at))) {
+        directories_.insert(at);
+    }
+}
+
+const std::string* MemoryFileSystem::Contents(const std::string& path) const {
+    const auto file = files_.find(path);
+    return file == files_.end() ? nullptr : &file->second;
+}
+
+}  // namespace kerbo::platform

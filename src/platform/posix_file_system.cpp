@@ -1,0 +1,186 @@
+#include "platform/posix_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+namespace kerbo::platform {
+namespace {
+
+struct CloseDirectory {
+    void operator()(DIR* directory) const { closedir(directory); }
+};
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Closes now and reports the result: a failing close can mean lost data.
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// Something is at the path, even if it cannot be followed (a dangling link).
+bool AnythingAt(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// The answer to a failed call on `path`: missing only when nothing is there
+// (ENOENT and ENOTDIR also come for a dangling link or a file where a
+// directory was asked for).
+FileStatus StatusOfErrno(const std::string& path) {
+    if (errno != ENOENT && errno != ENOTDIR) return FileStatus::kError;
+    return AnythingAt(path) ? FileStatus::kError : FileStatus::kMissing;
+}
+
+bool WriteAll(int fd, std::string_view contents) {
+    while (!contents.empty()) {
+        const ssize_t written = write(fd, contents.data(), contents.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        contents.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// A name in the target's directory that no one else uses: O_EXCL refuses
+// any that exists.
+int CreateTemporaryFile(const std::string& path, mode_t mode, std::string& temporaryPath) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporaryPath = TemporaryFileName(path, static_cast<unsigned long>(getpid()), ++counter);
+        const int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+FileKind KindOf(mode_t mode) {
+    if (S_ISREG(mode)) return FileKind::kRegularFile;
+    if (S_ISDIR(mode)) return FileKind::kDirectory;
+    return FileKind::kOther;
+}
+
+}  // namespace
+
+FileStatus PosixFileSystem::ReadFile(const std::string& path, std::string& contents) {
+    contents.clear();
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) return StatusOfErrno(path);
+    struct stat info {};
+    if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return FileStatus::kError;
+    // One byte more than the size, so that the usual file ends at the first
+    // read of zero bytes; a file that grows meanwhile is read to its end.
+    std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
+    std::size_t used = 0;
+    contents.resize(capacity);
+    for (;;) {
+        if (used == capacity) {
+            capacity *= 2;
+            contents.resize(capacity);
+        }
+        const ssize_t got = read(fd.get(), contents.data() + used, capacity - used);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            contents.clear();
+            return FileStatus::kError;
+        }
+        if (got == 0) break;
+        used += static_cast<std::size_t>(got);
+    }
+    contents.resize(used);
+    return FileStatus::kOk;
+}
+
+FileStatus PosixFileSystem::ReplaceFile(const std::string& path, std::string_view contents) {
+    const mode_t mode = 0666;  // narrowed by the umask, as for any new file
+    struct stat existing {};
+    const bool replacing = stat(path.c_str(), &existing) == 0;
+    if (replacing && !S_ISREG(existing.st_mode)) return FileStatus::kError;
+
+    std::string temporaryPath;
+    FileDescriptor fd(CreateTemporaryFile(path, mode, temporaryPath));
+    if (!fd.valid()) return errno == ENOENT ? FileStatus::kMissing : FileStatus::kError;
+    // Keep the permissions of the file being replaced.
+    bool ok = !replacing || fchmod(fd.get(), existing.st_mode & 0777) == 0;
+    ok = ok && WriteAll(fd.get(), contents);
+    ok = ok && fdatasync(fd.get()) == 0;
+    ok = fd.Close() && ok;
+    ok = ok && rename(temporaryPath.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        unlink(temporaryPath.c_str());
+        return FileStatus::kError;
+    }
+    // The directory is not synced: saves run on the server's thread, and a
+    // rename lost to a power cut leaves the old file whole, never a torn one.
+    return FileStatus::kOk;
+}
+
+FileStatus PosixFileSystem::RemoveFile(const std::string& path) {
+    return unlink(path.c_str()) == 0 ? FileStatus::kOk : StatusOfErrno(path);
+}
+
+FileStatus PosixFileSystem::MakeDirectory(const std::string& path) {
+    return mkdir(path.c_str(), 0777) == 0 ? FileStatus::kOk : StatusOfErrno(path);
+}
+
+FileStatus PosixFileSystem::ListDirectory(const std::string& path,
+                                          std::vector<DirectoryEntry>& entries) {
+    entries.clear();
+    const std::unique_ptr<DIR, CloseDirectory> directory(opendir(path.c_str()));
+    if (!directory) return StatusOfErrno(path);
+    while (const dirent* entry = readdir(directory.get())) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        DirectoryEntry& listed = entries.emplace_back();
+        listed.name = name;
+        if (entry->d_type == DT_DIR) {
+            listed.isDirectory = true;
+        } else if (entry->d_type == DT_REG) {
+            listed.isRegularFile = true;
+        } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            // Follow links: a link to a file is a file, a dangling one neither.
+            struct stat info {};
+            if (fstatat(dirfd(directory.get()), entry->d_name, &info, 0) == 0) {
+                listed.isDirectory = S_ISDIR(info.st_mode);
+                listed.isRegularFile = S_ISREG(info.st_mode);
+            }
+        }
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+    return FileStatus::kOk;
+}
+
+FileStatus PosixFileSystem::Stat(const std::string& path, FileKind& kind) {
+    struct stat info {};
+    // A dangling link is missing here: there is nothing it leads to.
+    if (stat(path.c_str(), &info) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? FileStatus::kMissing : FileStatus::kError;
+    }
+    kind = KindOf(info.st_mode);
+    return FileStatus::kOk;
+}
+
+}  // namespace kerbo::platform
