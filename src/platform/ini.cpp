@@ -283,6 +283,7 @@ struct IniFile::Document {
     // text converts) and written back in UTF-8 behind the mark.
     bool byteOrderMark = false;
     bool utf8 = false;
+    bool changed = false;  // Set changed or added a line
 
     std::string_view TextOf(const Line& line) const {
         if (line.replacement != kNoIndex) return replacements[line.replacement];
@@ -590,6 +591,7 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
         const std::string_view text = document.TextOf(line);
         if (text.substr(line.valueStart) == safeValue) return;
         document.Replace(line, Concat({text.substr(0, line.valueStart), safeValue}));
+        document.changed = true;
         return;
     }
 
@@ -597,6 +599,7 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
     Line& line = document.lines[added];
     line.valueStart = static_cast<std::uint32_t>(document.TextOf(line).find('=') + 1);
     document.sections[owner].added.push_back(added);
+    document.changed = true;
     if (document.sections[owner].keysIndexed) document.IndexKey(added);
 }
 
@@ -626,7 +629,11 @@ std::string IniFile::Text() const {
     if (lastUnterminated) text.resize(text.size() - document.style.size());
     if (!document.byteOrderMark) return text;
     std::string converted;
-    if (document.utf8 && GbkToUtf8(text, converted)) text = std::move(converted);
+    if (document.utf8 && GbkToUtf8(text, converted)) return Concat({kByteOrderMark, converted});
+    // Text held as it was read (it was no UTF-8), or that no longer converts:
+    // once changed it goes without the mark, so that the next reader takes
+    // it as we did, and never converts what we wrote in GBK.
+    if (document.changed) return text;
     return Concat({kByteOrderMark, text});
 }
 

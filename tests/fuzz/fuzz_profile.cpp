@@ -2,6 +2,7 @@
 // nothing crashes, and what it read is saved and read back unchanged.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "data/player_slot.h"
@@ -10,9 +11,13 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
+// Names the line of a failed check before the fuzzer reports the abort.
+void CheckAt(bool condition, int line) {
+    if (condition) return;
+    std::fprintf(stderr, "check failed at line %d\n", line);
+    std::abort();
 }
+#define Check(condition) CheckAt((condition), __LINE__)
 
 }  // namespace
 
@@ -24,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kerbo::fuzz::WriteFile(ProfilePath("Alice"), input.ConsumeRemainingBytesAsString());
 
     ResetPlayerSlot(0);
-    if (!LoadProfileNamed(0, "Alice")) std::abort();  // the file is there
+    Check(LoadProfileNamed(0, "Alice"));  // the file is there
     const PlayerSlot first = PlayerSlotTable[0];
-    if (!SaveProfileNamed(0, "Alice")) std::abort();
+    Check(SaveProfileNamed(0, "Alice"));
     ResetPlayerSlot(0);
     Check(LoadProfileNamed(0, "Alice"));
     const PlayerSlot& second = PlayerSlotTable[0];

@@ -101,6 +101,13 @@ inline std::uint8_t playerFlags[8] = {3, 3, 3, 3, 3, 3, 3, 3};
 
 inline abi::cell NativeDoesNothing(abi::Amx*, const abi::cell*) { return 1; }
 
+// Players 0 to 7 are online, except while the interface script is adopted
+// (which would load every online player's profile for each input).
+inline bool playersOnline = true;
+inline abi::cell NativeIsPlayerConnected(abi::Amx*, const abi::cell* params) {
+    return playersOnline && params[1] >= 0 && params[1] < 8 ? 1 : 0;
+}
+
 inline abi::cell NativeGetPVarInt(abi::Amx* amx, const abi::cell* params) {
     abi::cell* phys = nullptr;
     if (host::amx_GetAddr(amx, params[2], &phys) != abi::kAmxErrNone) return 0;
@@ -143,7 +150,9 @@ public:
         plugin::ResetModuleState();
         host::InterfaceScript = nullptr;
         host::ResetNativeCache();
+        playersOnline = false;
         plugin::PluginAmxLoad(script_->amx());
+        playersOnline = true;
         clock.micros = 0;
         UseSettings(3);
         for (std::uint8_t& flags : playerFlags) flags = 3;
@@ -204,6 +213,7 @@ private:
         script_->bindNative("GetPlayerName", NativeGetPlayerName);
         script_->bindNative("GetPlayerPos", NativeGetPlayerPos);
         script_->bindNative("GetPVarInt", NativeGetPVarInt);
+        script_->bindNative("IsPlayerConnected", NativeIsPlayerConnected);
         host::AmxExports = host::AmxExportTable();
         platform::SetClockSource(&clock);
         Reset();
