@@ -67,6 +67,8 @@ public:
 
 // The file system in use: the platform's own unless a test set another.
 FileSystem& Files();
+// The platform's own (real) file system.
+FileSystem& PlatformFiles();
 // Replaces the file system for the whole module (nullptr restores the
 // platform's own).
 void SetFileSystem(FileSystem* files);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 
@@ -66,7 +67,7 @@ bool WriteAll(int fd, std::string_view contents) {
 // A name in the target's directory that no one else uses: O_EXCL refuses
 // any that exists.
 int CreateTemporaryFile(const std::string& path, mode_t mode, std::string& temporaryPath) {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporaryPath = TemporaryFileName(path, static_cast<unsigned long>(getpid()), ++counter);
         const int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
