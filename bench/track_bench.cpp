@@ -13,6 +13,7 @@
 //   BM_Startup/Scan/...              the start-up scan of those files into
 //                                    the catalogue
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +26,7 @@
 
 #include "bench_support.h"
 #include "data/ini_lists.h"
+#include "data/player_slot.h"
 #include "data/settings.h"
 #include "data/track.h"
 #include "data/track_catalogue.h"
@@ -141,6 +143,32 @@ BENCHMARK(BM_TrackSave_WriteTrackFile)
     ->Name("BM_TrackSave/WriteTrackFile")
     ->Unit(benchmark::kMillisecond);
 
+// The physical limit of a save: one write + fdatasync + rename of the same
+// bytes WriteTrackFile writes, through the same file system.
+void BM_TrackSave_PhysicalLimit(benchmark::State& state) {
+    EnterSaveServer();
+    UseThreeLevels();
+    const std::string path = kerbo::data::TrackFilePath("Bench");
+    std::string bytes[2];
+    for (int v = 0; v < 2; ++v) {
+        if (!kerbo::data::WriteTrackFile(MakeTrack("Bench", kSaveCheckpoints, kSaveObjects, v)) ||
+            kerbo::platform::Files().ReadFile(path, bytes[v]) != kerbo::platform::FileStatus::kOk) {
+            std::abort();
+        }
+    }
+    int round = 0;
+    for (auto _ : state) {
+        if (kerbo::platform::Files().ReplaceFile(path, bytes[round++ % 2]) !=
+            kerbo::platform::FileStatus::kOk) {
+            std::abort();
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(bytes[0].size());
+}
+BENCHMARK(BM_TrackSave_PhysicalLimit)
+    ->Name("BM_TrackSave/PhysicalLimit")
+    ->Unit(benchmark::kMillisecond);
+
 void BM_TrackSave_KeyByKey(benchmark::State& state) {
     EnterSaveServer();
     UseThreeLevels();
@@ -247,6 +275,29 @@ BENCHMARK(BM_Startup_Scan)
     ->Name("BM_Startup/Scan")
     ->Apply(StartupArguments)
     ->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// Peak memory: 1,000 large tracks in the catalogue and 500 players with
+// profiles (run alone: --benchmark_filter=Memory, the peak is the process's).
+
+void BM_Memory_Peak(benchmark::State& state) {
+    EnterStartupFiles(1, 1000);
+    for (auto _ : state) {
+        kerbo::data::ClearTracks();
+        kerbo::data::ScanTrackDirectory();
+        for (int p = 0; p < kerbo::data::kPlayerSlotCount; ++p) {
+            kerbo::data::PlayerSlot& slot = kerbo::data::PlayerSlotTable[p];
+            kerbo::data::ResetPlayerSlot(p);
+            slot.Description = "A racer's description of some length, as players write them";
+            for (int t = 0; t < 20; ++t) slot.EventInfo.push_back({"Track" + std::to_string(t), 90.5f});
+        }
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["tracks"] = kerbo::data::TrackCount();
+}
+BENCHMARK(BM_Memory_Peak)->Name("BM_Memory/Peak")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---------------------------------------------------------------------------
 
