@@ -256,6 +256,23 @@ TEST_F(TrackFileTest, NumberedKeysReadAlikeInAnyArrangement) {
     }
 }
 
+// Lines of a megabyte are read through the reader's 1024-byte buffer: the
+// texts are cut, the numbers of a list are the ones within the buffer.
+TEST_F(TrackFileTest, AMegabyteLineIsCutToTheReadersBuffer) {
+    TrackText text;
+    text.trackInfo =
+        "[TrackInfo]\nDescription=" + std::string(1 << 20, 'd') + "\nDesigner=me\nPlayCount=4\n";
+    text.checkpoints = "[CheckpointInfo]\nCount=2\nCheckpoint1=1,2,3,4," +
+                       std::string(1 << 20, '7') + "\nCheckpoint2=5,6,7,8\n";
+    data::Track track;
+    ASSERT_TRUE(Read(text, track));
+    EXPECT_EQ(track.Description, std::string(1023, 'd'));
+    EXPECT_EQ(track.Designer, "me");
+    ASSERT_EQ(track.checkpoints.size(), 2u);
+    EXPECT_FLOAT_EQ(track.checkpoints[0].size, 4.0f);
+    EXPECT_FLOAT_EQ(track.checkpoints[1].x, 5.0f);
+}
+
 TEST_F(TrackFileTest, DefaultsAndVersions) {
     const struct {
         const char* fileInfo;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/memory_file_system.h"
-#include "scratch_dir.h"
 #include "platform/write_behind_file_system.h"
+#include "scratch_dir.h"
 
 namespace kerbo::testing {
 namespace {
