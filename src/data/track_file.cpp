@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -315,37 +317,154 @@ bool ReadTrackFile(const std::string& path, Track& track) {
     return true;
 }
 
+namespace {
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool SameCheckpoint(const Checkpoint& a, const Checkpoint& b) {
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z) &&
+           SameBits(a.size, b.size);
+}
+
+bool SameObject(const TrackObject& a, const TrackObject& b) {
+    return a.modelId == b.modelId && SameBits(a.x, b.x) && SameBits(a.y, b.y) &&
+           SameBits(a.z, b.z) && SameBits(a.rx, b.rx) && SameBits(a.ry, b.ry) &&
+           SameBits(a.rz, b.rz) && SameBits(a.drawDistance, b.drawDistance);
+}
+
+bool SameTopEntry(const TopEntry& a, const TopEntry& b) {
+    return a.name == b.name && SameBits(a.time, b.time) && a.vehicleModel == b.vehicleModel &&
+           SameBits(a.vehicleHealth, b.vehicleHealth) && a.level == b.level;
+}
+
+// The counts bound the lists; a count that ran ahead of its list writes
+// what the list holds, so that the file stays readable.
+std::uint32_t CheckpointsWritten(const Track& t) {
+    return static_cast<std::uint32_t>(
+        std::min<std::size_t>(t.checkpointCount, t.checkpoints.size()));
+}
+std::uint32_t ObjectsWritten(const Track& t) {
+    return static_cast<std::uint32_t>(std::min<std::size_t>(t.objectCount, t.objects.size()));
+}
+
+// Every key the writer writes, in its order: write(section, name, changed,
+// value), where name() and value() make the key's name and text and
+// `changed` tells whether the value can differ from the one written for
+// `before` (nullptr: nothing written yet).
+template <typename Write>
+void ForEachTrackKey(const Track& t, const Track* before, const Write& write) {
+    const auto number = [](std::int32_t value) {
+        return [value] { return std::to_string(value); };
+    };
+    const auto name = [](const char* text) { return [text] { return std::string(text); }; };
+    write("FileInfo", name("Version"), before == nullptr, number(kFileVersion));
+    write("TrackInfo", name("Description"), !before || before->Description != t.Description,
+          [&] { return t.Description; });
+    write("TrackInfo", name("Designer"), !before || before->Designer != t.Designer,
+          [&] { return t.Designer; });
+    write("TrackInfo", name("PlayCount"), !before || before->PlayCount != t.PlayCount,
+          number(t.PlayCount));
+    write("TrackInfo", name("Interior"), !before || before->Interior != t.Interior,
+          number(t.Interior));
+
+    const std::uint32_t checkpoints = CheckpointsWritten(t);
+    write("CheckpointInfo", name("Count"), before == nullptr,
+          number(static_cast<std::int32_t>(checkpoints)));
+    for (std::uint32_t i = 0; i < checkpoints; ++i) {
+        write(
+            "CheckpointInfo", [i] { return NumberedKey("Checkpoint", i + 1); },
+            !before || !SameCheckpoint(before->checkpoints[i], t.checkpoints[i]),
+            [&t, i] { return CheckpointValue(t.checkpoints[i]); });
+    }
+    const std::uint32_t objects = ObjectsWritten(t);
+    write("ObjectInfo", name("Count"), before == nullptr,
+          number(static_cast<std::int32_t>(objects)));
+    for (std::uint32_t i = 0; i < objects; ++i) {
+        write(
+            "ObjectInfo", [i] { return NumberedKey("Object", i + 1); },
+            !before || !SameObject(before->objects[i], t.objects[i]),
+            [&t, i] { return ObjectValue(t.objects[i]); });
+    }
+
+    // The level list also follows the settings: always made, written when
+    // its text differs.
+    write("LevelInfo", name("Data"), true, [&] { return LevelData(t.levelInfo); });
+    write("LevelInfo", name("FailedScoreFix"),
+          !before || before->levelInfo.FailedScoreFix != t.levelInfo.FailedScoreFix,
+          number(t.levelInfo.FailedScoreFix));
+    for (int place = 0; place < kTopListSize; ++place) {
+        write(
+            "PlayerTopInfo", [place] { return std::to_string(place + 1); },
+            !before || !SameTopEntry(before->topList[place], t.topList[place]),
+            [&t, place] { return TopValue(t.topList[place]); });
+    }
+}
+
+// The document of each track file this module wrote last, with what it
+// wrote and the file's identity after the save. A save whose file still has
+// that identity changes only the keys whose values changed, in the kept
+// document: no read, no parse, no formatting of the rest.
+struct WrittenTrack {
+    IniFile file;
+    Track values;
+    std::vector<IniFile::KeyHandle> keys;  // in ForEachTrackKey's order
+    platform::FileIdentity identity;
+};
+
+constexpr std::size_t kWrittenTracksKept = 64;
+std::map<std::string, WrittenTrack> writtenTracks;
+
+// The kept document of the file when it still holds what was written and
+// the track has the same keys; else nullptr.
+WrittenTrack* KeptDocument(const std::string& path, const Track& track) {
+    const auto found = writtenTracks.find(path);
+    if (found == writtenTracks.end()) return nullptr;
+    WrittenTrack& kept = found->second;
+    platform::FileIdentity identity;
+    if (platform::Files().Identify(path, identity) != platform::FileStatus::kOk ||
+        !(identity == kept.identity) ||
+        CheckpointsWritten(track) != CheckpointsWritten(kept.values) ||
+        ObjectsWritten(track) != ObjectsWritten(kept.values)) {
+        writtenTracks.erase(found);
+        return nullptr;
+    }
+    return &kept;
+}
+
+}  // namespace
+
 bool WriteTrackFile(const Track& track) {
     const std::string path = TrackFilePath(track.name);
-    IniFile file = IniFile::Load(path);
-    WriteIniInt(file, "FileInfo", "Version", kFileVersion);
-    file.Set("TrackInfo", "Description", track.Description);
-    file.Set("TrackInfo", "Designer", track.Designer);
-    WriteIniInt(file, "TrackInfo", "PlayCount", track.PlayCount);
-    WriteIniInt(file, "TrackInfo", "Interior", track.Interior);
-
-    // The counts bound the lists; a count that ran ahead of its list writes
-    // what the list holds, so that the file stays readable.
-    const auto checkpoints = static_cast<std::uint32_t>(
-        std::min<std::size_t>(track.checkpointCount, track.checkpoints.size()));
-    WriteIniInt(file, "CheckpointInfo", "Count", static_cast<std::int32_t>(checkpoints));
-    for (std::uint32_t i = 0; i < checkpoints; ++i) {
-        file.Set("CheckpointInfo", NumberedKey("Checkpoint", i + 1),
-                 CheckpointValue(track.checkpoints[i]));
+    WrittenTrack* kept = KeptDocument(path, track);
+    WrittenTrack fresh;
+    if (kept != nullptr) {
+        std::size_t key = 0;
+        ForEachTrackKey(track, &kept->values,
+                        [&](const char*, const auto&, bool changed, const auto& value) {
+                            if (changed) kept->file.SetAt(kept->keys[key], value());
+                            ++key;
+                        });
+    } else {
+        fresh.file = IniFile::Load(path);
+        ForEachTrackKey(track, nullptr,
+                        [&](const char* section, const auto& name, bool, const auto& value) {
+                            fresh.keys.push_back(fresh.file.SetKey(section, name(), value()));
+                        });
+        kept = &fresh;
     }
-    const auto objects =
-        static_cast<std::uint32_t>(std::min<std::size_t>(track.objectCount, track.objects.size()));
-    WriteIniInt(file, "ObjectInfo", "Count", static_cast<std::int32_t>(objects));
-    for (std::uint32_t i = 0; i < objects; ++i) {
-        file.Set("ObjectInfo", NumberedKey("Object", i + 1), ObjectValue(track.objects[i]));
+    const bool saved = kept->file.Save(path);
+    platform::FileIdentity identity;
+    if (!saved || platform::Files().Identify(path, identity) != platform::FileStatus::kOk) {
+        writtenTracks.erase(path);
+        return saved;
     }
-
-    file.Set("LevelInfo", "Data", LevelData(track.levelInfo));
-    WriteIniInt(file, "LevelInfo", "FailedScoreFix", track.levelInfo.FailedScoreFix);
-    for (int place = 0; place < kTopListSize; ++place) {
-        file.Set("PlayerTopInfo", std::to_string(place + 1), TopValue(track.topList[place]));
+    kept->values = track;
+    kept->identity = identity;
+    if (kept == &fresh) {
+        if (writtenTracks.size() >= kWrittenTracksKept) writtenTracks.erase(writtenTracks.begin());
+        writtenTracks[path] = std::move(fresh);
     }
-    return file.Save(path);
+    return saved;
 }
 
 }  // namespace kerbo::data

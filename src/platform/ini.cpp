@@ -555,26 +555,39 @@ std::int32_t IniFile::GetInt(std::string_view section, std::string_view key,
     return value ? ParseProfileInt(*value) : fallback;
 }
 
-void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
-    if (!document_) document_ = std::make_unique<Document>();
-    Document& document = *document_;
+namespace {
+
+// The value as Set writes it: line breaks as blanks; in double quotes when
+// the reader would trim or unquote it, so that it reads back as it was.
+std::string_view SafeValue(std::string_view value, std::string& storage) {
     std::string_view safeValue = value;
-    std::string blanked;
     if (!value.empty() && (std::memchr(value.data(), '\r', value.size()) ||
                            std::memchr(value.data(), '\n', value.size()))) {
-        blanked.assign(value);
-        std::replace(blanked.begin(), blanked.end(), '\r', ' ');
-        std::replace(blanked.begin(), blanked.end(), '\n', ' ');
-        safeValue = blanked;
+        storage.assign(value);
+        std::replace(storage.begin(), storage.end(), '\r', ' ');
+        std::replace(storage.begin(), storage.end(), '\n', ' ');
+        safeValue = storage;
     }
-    // A value the reader would trim or unquote goes in double quotes, which
-    // the reader drops again: every value reads back as it was written.
-    std::string quoted;
     if (Trim(safeValue).size() != safeValue.size() ||
         StripQuotes(safeValue).size() != safeValue.size()) {
-        quoted = Concat({"\"", safeValue, "\""});
-        safeValue = quoted;
+        storage = Concat({"\"", safeValue, "\""});
+        safeValue = storage;
     }
+    return safeValue;
+}
+
+}  // namespace
+
+void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
+    SetKey(section, key, value);
+}
+
+IniFile::KeyHandle IniFile::SetKey(std::string_view section, std::string_view key,
+                                   std::string_view value) {
+    if (!document_) document_ = std::make_unique<Document>();
+    Document& document = *document_;
+    std::string storage;
+    const std::string_view safeValue = SafeValue(value, storage);
 
     std::uint32_t owner = document.FindSection(Trim(section));
     if (owner == kNoIndex) {
@@ -587,12 +600,8 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
 
     const std::uint32_t existing = document.FindKey(owner, Trim(key));
     if (existing != kNoIndex) {
-        Line& line = document.lines[existing];
-        const std::string_view text = document.TextOf(line);
-        if (text.substr(line.valueStart) == safeValue) return;
-        document.Replace(line, Concat({text.substr(0, line.valueStart), safeValue}));
-        document.changed = true;
-        return;
+        SetAt(existing, value);
+        return existing;
     }
 
     const std::uint32_t added = document.AddLine(Concat({key, "=", safeValue}), owner);
@@ -601,6 +610,18 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
     document.sections[owner].added.push_back(added);
     document.changed = true;
     if (document.sections[owner].keysIndexed) document.IndexKey(added);
+    return added;
+}
+
+void IniFile::SetAt(KeyHandle handle, std::string_view value) {
+    Document& document = *document_;
+    std::string storage;
+    const std::string_view safeValue = SafeValue(value, storage);
+    Line& line = document.lines[handle];
+    const std::string_view text = document.TextOf(line);
+    if (text.substr(line.valueStart) == safeValue) return;
+    document.Replace(line, Concat({text.substr(0, line.valueStart), safeValue}));
+    document.changed = true;
 }
 
 void IniFile::SetInt(std::string_view section, std::string_view key, std::int32_t value) {

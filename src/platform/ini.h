@@ -91,6 +91,12 @@ public:
     // are written as given: they are the caller's constants.
     void Set(std::string_view section, std::string_view key, std::string_view value);
     void SetInt(std::string_view section, std::string_view key, std::int32_t value);
+    // Set that names the key's line, for a writer that keeps the document
+    // and sets the same key again without looking it up: SetAt(handle, v)
+    // is Set of that key. Valid as long as the document lives.
+    using KeyHandle = std::uint32_t;
+    KeyHandle SetKey(std::string_view section, std::string_view key, std::string_view value);
+    void SetAt(KeyHandle handle, std::string_view value);
 
     // The document as file text, in the file's own line-ending style.
     // Untouched lines keep their bytes and line ends; added lines take the

@@ -184,4 +184,16 @@ FileStatus PosixFileSystem::Stat(const std::string& path, FileKind& kind) {
     return FileStatus::kOk;
 }
 
+FileStatus PosixFileSystem::Identify(const std::string& path, FileIdentity& identity) {
+    identity = {};
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return StatusOfErrno(path);
+    if (!S_ISREG(info.st_mode)) return FileStatus::kError;
+    identity.size = static_cast<std::uint64_t>(info.st_size);
+    identity.modifiedNanoseconds =
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    identity.inode = static_cast<std::uint64_t>(info.st_ino);
+    return FileStatus::kOk;
+}
+
 }  // namespace kerbo::platform

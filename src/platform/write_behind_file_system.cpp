@@ -16,6 +16,12 @@ std::int64_t MonotonicMicros() {
     return static_cast<std::int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
 }
 
+// The identity of this layer's write number `generation` of a file: no real
+// file has it.
+FileIdentity IdentityOfWrite(std::uint64_t generation, std::uint64_t size) {
+    return {size, -1 - static_cast<std::int64_t>(generation), ~std::uint64_t{0}};
+}
+
 }  // namespace
 
 WriteBehindFileSystem::WriteBehindFileSystem(FileSystem& target)
@@ -59,6 +65,28 @@ FileStatus WriteBehindFileSystem::Stat(const std::string& path, FileKind& kind) 
         }
     }
     return target_.Stat(path, kind);
+}
+
+FileStatus WriteBehindFileSystem::Identify(const std::string& path, FileIdentity& identity) {
+    Written written;
+    {
+        const std::lock_guard lock(mutex_);
+        if (const Pending* pending = PendingFor(path)) {
+            if (pending->remove) {
+                identity = {};
+                return FileStatus::kMissing;
+            }
+            identity = IdentityOfWrite(pending->generation, pending->bytes->size());
+            return FileStatus::kOk;
+        }
+        const auto found = written_.find(path);
+        if (found != written_.end()) written = found->second;
+    }
+    const FileStatus status = target_.Identify(path, identity);
+    if (status == FileStatus::kOk && written.generation != 0 && identity == written.identity) {
+        identity = IdentityOfWrite(written.generation, identity.size);
+    }
+    return status;
 }
 
 FileStatus WriteBehindFileSystem::ReplaceFile(const std::string& path, std::string_view contents) {
@@ -151,9 +179,17 @@ void WriteBehindFileSystem::Run() {
         queue_.pop_front();
         busy_ = true;
         lock.unlock();
-        Perform(operation);
+        const bool done = Perform(operation);
+        FileIdentity identity;
+        const bool identified = done && !operation.pending.remove &&
+                                target_.Identify(operation.path, identity) == FileStatus::kOk;
         lock.lock();
         busy_ = false;
+        if (identified) {
+            written_[operation.path] = {operation.pending.generation, identity};
+        } else {
+            written_.erase(operation.path);
+        }
         // Reads answer from the queue until the file itself is new.
         const auto found = newest_.find(operation.path);
         if (found != newest_.end() && found->second.generation == operation.pending.generation) {
@@ -164,7 +200,7 @@ void WriteBehindFileSystem::Run() {
     }
 }
 
-void WriteBehindFileSystem::Perform(const Operation& operation) {
+bool WriteBehindFileSystem::Perform(const Operation& operation) {
     const Pending& pending = operation.pending;
     const auto attempt = [&] {
         if (pending.remove) {
@@ -176,9 +212,10 @@ void WriteBehindFileSystem::Perform(const Operation& operation) {
     if (!attempt() && !attempt()) {
         const std::lock_guard lock(mutex_);
         failedPaths_.push_back(operation.path);
-        return;
+        return false;
     }
     if (observer_) observer_(MonotonicMicros() - pending.handedOverMicros);
+    return true;
 }
 
 void WriteBehindFileSystem::Drain() {

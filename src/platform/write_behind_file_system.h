@@ -54,6 +54,9 @@ public:
     FileStatus ListDirectory(const std::string& path,
                              std::vector<DirectoryEntry>& entries) override;
     FileStatus Stat(const std::string& path, FileKind& kind) override;
+    // A file still queued, or on disk as this layer's last write of it left
+    // it, has an identity of that write; anything else the target's.
+    FileStatus Identify(const std::string& path, FileIdentity& identity) override;
 
     // Waits until everything handed over is written (or has failed).
     void Drain();
@@ -81,7 +84,7 @@ private:
 
     void Enqueue(const std::string& path, Pending pending);
     void Run();
-    void Perform(const Operation& operation);
+    bool Perform(const Operation& operation);  // false when it failed twice
     // The newest pending operation of the path, or nullptr (lock held).
     const Pending* PendingFor(const std::string& path) const;
 
@@ -92,6 +95,12 @@ private:
     std::deque<Operation> queue_;
     // The newest operation of each path that is queued or being written.
     std::map<std::string, Pending, std::less<>> newest_;
+    // Per path, the last write done: its generation and the file it made.
+    struct Written {
+        std::uint64_t generation = 0;
+        FileIdentity identity;
+    };
+    std::map<std::string, Written, std::less<>> written_;
     std::uint64_t nextGeneration_ = 1;
     bool busy_ = false;
     bool stopping_ = false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data_files_fixture.h"
+#include "platform/file_system.h"
 
 namespace kerbo::testing {
 namespace {
@@ -323,6 +324,73 @@ TEST_F(TrackFileTest, TimedLevelsAreSortedByLimitThenLevel) {
         for (const auto& t : track.levelInfo.timedLevels) timed.emplace_back(t.timeLimit, t.level);
         EXPECT_EQ(timed, c.timed) << c.data;
     }
+}
+
+// The real file system, counting the reads of files.
+class CountingFileSystem : public platform::FileSystem {
+public:
+    platform::FileStatus ReadFile(const std::string& path, std::string& contents) override {
+        ++reads;
+        return real().ReadFile(path, contents);
+    }
+    platform::FileStatus ReplaceFile(const std::string& path, std::string_view contents) override {
+        return real().ReplaceFile(path, contents);
+    }
+    platform::FileStatus RemoveFile(const std::string& path) override {
+        return real().RemoveFile(path);
+    }
+    platform::FileStatus MakeDirectory(const std::string& path) override {
+        return real().MakeDirectory(path);
+    }
+    platform::FileStatus ListDirectory(const std::string& path,
+                                       std::vector<platform::DirectoryEntry>& entries) override {
+        return real().ListDirectory(path, entries);
+    }
+    platform::FileStatus Stat(const std::string& path, platform::FileKind& kind) override {
+        return real().Stat(path, kind);
+    }
+    platform::FileStatus Identify(const std::string& path,
+                                  platform::FileIdentity& identity) override {
+        return real().Identify(path, identity);
+    }
+    int reads = 0;
+
+private:
+    static platform::FileSystem& real() { return platform::PlatformFiles(); }
+};
+
+// A save of a track whose file still is what the last save wrote changes
+// only the keys that changed, in the kept document: no read. A file changed
+// on disk meanwhile is read again, and keeps the keys it gained.
+TEST_F(TrackFileTest, ASaveOverItsOwnFileChangesOnlyTheChangedKeysWithoutReading) {
+    CountingFileSystem files;
+    platform::SetFileSystem(&files);
+    data::Track track;
+    ASSERT_TRUE(Read(TrackText{}, track));
+    track.name = "t";
+    ASSERT_TRUE(data::WriteTrackFile(track));
+    const std::string first = ReadFile(kPath);
+
+    files.reads = 0;
+    track.PlayCount = 5;
+    track.topList[0] = {"Ann", 12.5f, 411, 900.0f, 1};
+    ASSERT_TRUE(data::WriteTrackFile(track));
+    EXPECT_EQ(files.reads, 0);
+    std::string expected = first;
+    expected.replace(expected.find("PlayCount=4"), 11, "PlayCount=5");
+    expected.replace(expected.find("1=NULL,2147483648.000,0,0.000,0"), 31,
+                     "1=Ann,12.500,411,900.000,1");
+    EXPECT_EQ(ReadFile(kPath), expected);
+
+    ASSERT_EQ(platform::PlatformFiles().ReplaceFile(kPath, expected + "[Extra]\r\nKey=kept\r\n"),
+              platform::FileStatus::kOk);
+    track.PlayCount = 6;
+    ASSERT_TRUE(data::WriteTrackFile(track));
+    EXPECT_EQ(files.reads, 1);
+    const std::string third = ReadFile(kPath);
+    EXPECT_NE(third.find("PlayCount=6"), std::string::npos);
+    EXPECT_NE(third.find("[Extra]\r\nKey=kept\r\n"), std::string::npos);
+    platform::SetFileSystem(nullptr);
 }
 
 TEST_F(TrackFileTest, WritesKeysInOrderWithTheirNumberFormats) {

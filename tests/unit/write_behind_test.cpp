@@ -194,6 +194,29 @@ TEST_F(WriteBehindTest, DrainingIsBoundedAndTheEndDrainsEverything) {
     EXPECT_EQ(disk.Contents("d/f49.ini"), "x");
 }
 
+// A writer that keeps what it wrote trusts it while the file's identity
+// stays: the identity of a queued write holds after it is done, and changes
+// once someone else replaces the file.
+TEST_F(WriteBehindTest, AWritesIdentityHoldsUntilTheFileChangesOnDisk) {
+    const test_support::ScratchDir scratch;
+    WriteBehindFileSystem files(platform::PlatformFiles());
+    const std::string path = scratch / "a.ini";
+    ASSERT_EQ(files.ReplaceFile(path, "A"), FileStatus::kOk);
+    platform::FileIdentity queued, done, changed;
+    ASSERT_EQ(files.Identify(path, queued), FileStatus::kOk);
+    files.Drain();
+    ASSERT_EQ(files.Identify(path, done), FileStatus::kOk);
+    EXPECT_EQ(done, queued);
+    ASSERT_EQ(platform::PlatformFiles().ReplaceFile(path, "B"), FileStatus::kOk);
+    ASSERT_EQ(files.Identify(path, changed), FileStatus::kOk);
+    EXPECT_FALSE(changed == done);
+    ASSERT_EQ(files.ReplaceFile(path, "C"), FileStatus::kOk);
+    ASSERT_EQ(files.Identify(path, queued), FileStatus::kOk);
+    EXPECT_FALSE(queued == done);
+    EXPECT_EQ(files.RemoveFile(path), FileStatus::kOk);
+    EXPECT_EQ(files.Identify(path, queued), FileStatus::kMissing);
+}
+
 TEST_F(WriteBehindTest, TheModuleLayerWrapsOnlyTheRealFileSystem) {
     platform::SetFileSystem(&disk);
     platform::StartWriteBehind();  // a test's file system stays inline
