@@ -282,6 +282,7 @@ struct IniFile::Document {
     // The file began with a UTF-8 byte-order mark: held in GBK (when its
     // text converts) and written back in UTF-8 behind the mark.
     bool byteOrderMark = false;
+    std::uint32_t repeatedMarks = 0;  // marks after the first, kept for Text
     bool utf8 = false;
     bool changed = false;  // Set changed or added a line
 
@@ -425,6 +426,13 @@ bool IniFile::Document::ParseSource() {
         // it is.
         byteOrderMark = true;
         source.erase(0, kByteOrderMark.size());
+        // A mark repeated (an editor added one more) is skipped with it: text
+        // held as read must never begin with a mark of its own, or a writer
+        // could not write it so that it reads back as held.
+        while (source.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
+            ++repeatedMarks;
+            source.erase(0, kByteOrderMark.size());
+        }
         std::string converted;
         utf8 = Utf8ToGbk(source, converted);
         if (utf8) source = std::move(converted);
@@ -655,7 +663,9 @@ std::string IniFile::Text() const {
     // once changed it goes without the mark, so that the next reader takes
     // it as we did, and never converts what we wrote in GBK.
     if (document.changed) return text;
-    return Concat({kByteOrderMark, text});
+    std::string marks;
+    for (std::uint32_t i = 0; i <= document.repeatedMarks; ++i) marks += kByteOrderMark;
+    return Concat({marks, text});
 }
 
 bool IniFile::Save(const std::string& path) const {

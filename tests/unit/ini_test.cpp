@@ -322,7 +322,8 @@ TEST(IniFileTest, AUtf8FileWithAByteOrderMarkReadsInGbkAndKeepsItsEncoding) {
 // changed, a mark in front of it would make the next reader convert text we
 // wrote in GBK (here the value that kept it from converting is gone, and
 // the GBK "None" would read back as other bytes). Changed, it goes without
-// the mark and reads back as we hold it.
+// the mark and reads back as we hold it. A repeated mark is skipped with
+// the first, so that held text never begins with one.
 TEST(IniFileTest, AChangedFileThatWasNoUtf8LosesItsMarkAndReadsBackUnchanged) {
     const std::string gbkNone = "\xCE\xDE";  // 无
     const struct {
@@ -331,11 +332,13 @@ TEST(IniFileTest, AChangedFileThatWasNoUtf8LosesItsMarkAndReadsBackUnchanged) {
         std::string set;
     } cases[] = {
         {"held as read", "\xEF\xBB\xBF[A]\nk=\xA9\xD1\n", "x"},
+        {"behind a repeated mark", "\xEF\xBB\xBF\xEF\xBB\xBF[A]\nk=\xA9\xD1\n", "x"},
         {"converted, then given GBK that does not convert back",
          "\xEF\xBB\xBF[A]\nk=\xE7\xAE\x80\n", "\xFF\x80"},
     };
     for (const auto& c : cases) {
         IniFile file = IniFile::Parse(c.text);
+        EXPECT_EQ(file.Text(), c.text) << c.what;  // untouched: its own bytes
         file.Set("A", "k", c.set);
         file.Set("A", "d", gbkNone);
         const std::string written = file.Text();
