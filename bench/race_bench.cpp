@@ -93,7 +93,7 @@ struct Server {
     Server() {
         directory.Enter();
         kerbo::host::SetLogSinkForTesting([](const std::string&) {});
-        kerbo::host::ScriptOptions options;
+        kerbo::hostsim::ScriptOptions options;
         options.name = "interface";
         options.publics = {kerbo::plugin::kInterfacePublic};
         for (int i = 0; i < kerbo::host::kNativeCount; ++i) {
@@ -103,7 +103,7 @@ struct Server {
         for (const kerbo::abi::NativeInfo* n = kerbo::plugin::CallbackNatives(); n->name; ++n) {
             options.nativeNames.push_back(n->name);
         }
-        script = std::make_unique<kerbo::host::Script>(options);
+        script = std::make_unique<kerbo::hostsim::Script>(options);
         for (int i = 0; i < kerbo::host::kNativeCount; ++i) {
             script->bindNative(kerbo::host::NativeName(static_cast<kerbo::host::NativeId>(i)),
                                NativeDoesNothing);
@@ -111,7 +111,7 @@ struct Server {
         script->bindNative("GetPlayerName", NativeGetPlayerName);
         script->bindNative("GetPlayerPos", NativeGetPlayerPos);
         script->bindNative("IsPlayerInRaceCheckpoint", NativeIsNotInCheckpoint);
-        kerbo::host::AmxExports = kerbo::host::AmxExportTable();
+        kerbo::host::AmxExports = kerbo::hostsim::AmxExportTable();
         kerbo::host::InterfaceScript = nullptr;
         kerbo::host::ResetNativeCache();
         kerbo::plugin::PluginAmxLoad(script->amx());
@@ -145,7 +145,7 @@ struct Server {
 
     kerbo::bench::ServerDirectory directory;
     SimulatedClock clock;
-    std::unique_ptr<kerbo::host::Script> script;
+    std::unique_ptr<kerbo::hostsim::Script> script;
 };
 
 Server& TheServer() {

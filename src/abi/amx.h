@@ -91,6 +91,10 @@ inline constexpr std::uint16_t kAmxMagic = 0xF1E0;
 inline constexpr int kNotFoundIndex = 0x7FFFFFFF;
 // A cell above this value starts a packed string.
 inline constexpr ucell kUnpackedMax = 0x00FFFFFFu;
+// A cell at or above this value is a byte of 0x80 or more that a copy through
+// the signed `char` of the server's platforms sign-extended: such a first
+// cell starts an unpacked text, although it lies above kUnpackedMax.
+inline constexpr ucell kSignExtendedByteMin = 0xFFFFFF80u;
 
 enum AmxError : int {
     kAmxErrNone = 0,

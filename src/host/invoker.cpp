@@ -1,8 +1,13 @@
 #include "host/invoker.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <set>
+#include <utility>
 
 #include "host/amx_calls.h"
+#include "host/log.h"
 #include "host/module_state.h"
 
 namespace kerbo::host {
@@ -59,17 +64,42 @@ struct CacheEntry {
 };
 CacheEntry cache[kNativeCount];
 
+// (native, cells) of the allotments already reported as not fitting.
+std::set<std::pair<int, int>> reportedShortfalls;
+
+// The native table runs from `natives` to `libraries`, one entry of
+// `defsize` bytes each: the function's address, then the offset of its name.
 abi::NativeFunction LookUp(const char* name) {
-    abi::Amx* amx = InterfaceScript;
-    if (amx == nullptr) return nullptr;
-    int index = abi::kNotFoundIndex;
-    amx_FindNative(amx, name, &index);
-    if (index == abi::kNotFoundIndex || index < 0) return nullptr;
-    const auto* header = reinterpret_cast<const abi::AmxHeader*>(amx->base);
-    const unsigned char* entry = amx->base + header->natives + index * header->defsize;
-    std::uintptr_t address;
-    std::memcpy(&address, entry, sizeof address);
-    return reinterpret_cast<abi::NativeFunction>(address);
+    const abi::Amx* amx = InterfaceScript;
+    if (amx == nullptr || amx->base == nullptr) return nullptr;
+    abi::AmxHeader header;
+    std::memcpy(&header, amx->base, sizeof header);
+    if (header.defsize < static_cast<int>(sizeof(abi::AmxFuncStub))) return nullptr;
+    const int count = (header.libraries - header.natives) / header.defsize;
+    for (int i = 0; i < count; ++i) {
+        abi::AmxFuncStub stub;
+        std::memcpy(&stub, amx->base + header.natives + i * header.defsize, sizeof stub);
+        if (std::strcmp(reinterpret_cast<const char*>(amx->base + stub.nameofs), name) == 0) {
+            return reinterpret_cast<abi::NativeFunction>(stub.address);
+        }
+    }
+    return nullptr;
+}
+
+// Room for `count` more cells between the script's heap top and its stack.
+bool Fits(const abi::Amx* amx, int count) {
+    const std::int64_t room = static_cast<std::int64_t>(amx->stk) - amx->hea;
+    constexpr auto kCellBytes = static_cast<std::int64_t>(sizeof(abi::cell));
+    return count >= 0 && static_cast<std::int64_t>(count) * kCellBytes <= room;
+}
+
+void ReportShortfall(NativeId id, int count, const abi::Amx* amx) {
+    if (!reportedShortfalls.emplace(static_cast<int>(id), count).second) return;
+    const std::int64_t room = static_cast<std::int64_t>(amx->stk) - amx->hea;
+    Log("    > Kerbo: The interface script's heap is too small: %s needs %d cells, %d are "
+        "free; not called.",
+        NativeName(id), count,
+        static_cast<int>(room > 0 ? room / static_cast<std::int64_t>(sizeof(abi::cell)) : 0));
 }
 
 }  // namespace
@@ -87,9 +117,24 @@ abi::NativeFunction ResolveNative(NativeId id) {
 
 void ResetNativeCache() {
     for (CacheEntry& entry : cache) entry = CacheEntry{};
+    reportedShortfalls.clear();
 }
 
-NativeCall::NativeCall(NativeId id) : function_(ResolveNative(id)), amx_(InterfaceScript) {}
+void ReadScriptText(const abi::cell* source, char* dest, std::size_t size) {
+    if (size == 0) return;
+    if (static_cast<abi::ucell>(source[0]) < abi::kSignExtendedByteMin) {
+        amx_GetString(dest, source, 0, size);
+        return;
+    }
+    std::size_t i = 0;
+    for (; i + 1 < size && source[i] != 0; ++i) {
+        dest[i] = static_cast<char>(static_cast<abi::ucell>(source[i]) & 0xFFu);
+    }
+    dest[i] = '\0';
+}
+
+NativeCall::NativeCall(NativeId id)
+    : id_(id), function_(ResolveNative(id)), amx_(InterfaceScript) {}
 
 NativeCall::~NativeCall() {
     while (allotmentCount_ > 0) amx_Release(amx_, allotments_[--allotmentCount_]);
@@ -98,6 +143,11 @@ NativeCall::~NativeCall() {
 abi::cell NativeCall::Cells(int count, abi::cell** phys) {
     *phys = nullptr;
     if (!ready() || allotmentCount_ == kMaxAllotments) {
+        failed_ = true;
+        return 0;
+    }
+    if (!Fits(amx_, count)) {
+        ReportShortfall(id_, count, amx_);
         failed_ = true;
         return 0;
     }
@@ -118,7 +168,11 @@ abi::cell NativeCall::Text(const char* text, int cells) {
     abi::cell* phys = nullptr;
     const abi::cell address = Cells(size, &phys);
     if (phys == nullptr) return 0;
-    amx_SetString(phys, text, 0, 0, static_cast<std::size_t>(size));
+    // Not amx_SetString: it copies through a signed char, and a first cell
+    // of 0xFFFFFFxx reads as a packed text to the server's natives.
+    const std::size_t count = std::min(length, static_cast<std::size_t>(size - 1));
+    for (std::size_t i = 0; i < count; ++i) phys[i] = static_cast<unsigned char>(text[i]);
+    phys[count] = 0;
     return address;
 }
 

@@ -3,6 +3,7 @@
 // allotments.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -59,10 +60,20 @@ enum class NativeId : int {
 inline constexpr int kNativeCount = static_cast<int>(NativeId::Count);
 const char* NativeName(NativeId id);
 
-// The native's function: looked up at the first call, then kept (available
-// or not) for the life of the module.
+// The native's function: found by name in the interface script's native
+// table at the first call, then kept (available or not) for the life of the
+// module. The table is walked entry by entry: a compiler lays natives out in
+// the order of first use, so a binary search (amx_FindNative) misses most.
 abi::NativeFunction ResolveNative(NativeId id);
+// Forgets every lookup and every heap report, as a freshly loaded module.
 void ResetNativeCache();
+
+// Copies a text the server wrote into script cells to `dest` (at most
+// size - 1 bytes and a zero). The server copies through a signed `char`, so
+// an unpacked text may start with a sign-extended byte (0xFFFFFF80 and up),
+// which amx_GetString would take for a packed text: such a text is read here,
+// each cell giving its low byte. Every other text goes to amx_GetString.
+void ReadScriptText(const abi::cell* source, char* dest, std::size_t size);
 
 inline abi::cell FloatCell(float value) {
     abi::cell bits;
@@ -78,8 +89,11 @@ inline float CellFloat(abi::cell bits) {
 
 // One call of a native. Allotments on the interface script's heap are
 // released in reverse order when the call goes out of scope. When the
-// native is unavailable, there is no interface script or an allotment
-// failed, the call is not ready and Invoke returns 0 without calling.
+// native is unavailable, there is no interface script, an allotment does not
+// fit between the script's heap and stack, or an allotment failed, the call
+// is not ready and Invoke returns 0 without calling. A script's amx_Allot may
+// report success for a request larger than its free room (and write over the
+// stack), so the room is checked before every allotment.
 class NativeCall {
 public:
     explicit NativeCall(NativeId id);
@@ -89,8 +103,9 @@ public:
 
     bool ready() const { return function_ != nullptr && amx_ != nullptr && !failed_; }
 
-    // Allots strlen + 1 cells (or `cells` when given) and copies the text
-    // unpacked; returns its script address (0 after a failure).
+    // Allots strlen + 1 cells (or `cells` when given) and writes the text
+    // unpacked, each cell holding a byte's unsigned value (0..255); returns
+    // its script address (0 after a failure).
     abi::cell Text(const char* text, int cells = 0);
     // Allots `count` cells for a by-reference result; *phys points at them.
     abi::cell Cells(int count, abi::cell** phys);
@@ -111,6 +126,7 @@ private:
     }
 
     static constexpr int kMaxAllotments = 4;
+    NativeId id_;
     abi::NativeFunction function_;
     abi::Amx* amx_;
     abi::cell allotments_[kMaxAllotments] = {};

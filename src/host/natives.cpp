@@ -135,7 +135,7 @@ cell GetPlayerName(int playerid, char* name) {
     if (!call.ready()) return 0;
     phys[0] = 0;
     const cell result = call.Invoke(playerid, address, kPlayerNameSize);
-    host::amx_GetString(name, phys, 0, kPlayerNameSize);
+    host::ReadScriptText(phys, name, kPlayerNameSize);
     return result;
 }
 

@@ -14,7 +14,8 @@ namespace kerbo::natives {
 
 using abi::cell;
 
-inline constexpr int kPlayerNameSize = 24;
+// A name's cells: the server's 24 bytes and the terminator.
+inline constexpr int kPlayerNameSize = 25;
 
 cell SendClientMessage(int playerid, const char* message);
 cell SendClientMessageToAll(const char* message);
@@ -43,7 +44,7 @@ cell SetPlayerPos(int playerid, float x, float y, float z);
 cell GetPlayerPos(int playerid, float& x, float& y, float& z);
 cell SetPlayerInterior(int playerid, int interior);
 cell GetPlayerInterior(int playerid);
-// `name` holds at least kPlayerNameSize bytes; it gets at most 23 and a zero.
+// `name` holds at least kPlayerNameSize bytes; it gets at most 24 and a zero.
 cell GetPlayerName(int playerid, char* name);
 cell GetPlayerVehicleID(int playerid);
 cell PlayerPlaySound(int playerid, int soundid, float x, float y, float z);

@@ -9,12 +9,12 @@
 namespace kerbo::plugin {
 
 using host::amx_GetAddr;
-using host::amx_GetString;
 using host::CellFloat;
 using host::kCommandTextGuard;
 using host::kDialogResponseGuard;
 using host::kDisconnectGuard;
 using host::kRaceCheckpointGuard;
+using host::ReadScriptText;
 using host::RunGuarded;
 namespace {
 
@@ -185,7 +185,7 @@ void ReadTextArgument(Amx* amx, cell address, char* buffer, std::size_t size) {
     buffer[0] = '\0';
     cell* phys = nullptr;
     if (amx_GetAddr(amx, address, &phys) != abi::kAmxErrNone || phys == nullptr) return;
-    amx_GetString(buffer, phys, 0, size);
+    ReadScriptText(phys, buffer, size);
     buffer[size - 1] = '\0';
 }
 

@@ -42,7 +42,7 @@ cell FloatCell(FuzzedDataProvider& input) {
     } else {
         value = input.ConsumeFloatingPointInRange<float>(-5000.0f, 5000.0f);
     }
-    return kerbo::host::FloatToCell(value);
+    return kerbo::hostsim::FloatToCell(value);
 }
 
 }  // namespace

@@ -189,14 +189,14 @@ public:
         }
     }
 
-    host::Script& script() { return *script_; }
+    hostsim::Script& script() { return *script_; }
     FuzzClock clock;
 
 private:
     FuzzServer() {
         EnterServerDirectory();
         host::SetLogSinkForTesting([](const std::string&) {});
-        host::ScriptOptions options;
+        hostsim::ScriptOptions options;
         options.name = "interface";
         options.publics = {plugin::kInterfacePublic};
         for (int i = 0; i < host::kNativeCount; ++i) {
@@ -205,7 +205,7 @@ private:
         for (const abi::NativeInfo* n = plugin::CallbackNatives(); n->name; ++n) {
             options.nativeNames.push_back(n->name);
         }
-        script_ = std::make_unique<host::Script>(options);
+        script_ = std::make_unique<hostsim::Script>(options);
         for (int i = 0; i < host::kNativeCount; ++i) {
             script_->bindNative(host::NativeName(static_cast<host::NativeId>(i)),
                                 NativeDoesNothing);
@@ -214,12 +214,12 @@ private:
         script_->bindNative("GetPlayerPos", NativeGetPlayerPos);
         script_->bindNative("GetPVarInt", NativeGetPVarInt);
         script_->bindNative("IsPlayerConnected", NativeIsPlayerConnected);
-        host::AmxExports = host::AmxExportTable();
+        host::AmxExports = hostsim::AmxExportTable();
         platform::SetClockSource(&clock);
         Reset();
     }
 
-    std::unique_ptr<host::Script> script_;
+    std::unique_ptr<hostsim::Script> script_;
 };
 
 // A track of `checkpoints` checkpoints 10 m apart, with three levels: no

@@ -47,6 +47,20 @@ TEST(CallbacksTest, TextArgumentsAreCutToTheirBuffers) {
     EXPECT_EQ(std::string(small), "");
 }
 
+TEST(CallbacksTest, TextsTheServerPushedThroughASignedCharArriveWhole) {
+    FakeServer server;
+    // The server pushes "\xD0\xA1\xC3\xF7" (a GBK name) as 0xFFFFFFD0 ...
+    const std::string gbk = "\xD0\xA1\xC3\xF7 \xB1\xC8";
+    const cell text = server.PushText(gbk);
+    ASSERT_EQ(server.script().cells(text, 1)[0], static_cast<cell>(0xFFFFFFD0u));
+    char buffer[1024];
+    plugin::ReadTextArgument(server.amx(), text, buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer), gbk);
+    char small[4];
+    plugin::ReadTextArgument(server.amx(), text, small, sizeof small);
+    EXPECT_EQ(std::string(small), gbk.substr(0, 3));
+}
+
 TEST(CallbacksTest, EachNativeReadsItsTextsFromItsPositionsIntoItsBuffers) {
     FakeServer server;
     const std::string longText(1100, 'k');
@@ -134,7 +148,7 @@ TEST(FaultGuardTest, AHandledFaultTellsThePlayerKicksLogsAndReturnsTheGuardsResu
     EXPECT_EQ(server.log,
               std::vector<std::string>{
                   "Exception raised at n_OnPlayerCommandText (line: 113) in callback."});
-    EXPECT_EQ(host::ActiveGuardFrame(), nullptr);
+    EXPECT_FALSE(host::InGuardedRegion());
 }
 
 TEST(FaultGuardTest, GuardsWithoutKickOnlyLogAndNestedGuardsUnwindToTheInnermost) {

@@ -66,7 +66,7 @@ TEST_F(CountdownTest, StartCountsThePlayAndShowsTheClockOfATimedEventOnly) {
     };
     const int track = AddTrack(MakeTrack("Foo"));
     for (const Case& c : cases) {
-        nextTextDraw = 0;
+        FreshTextDraws();
         data::TrackAt(track)->PlayCount = 7;
         Slot(1).PlayCount = Slot(2).PlayCount = 0;
         race::Event& event = MakeEvent(track, c.level, {1, 2});
@@ -104,7 +104,7 @@ TEST_F(CountdownTest, ASecondGoDoesNotStartTheCountdownAgain) {
 
 TEST_F(CountdownTest, APlayerStandingInCheckpointZeroCollectsItAtTheStartSignal) {
     race::Event& event = MakeEvent(AddTrack(MakeTrack("Foo", 4)), -1, {1, 2});
-    inCheckpoint = {2};
+    StandInCheckpoint(2);
     race::StartEvent(event);
     RunFor(6000);
     EXPECT_EQ(Slot(1).checkpointIndex, 0);
@@ -150,8 +150,8 @@ TEST_F(CountdownTest, TeleportPutsThePlayerOrTheVehicleAtCheckpointZero) {
         data::Track track = MakeTrack("V" + std::to_string(c.version));
         track.version = c.version;
         race::Event& event = MakeEvent(AddTrack(track), 0, {1});
-        vehicleOf.clear();
-        if (c.inVehicle) vehicleOf[1] = 12;
+        OnFoot(1);
+        if (c.inVehicle) Drive(1, 12);
         race::TeleportToStart(event, 1);
         EXPECT_EQ(Calls(""), c.calls) << c.version << c.inVehicle;
         plugin::ResetSlotOfPlayer(1);

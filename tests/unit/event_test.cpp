@@ -69,7 +69,8 @@ TEST_F(EventTest, JoinCreatesTheObjectsSetsCheckpointZeroAndTellsTheOthersInJoin
 
     EXPECT_THAT(event.participants, ElementsAre(1, 2, 3));
     EXPECT_EQ(race::EventOfPlayer(3), &event);
-    EXPECT_THAT(Slot(3).raceObjects, ElementsAre(5, 6));
+    // The ids the server gave player 3 (each player's objects count from 1).
+    EXPECT_THAT(Slot(3).raceObjects, ElementsAre(1, 2));
     EXPECT_EQ(Calls(""), (std::vector<std::string>{
                              "SetPVarInt 3 Kerbo_PlayerInEvent 1",
                              "SetPVarInt 3 Kerbo_Antisuperboost 1",
@@ -93,7 +94,7 @@ TEST_F(EventTest, AJoinDuringTheCountdownShowsTheCountdownAndATimedEventsClock) 
     };
     const int track = AddTrack(MakeTrack("Foo"));
     for (const Case& c : cases) {
-        nextTextDraw = 0;
+        FreshTextDraws();
         race::Event& event = MakeEvent(track, c.level, {1});
         race::StartEvent(event);
         RunFor(2000);
@@ -122,8 +123,8 @@ TEST_F(EventTest, RemoveUndoesTheJoinAndLeavesAnAbsentPlayersListAlone) {
                              "TextDrawHideForPlayer 2 0",
                              "TextDrawHideForPlayer 2 1",
                              "SetPVarInt 2 Kerbo_Antisuperboost 0",
-                             "DestroyPlayerObject 2 3",
-                             "DestroyPlayerObject 2 4",
+                             "DestroyPlayerObject 2 1",  // player 2's objects
+                             "DestroyPlayerObject 2 2",
                              "DisablePlayerRaceCheckpoint 2",
                          }));
 
@@ -215,7 +216,7 @@ TEST_F(EventTest, TheResultTextIsDestroyedExactlyOnceWhateverTheEventsEnd) {
     };
     const int track = AddTrack(MakeTrack("Foo", 2));
     for (const Case& c : cases) {
-        nextTextDraw = 0;
+        FreshTextDraws();
         race::Event& event = MakeEvent(track, c.level, {1, 2, 3});
         race::StartEvent(event);
         RunFor(5000);

@@ -8,6 +8,9 @@
 #include "host/module_state.h"
 #include "plugin/callbacks.h"
 #include "plugin/lifecycle.h"
+#include "race_timing.h"
+#include "server_natives.h"
+#include "transcript.h"
 
 namespace kerbo::testing {
 namespace {
@@ -47,9 +50,14 @@ int RecordingGetString(char* dest, const cell* source, int useWchar, std::size_t
 
 FakeServer* FakeServer::current = nullptr;
 
-FakeServer::FakeServer(std::vector<std::string> natives) {
+FakeServer::FakeServer(std::vector<std::string> natives, int players) {
     current = this;
-    void** table = host::AmxExportTable();
+    hostsim::ResetWorld();
+    hostsim::ResetRaceTiming();
+    hostsim::SetNativeTrace(false);
+    hostsim::SetTranscriptSink([this](std::string line) { worldLines.push_back(std::move(line)); });
+    for (int id = 0; id < players; ++id) Connect(id, "P" + std::to_string(id));
+    void** table = hostsim::AmxExportTable();
     for (int i = 0; i < abi::kAmxExportCount; ++i) exports_[i] = table[i];
     realFindNative = reinterpret_cast<abi::AmxFindNativeFn>(table[abi::kAmxFindNative]);
     exports_[abi::kAmxFindNative] = reinterpret_cast<void*>(&CountingFindNative);
@@ -62,17 +70,22 @@ FakeServer::FakeServer(std::vector<std::string> natives) {
             natives.push_back(host::NativeName(static_cast<host::NativeId>(i)));
         }
     }
-    host::ScriptOptions options;
+    hostsim::ScriptOptions options;
     options.name = "interface";
     options.publics = {"Kerbo_Interface_Function"};
     options.nativeNames = natives;
     for (const abi::NativeInfo* n = plugin::CallbackNatives(); n->name; ++n) {
         options.nativeNames.push_back(n->name);
     }
-    script_ = std::make_unique<host::Script>(options);
+    script_ = std::make_unique<hostsim::Script>(options);
     handlers_.resize(host::kNativeCount);
+    worldNatives_.resize(host::kNativeCount);
     for (int i = 0; i < host::kNativeCount; ++i) {
-        script_->bindNative(host::NativeName(static_cast<host::NativeId>(i)), kTrampolines[i]);
+        const std::string name = host::NativeName(static_cast<host::NativeId>(i));
+        script_->bindNative(name, kTrampolines[i]);
+        for (const abi::NativeInfo& native : hostsim::ServerNatives()) {
+            if (name == native.name) worldNatives_[i] = native.func;
+        }
     }
 
     host::SetLogSinkForTesting([this](const std::string& line) { log.push_back(line); });
@@ -94,7 +107,14 @@ FakeServer::~FakeServer() {
     host::InterfaceScript = nullptr;
     host::ResetNativeCache();
     host::SetLogSinkForTesting(nullptr);
+    hostsim::SetTranscriptSink(nullptr);
+    hostsim::ResetWorld();
     current = nullptr;
+}
+
+void FakeServer::Connect(int id, const std::string& name) {
+    hostsim::ConnectPlayer(id, name);
+    hostsim::MovePlayer(id, kWaitingArea);
 }
 
 cell FakeServer::Dispatch(int index, Amx* amx, const cell* params) {
@@ -104,8 +124,10 @@ cell FakeServer::Dispatch(int index, Amx* amx, const cell* params) {
     call.heapCellsInUse = script_->heapCellsInUse();
     call.amx = amx;
     calls.push_back(call);
+    const auto id = static_cast<host::NativeId>(index);
+    if (observer_) observer_(id, amx, params);
     if (handlers_[index]) return handlers_[index](amx, params);
-    return 1;
+    return worldNatives_[index](amx, params);
 }
 
 void FakeServer::OnNative(host::NativeId id, Handler handler) {

@@ -63,9 +63,7 @@ TEST_F(FinishTest, EachPickUpShowsTheNextCheckpointAndTheProgress) {
 TEST_F(FinishTest, AFinishRunsTheWholeSequenceInOrder) {
     race::Event& event = Started(*this, 2, 0, {1, 2});
     Slot(1).checkpointIndex = 1;
-    vehicleOf[1] = 12;
-    modelOf[12] = 411;
-    healthOf[12] = 875.5f;
+    Drive(1, 12, 411, 875.5f);
     RunFor(12345);
     race::OnRaceCheckpoint(event, 1);
 

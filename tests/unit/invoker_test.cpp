@@ -12,26 +12,32 @@ namespace kerbo::testing {
 namespace {
 
 using abi::cell;
-using host::HeapEvent;
 using host::NativeId;
+using hostsim::HeapEvent;
+
+cell OtherKick(abi::Amx*, const cell*) { return 77; }
 
 TEST(InvokerTest, LooksEachNativeUpOnceAndCallsWithTheCurrentInterfaceScript) {
     FakeServer server;
     natives::Kick(3);
-    natives::Kick(4);
+    // Looked up once: a later change to the table entry is not seen.
+    server.script().bindNative("Kick", &OtherKick);
+    EXPECT_EQ(natives::Kick(4), 1);
     natives::TextDrawSetShadow(9);
-    EXPECT_EQ(server.findNativeCalls, 2);
+    // The plugin walks the native table itself; amx_FindNative's binary
+    // search would miss names in a table in first-use order.
+    EXPECT_EQ(server.findNativeCalls, 0);
     ASSERT_EQ(server.calls.size(), 3u);
     EXPECT_EQ(server.calls[1].args, std::vector<cell>{4});
     EXPECT_EQ(server.calls[2].args, (std::vector<cell>{9, 1}));
     // The function found in the first script is called with the script that
     // is the interface script at the moment of the call.
-    host::ScriptOptions options;
+    hostsim::ScriptOptions options;
     options.name = "other";
-    host::Script other(options);
+    hostsim::Script other(options);
     host::InterfaceScript = other.amx();
     natives::Kick(5);
-    EXPECT_EQ(server.findNativeCalls, 2);
+    EXPECT_EQ(server.findNativeCalls, 0);  // "other" has no natives: not looked up again
     EXPECT_EQ(server.calls.back().amx, other.amx());
     EXPECT_EQ(server.calls[0].amx, server.amx());
 }
@@ -144,7 +150,7 @@ TEST(InvokerTest, TextsAreCopiedByteForByteAndSizedInBytes) {
     EXPECT_EQ(cells.back(), 0);
 }
 
-TEST(InvokerTest, ByReferenceResultsComeBackAndNamesStopAt23Bytes) {
+TEST(InvokerTest, ByReferenceResultsComeBackAndNamesStopAt24Bytes) {
     FakeServer server;
     server.OnNative(NativeId::GetPlayerPos, [](abi::Amx* amx, const cell* params) {
         const float values[] = {1.5f, -2.25f, 300.0f};
@@ -173,10 +179,11 @@ TEST(InvokerTest, ByReferenceResultsComeBackAndNamesStopAt23Bytes) {
 
     char name[natives::kPlayerNameSize];
     natives::GetPlayerName(0, name);
-    EXPECT_STREQ(name, "ABCDEFGHIJKLMNOPQRSTUVW");
-    EXPECT_EQ(server.CallsOf("GetPlayerName").at(0).args[2], 24);
-    EXPECT_EQ(server.stringReads.back().limit, 24u);
-    EXPECT_EQ(heap[6].cells, 24);
+    // A name of the server's full 24 bytes arrives whole.
+    EXPECT_STREQ(name, "ABCDEFGHIJKLMNOPQRSTUVWX");
+    EXPECT_EQ(server.CallsOf("GetPlayerName").at(0).args[2], 25);
+    EXPECT_EQ(server.stringReads.back().limit, 25u);
+    EXPECT_EQ(heap[6].cells, 25);
 }
 
 TEST(InvokerTest, AFullScriptHeapMeansNoCallAndNothingLeftAllotted) {
@@ -193,6 +200,100 @@ TEST(InvokerTest, AFullScriptHeapMeansNoCallAndNothingLeftAllotted) {
     EXPECT_EQ(natives::GetPlayerName(0, name), 0);
     EXPECT_STREQ(name, "");
     EXPECT_TRUE(server.CallsOf("GetVehicleHealth").empty());
+}
+
+TEST(InvokerTest, NativesAreFoundInATableOfAnyOrder) {
+    std::vector<std::string> reversed;
+    for (int i = host::kNativeCount - 1; i >= 0; --i) {
+        reversed.push_back(host::NativeName(static_cast<NativeId>(i)));
+    }
+    FakeServer server(reversed);
+    EXPECT_EQ(natives::Kick(1), 1);
+    EXPECT_EQ(natives::SendClientMessage(1, "x"), 1);
+    EXPECT_EQ(natives::IsPlayerConnected(1), 1);
+    EXPECT_EQ(natives::SetPlayerInterior(1, 2), 1);
+    EXPECT_EQ(server.calls.size(), 4u);
+    EXPECT_EQ(server.findNativeCalls, 0);
+}
+
+TEST(InvokerTest, TextsGoOutAsUnsignedBytesAndComeBackFromEitherForm) {
+    FakeServer server;
+    // Server side: what its natives read with amx_GetString.
+    std::string received;
+    server.OnNative(NativeId::SendClientMessage, [&](abi::Amx* amx, const cell* params) {
+        cell* phys = nullptr;
+        host::amx_GetAddr(amx, params[3], &phys);
+        EXPECT_EQ(phys[0], 0xD0);  // not 0xFFFFFFD0, which would read as packed
+        received = FakeServer::TextAt(amx, params[3]);
+        return 1;
+    });
+    natives::SendClientMessage(0, "\xD0\xA1\xC3\xF7 hi");
+    EXPECT_EQ(received, "\xD0\xA1\xC3\xF7 hi");
+
+    struct Case {
+        const char* what;
+        std::vector<cell> cells;
+        std::size_t size;
+        std::string expected;
+    };
+    const auto ext = [](unsigned byte) {
+        return static_cast<cell>(static_cast<signed char>(byte));
+    };
+    const Case cases[] = {
+        {"sign-extended bytes",
+         {ext(0xD0), ext(0xA1), 'x', ext(0xC3), ext(0xF7), 0},
+         16,
+         "\xD0\xA1x\xC3\xF7"},
+        {"sign-extended, cut", {ext(0xD0), ext(0xA1), ext(0xC3), ext(0xF7), 0}, 3, "\xD0\xA1"},
+        {"unsigned bytes", {0xD0, 0xA1, 0}, 16, "\xD0\xA1"},
+        {"ASCII first, sign-extended later", {'A', ext(0xD0), ext(0xA1), 0}, 16, "A\xD0\xA1"},
+        {"packed",
+         {static_cast<cell>(0xD0A1C3F7u), 0x41000000},
+         16,
+         "\xD0\xA1\xC3\xF7"
+         "A"},
+        {"empty", {0}, 16, ""},
+    };
+    for (const Case& c : cases) {
+        char dest[32];
+        host::ReadScriptText(c.cells.data(), dest, c.size);
+        EXPECT_EQ(std::string(dest), c.expected) << c.what;
+    }
+}
+
+TEST(InvokerTest, ATextThatDoesNotFitTheScriptHeapIsNotAllottedAndReportedOnce) {
+    FakeServer server;
+    // Leave 40 cells between the heap and the (empty) stack.
+    abi::Amx* amx = server.amx();
+    const int room = (amx->stk - amx->hea) / 4;
+    cell filler = 0;
+    cell* phys = nullptr;
+    ASSERT_EQ(host::amx_Allot(amx, room - 40, &filler, &phys), abi::kAmxErrNone);
+    server.script().heapLog().clear();
+
+    const std::string info(30, 'i');  // 21 + 31 cells: the info does not fit
+    EXPECT_EQ(natives::ShowPlayerDialog(1, 0x1400, 0, info.c_str(), "OK", ""), 0);
+    EXPECT_EQ(natives::ShowPlayerDialog(1, 0x1400, 0, info.c_str(), "OK", ""), 0);
+    EXPECT_TRUE(server.CallsOf("ShowPlayerDialog").empty());
+    EXPECT_EQ(server.log, std::vector<std::string>{
+                              "    > Kerbo: The interface script's heap is too small: "
+                              "ShowPlayerDialog needs 31 cells, 19 are free; not called."});
+    // Only the caption was allotted, and released again; nothing overflowed.
+    const auto& heap = server.script().heapLog();
+    ASSERT_EQ(heap.size(), 4u);
+    EXPECT_EQ(heap[0].cells, 21);
+    EXPECT_EQ(heap[1].kind, HeapEvent::kRelease);
+    EXPECT_EQ(server.script().heapOverflow(), nullptr);
+
+    // Another size, another native: one more line each; what fits is called.
+    natives::SendClientMessage(1, std::string(45, 'm').c_str());
+    natives::SendClientMessage(1, std::string(39, 'm').c_str());
+    EXPECT_EQ(server.CallsOf("SendClientMessage").size(), 1u);
+    ASSERT_EQ(server.log.size(), 2u);
+    EXPECT_EQ(server.log[1],
+              "    > Kerbo: The interface script's heap is too small: SendClientMessage needs 46 "
+              "cells, 40 are free; not called.");
+    host::amx_Release(amx, filler);
 }
 
 }  // namespace

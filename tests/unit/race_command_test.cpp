@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -38,11 +37,7 @@ protected:
         UseLevels(3);
         data::AppendTrack(TwoCheckpointTrack("Foo"));
         seen.clear();
-        pvars_.clear();
-        connected_.clear();
-        names_.clear();
-        server_ = std::make_unique<FakeServer>();
-        AnswerPlayerQueries();
+        server_ = std::make_unique<FakeServer>(std::vector<std::string>{}, 0);
         RecordWhatPlayersSee();
         for (int id : {1, 2, 3}) Connect(id);
     }
@@ -65,14 +60,24 @@ protected:
     }
 
     void Connect(int id) {
-        connected_.insert(id);
-        names_[id] = std::string("P") + std::to_string(id);
-        pvars_[{id, "Kerbo_PlayerLogged"}] = 1;
+        FakeServer::Connect(id, std::string("P") + std::to_string(id));
+        SetPVar(id, "Kerbo_PlayerLogged", 1);
     }
-    void SetPVar(int id, const char* name, int value) { pvars_[{id, name}] = value; }
+    void SetPVar(int id, const char* name, int value) {
+        hostsim::PlayerSlot(id).pvars[name] = value;
+    }
     int PVar(int id, const char* name) {
-        auto it = pvars_.find({id, name});
-        return it == pvars_.end() ? 0 : it->second;
+        const auto& pvars = hostsim::PlayerSlot(id).pvars;
+        auto it = pvars.find(name);
+        return it == pvars.end() ? 0 : it->second;
+    }
+    // The per-player variables of the first players, by (id, name).
+    static std::map<std::pair<int, std::string>, int> PVars() {
+        std::map<std::pair<int, std::string>, int> all;
+        for (int id = 0; id < 8; ++id) {
+            for (const auto& [name, value] : hostsim::PlayerSlot(id).pvars) all[{id, name}] = value;
+        }
+        return all;
     }
 
     // The internal leave words come from their callers, as in the plugin.
@@ -113,7 +118,7 @@ protected:
             events.push_back(race::EventOfPlayer(id));
             buildModes.push_back(Slot(id).buildMode);
         }
-        return {participants, flags, events, buildModes, pvars_, host::maintenanceMode};
+        return {participants, flags, events, buildModes, PVars(), host::maintenanceMode};
     }
 
     // What players saw: "chat ID TEXT", "chat all TEXT", "dialog ID DIALOGID STYLE INFO|B1|B2".
@@ -121,47 +126,22 @@ protected:
     std::unique_ptr<FakeServer> server_;
 
 private:
-    void AnswerPlayerQueries() {
-        server_->OnNative(NativeId::GetPVarInt, [this](abi::Amx* amx, const cell* params) {
-            return PVar(params[1], FakeServer::TextAt(amx, params[2]).c_str());
-        });
-        server_->OnNative(NativeId::SetPVarInt, [this](abi::Amx* amx, const cell* params) {
-            pvars_[{params[1], FakeServer::TextAt(amx, params[2])}] = params[3];
-            return 1;
-        });
-        server_->OnNative(NativeId::IsPlayerConnected, [this](abi::Amx*, const cell* params) {
-            return connected_.count(params[1]) ? 1 : 0;
-        });
-        server_->OnNative(NativeId::GetPlayerName, [this](abi::Amx* amx, const cell* params) {
-            cell* phys = nullptr;
-            host::amx_GetAddr(amx, params[2], &phys);
-            host::amx_SetString(phys, names_[params[1]].c_str(), 0, 0, params[3]);
-            return 1;
-        });
-    }
+    // The world's natives act; this sees what they are asked to show.
     void RecordWhatPlayersSee() {
-        server_->OnNative(NativeId::SendClientMessage, [this](abi::Amx* amx, const cell* params) {
-            seen.push_back("chat " + std::to_string(params[1]) + " " +
-                           FakeServer::TextAt(amx, params[3]));
-            return 1;
-        });
-        server_->OnNative(NativeId::SendClientMessageToAll,
-                          [this](abi::Amx* amx, const cell* params) {
-                              seen.push_back("chat all " + FakeServer::TextAt(amx, params[2]));
-                              return 1;
-                          });
-        server_->OnNative(NativeId::ShowPlayerDialog, [this](abi::Amx* amx, const cell* params) {
-            seen.push_back(
-                "dialog " + std::to_string(params[1]) + " " + std::to_string(params[2]) + " " +
-                std::to_string(params[3]) + " " + FakeServer::TextAt(amx, params[5]) + "|" +
-                FakeServer::TextAt(amx, params[6]) + "|" + FakeServer::TextAt(amx, params[7]));
-            return 1;
+        server_->Observe([this](NativeId id, abi::Amx* amx, const cell* params) {
+            if (id == NativeId::SendClientMessage) {
+                seen.push_back("chat " + std::to_string(params[1]) + " " +
+                               FakeServer::TextAt(amx, params[3]));
+            } else if (id == NativeId::SendClientMessageToAll) {
+                seen.push_back("chat all " + FakeServer::TextAt(amx, params[2]));
+            } else if (id == NativeId::ShowPlayerDialog) {
+                seen.push_back(
+                    "dialog " + std::to_string(params[1]) + " " + std::to_string(params[2]) + " " +
+                    std::to_string(params[3]) + " " + FakeServer::TextAt(amx, params[5]) + "|" +
+                    FakeServer::TextAt(amx, params[6]) + "|" + FakeServer::TextAt(amx, params[7]));
+            }
         });
     }
-
-    std::map<std::pair<int, std::string>, int> pvars_;
-    std::set<int> connected_;
-    std::map<int, std::string> names_;
 };
 
 // The state player 1 is in before the refused command.

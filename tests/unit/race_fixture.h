@@ -1,7 +1,8 @@
 // A fixture for the race-event tests: a fresh server directory, a fake clock
-// driving the module's timer queue, and a fake server whose natives answer
-// player queries from plain tables and write every call to a transcript,
-// stamped with the fake time: "5000 TextDrawSetString 1 ~r~Go! Go! Go!".
+// driving the module's timer queue, and the shared test world (kerbo-host's
+// world model, players 0..9 connected as "P<id>") whose natives answer the
+// plugin; every call goes to a transcript, stamped with the fake time:
+// "5000 TextDrawSetString 1 ~r~Go! Go! Go!".
 #pragma once
 
 #include <gmock/gmock.h>
@@ -36,14 +37,10 @@ public:
         data::settings.playerLevelThresholds = {100, 200, 300};
         platform::SetClockSource(&clock);
         server = std::make_unique<FakeServer>();
-        for (int i = 0; i < host::kNativeCount; ++i) {
-            const auto id = static_cast<host::NativeId>(i);
-            server->OnNative(id, [this, id](abi::Amx* amx, const abi::cell* params) {
-                transcript.push_back(std::to_string(platform::NowMilliseconds()) + " " +
-                                     Describe(id, amx, params));
-                return Answer(id, amx, params);
-            });
-        }
+        server->Observe([this](host::NativeId id, abi::Amx* amx, const abi::cell* params) {
+            transcript.push_back(std::to_string(platform::NowMilliseconds()) + " " +
+                                 Describe(id, amx, params));
+        });
         // Connected players: fresh slots whose (new) profiles are loaded.
         for (int id = 0; id < 10; ++id) {
             plugin::ResetSlotOfPlayer(id);
@@ -122,23 +119,36 @@ public:
 
     data::PlayerSlot& Slot(int id) { return data::PlayerSlotTable[static_cast<std::size_t>(id)]; }
     int PVar(int id, const std::string& name) const {
-        const auto it = pvars.find({id, name});
-        return it == pvars.end() ? 0 : it->second;
+        const hostsim::Player& p = hostsim::PlayerSlot(id);
+        const auto it = p.pvars.find(name);
+        return it == p.pvars.end() ? 0 : it->second;
     }
+
+    // The world, as the tests set it up.
+    // Text draw ids start at 0 again.
+    static void FreshTextDraws() { hostsim::ResetTextDraws(); }
+    // The player stands at the centre of their race checkpoint.
+    static void StandInCheckpoint(int id) {
+        const hostsim::Player& p = hostsim::PlayerSlot(id);
+        if (p.checkpoint) hostsim::MovePlayer(id, p.checkpoint->centre);
+    }
+    // The player drives vehicle `vehicle` (made when missing) of this model
+    // and health.
+    static void Drive(int id, int vehicle, int model = 0, float health = 1000.0f) {
+        if (hostsim::ExistingVehicle(vehicle) == nullptr) {
+            hostsim::PlaceVehicle(vehicle, model, health);
+        }
+        hostsim::Vehicle& v = *hostsim::ExistingVehicle(vehicle);
+        v.model = model;
+        v.health = health;
+        if (v.driver >= 0) hostsim::LeaveVehicle(v.driver);
+        hostsim::EnterVehicle(id, vehicle);
+    }
+    static void OnFoot(int id) { hostsim::LeaveVehicle(id); }
 
     platform::FakeClock clock;
     std::unique_ptr<FakeServer> server;
     std::vector<std::string> transcript;
-
-    // What the server answers.
-    std::map<int, std::string> names;  // default "P<id>"
-    std::set<int> inCheckpoint;        // IsPlayerInRaceCheckpoint
-    std::map<int, int> vehicleOf;      // player -> vehicle; none: on foot
-    std::map<int, int> modelOf;        // vehicle -> model (vehicle 0 -> 0)
-    std::map<int, float> healthOf;     // vehicle -> health; none: no answer
-    std::map<std::pair<int, std::string>, int> pvars;
-    int nextTextDraw = 0;
-    int nextObject = 1;
 
 private:
     static std::string Number(float value) {
@@ -222,54 +232,6 @@ private:
             }
         }
         return text;
-    }
-
-    static void WriteCell(abi::Amx* amx, abi::cell address, abi::cell value) {
-        abi::cell* phys = nullptr;
-        if (host::amx_GetAddr(amx, address, &phys) == abi::kAmxErrNone) *phys = value;
-    }
-
-    abi::cell Answer(host::NativeId id, abi::Amx* amx, const abi::cell* params) {
-        using N = host::NativeId;
-        const abi::cell a = params[1];
-        switch (id) {
-            case N::GetPlayerName: {
-                const auto it = names.find(a);
-                const std::string name = it != names.end() ? it->second : "P" + std::to_string(a);
-                abi::cell* phys = nullptr;
-                host::amx_GetAddr(amx, params[2], &phys);
-                host::amx_SetString(phys, name.c_str(), 0, 0, static_cast<std::size_t>(params[3]));
-                return 1;
-            }
-            case N::GetPlayerPos:
-                WriteCell(amx, params[2], host::FloatCell(1.0f));
-                WriteCell(amx, params[3], host::FloatCell(2.0f));
-                WriteCell(amx, params[4], host::FloatCell(3.0f));
-                return 1;
-            case N::IsPlayerInRaceCheckpoint:
-                return inCheckpoint.count(a) ? 1 : 0;
-            case N::IsPlayerInAnyVehicle:
-                return vehicleOf.count(a) ? 1 : 0;
-            case N::GetPlayerVehicleID:
-                return vehicleOf.count(a) ? vehicleOf.at(a) : 0;
-            case N::GetVehicleModel:
-                return modelOf.count(a) ? modelOf.at(a) : 0;
-            case N::GetVehicleHealth:
-                if (!healthOf.count(a)) return 0;
-                WriteCell(amx, params[2], host::FloatCell(healthOf.at(a)));
-                return 1;
-            case N::TextDrawCreate:
-                return nextTextDraw++;
-            case N::CreatePlayerObject:
-                return nextObject++;
-            case N::SetPVarInt:
-                pvars[{a, FakeServer::TextAt(amx, params[2])}] = params[3];
-                return 1;
-            case N::GetPVarInt:
-                return PVar(a, FakeServer::TextAt(amx, params[2]));
-            default:
-                return 1;
-        }
     }
 };
 

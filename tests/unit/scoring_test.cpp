@@ -121,12 +121,8 @@ TEST_F(ScoringTest, InsertingShiftsThePlacesDownAndStoresTheFinishersVehicle) {
             track.topList[i] = {"N" + std::to_string(i + 1), 10.0f * (i + 1), 400, 1000.0f, 0};
         }
         race::Event& event = MakeEvent(AddTrack(track), -1, {1});
-        vehicleOf.clear();
-        if (c.inVehicle) {
-            vehicleOf[1] = 12;
-            modelOf[12] = 411;
-            healthOf[12] = 875.5f;
-        }
+        OnFoot(1);
+        if (c.inVehicle) Drive(1, 12, 411, 875.5f);
         race::InsertTopEntry(event, 1, "P1", 30.0f);
 
         const auto& list = data::TrackAt(event.trackIndex)->topList;
@@ -166,9 +162,8 @@ TEST_F(ScoringTest, AVehicleHealthThatIsNoFiniteNumberIsStoredFinite) {
          {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
           -std::numeric_limits<float>::infinity()}) {
         race::Event& event = MakeEvent(AddTrack(MakeTrack("Foo")), -1, {1});
-        vehicleOf[1] = 12;
-        modelOf[12] = 411;
-        healthOf[12] = health;
+        OnFoot(1);
+        Drive(1, 12, 411, health);
         race::InsertTopEntry(event, 1, "P1", 30.0f);
         const float stored = data::TrackAt(event.trackIndex)->topList[0].vehicleHealth;
         EXPECT_TRUE(std::isfinite(stored)) << health;

@@ -14,12 +14,12 @@ namespace kerbo::testing {
 namespace {
 
 using abi::cell;
-using host::Script;
-using host::ScriptOptions;
+using hostsim::Script;
+using hostsim::ScriptOptions;
 
 template <typename Fn>
 Fn Slot(int slot) {
-    return reinterpret_cast<Fn>(host::AmxExportTable()[slot]);
+    return reinterpret_cast<Fn>(hostsim::AmxExportTable()[slot]);
 }
 
 const auto Allot = [](abi::Amx* amx, int cells, cell* addr, cell** phys) {
@@ -90,12 +90,12 @@ TEST(ScriptMachineTest, AllotmentsFollowEachOtherAndReleaseGoesBackToTheAddress)
     EXPECT_EQ(Release(amx, first), abi::kAmxErrNone);
     EXPECT_EQ(script.heapCellsInUse(), 0);
 
-    const std::vector<host::HeapEvent>& log = script.heapLog();
+    const std::vector<hostsim::HeapEvent>& log = script.heapLog();
     ASSERT_EQ(log.size(), 5u);
-    EXPECT_EQ(log[0].kind, host::HeapEvent::kAllot);
+    EXPECT_EQ(log[0].kind, hostsim::HeapEvent::kAllot);
     EXPECT_EQ(log[0].cells, 3);
     EXPECT_EQ(log[0].addr, first);
-    EXPECT_EQ(log[2].kind, host::HeapEvent::kRelease);
+    EXPECT_EQ(log[2].kind, hostsim::HeapEvent::kRelease);
     EXPECT_EQ(log[2].addr, second);
     EXPECT_EQ(log[2].cells, 2);
     EXPECT_EQ(log[3].cells, 0);
@@ -103,18 +103,22 @@ TEST(ScriptMachineTest, AllotmentsFollowEachOtherAndReleaseGoesBackToTheAddress)
 }
 
 TEST(ScriptMachineTest, AllotFailsWithoutTouchingItsOutputsWhenTheHeapIsFull) {
+    // Past the stack the reference machine's room check wraps round and
+    // reports success: so does this one, handing out a spare area outside the
+    // script and keeping the overflow for the host to report.
+    enum Outcome { kFits, kFails, kOverflows };
     struct Case {
         const char* what;
         int heapCells, limit, before, ask;
-        bool succeeds;
+        Outcome outcome;
     };
     const Case cases[] = {
-        {"fills the heap exactly", 8, -1, 0, 8, true},
-        {"one cell past the stack", 8, -1, 0, 9, false},
-        {"past the stack after earlier allotments", 8, -1, 5, 4, false},
-        {"up to the test limit", 64, 6, 2, 4, true},
-        {"past the test limit", 64, 6, 2, 5, false},
-        {"a negative count", 8, -1, 0, -1, false},
+        {"fills the heap exactly", 8, -1, 0, 8, kFits},
+        {"one cell past the stack", 8, -1, 0, 9, kOverflows},
+        {"past the stack after earlier allotments", 8, -1, 5, 4, kOverflows},
+        {"up to the test limit", 64, 6, 2, 4, kFits},
+        {"past the test limit", 64, 6, 2, 5, kFails},
+        {"a negative count", 8, -1, 0, -1, kFails},
     };
     for (const Case& c : cases) {
         Script script(SmallScript(c.heapCells));
@@ -127,15 +131,27 @@ TEST(ScriptMachineTest, AllotFailsWithoutTouchingItsOutputsWhenTheHeapIsFull) {
         cell outAddr = -77;
         cell* outPhys = reinterpret_cast<cell*>(&outAddr);
         const int error = Allot(script.amx(), c.ask, &outAddr, &outPhys);
-        EXPECT_EQ(error == abi::kAmxErrNone, c.succeeds) << c.what;
-        EXPECT_EQ(script.heapLog().back().succeeded, c.succeeds) << c.what;
-        if (c.succeeds) {
+        EXPECT_EQ(error == abi::kAmxErrNone, c.outcome != kFails) << c.what;
+        EXPECT_EQ(script.heapLog().back().succeeded, c.outcome != kFails) << c.what;
+        EXPECT_EQ(script.heapLog().back().overflowed, c.outcome == kOverflows) << c.what;
+        EXPECT_EQ(script.heapOverflow() != nullptr, c.outcome == kOverflows) << c.what;
+        if (c.outcome == kFits) {
             EXPECT_EQ(script.heapCellsInUse(), c.before + c.ask) << c.what;
-        } else {
+        } else if (c.outcome == kFails) {
             EXPECT_NE(error, abi::kAmxErrNone) << c.what;
             EXPECT_EQ(outAddr, -77) << c.what;
             EXPECT_EQ(outPhys, reinterpret_cast<cell*>(&outAddr)) << c.what;
             EXPECT_EQ(script.heapCellsInUse(), c.before) << c.what;
+        } else {
+            EXPECT_EQ(script.heapOverflow()->cells, c.ask) << c.what;
+            EXPECT_EQ(script.heapOverflow()->freeCells, c.heapCells - c.before) << c.what;
+            // The spare area takes the writes; the address is none of the script's.
+            for (int i = 0; i < c.ask; ++i) outPhys[i] = 1;
+            cell* resolved = nullptr;
+            EXPECT_NE(GetAddr(script.amx(), outAddr, &resolved), abi::kAmxErrNone) << c.what;
+            EXPECT_EQ(script.heapCellsInUse(), c.before) << c.what;
+            script.clearHeapOverflow();
+            EXPECT_EQ(script.heapOverflow(), nullptr) << c.what;
         }
     }
 }
@@ -143,18 +159,18 @@ TEST(ScriptMachineTest, AllotFailsWithoutTouchingItsOutputsWhenTheHeapIsFull) {
 TEST(ScriptMachineTest, TheHeapLogKeepsOnlyTheLatestEvents) {
     Script script(SmallScript());
     abi::Amx* amx = script.amx();
-    const std::size_t rounds = host::kHeapLogLimit * 3;
+    const std::size_t rounds = hostsim::kHeapLogLimit * 3;
     for (std::size_t i = 0; i < rounds; ++i) {
         cell addr = 0;
         cell* phys = nullptr;
         ASSERT_EQ(Allot(amx, static_cast<int>(i % 7) + 1, &addr, &phys), abi::kAmxErrNone);
         ASSERT_EQ(Release(amx, addr), abi::kAmxErrNone);
     }
-    const std::vector<host::HeapEvent>& log = script.heapLog();
-    EXPECT_LE(log.size(), host::kHeapLogLimit);
-    EXPECT_GE(log.size(), host::kHeapLogLimit / 2);
-    ASSERT_EQ(log.back().kind, host::HeapEvent::kRelease);
-    EXPECT_EQ(log[log.size() - 2].kind, host::HeapEvent::kAllot);
+    const std::vector<hostsim::HeapEvent>& log = script.heapLog();
+    EXPECT_LE(log.size(), hostsim::kHeapLogLimit);
+    EXPECT_GE(log.size(), hostsim::kHeapLogLimit / 2);
+    ASSERT_EQ(log.back().kind, hostsim::HeapEvent::kRelease);
+    EXPECT_EQ(log[log.size() - 2].kind, hostsim::HeapEvent::kAllot);
     EXPECT_EQ(log[log.size() - 2].cells, static_cast<int>((rounds - 1) % 7) + 1);
 }
 
@@ -197,7 +213,13 @@ TEST(ScriptMachineTest, SetStringStoresBytesUnpackedOrPackedCutToTheSize) {
     };
     const Case cases[] = {
         {"unpacked", "AB", 0, 3, {'A', 'B', 0}},
-        {"unpacked GBK bytes stay unsigned", "\xC8\xFC\xB3\xB5", 0, 5, {0xC8, 0xFC, 0xB3, 0xB5, 0}},
+        // Through a signed char, as the reference copies.
+        {"unpacked GBK bytes are sign-extended",
+         "\xC8\xFC\xB3\xB5",
+         0,
+         5,
+         {static_cast<cell>(0xFFFFFFC8u), static_cast<cell>(0xFFFFFFFCu),
+          static_cast<cell>(0xFFFFFFB3u), static_cast<cell>(0xFFFFFFB5u), 0}},
         {"unpacked cut to size - 1", "abcdef", 0, 4, {'a', 'b', 'c', 0}},
         {"unpacked empty", "", 0, 1, {0}},
         {"packed, first byte highest", "ABCDE", 1, 2, {0x41424344, 0x45000000}},
@@ -229,8 +251,13 @@ TEST(ScriptMachineTest, GetStringReadsBothFormsAndCopiesAtMostSizeMinusOneBytes)
         {"packed", {0x41424344, 0x45000000}, 16, "ABCDE"},
         {"packed GBK", {static_cast<cell>(0xC8FCB3B5u), 0}, 16, "\xC8\xFC\xB3\xB5"},
         {"packed cut", {0x41424344, 0x45000000}, 4, "ABC"},
+        // What amx_SetString made of a text that begins with a GBK byte.
+        {"a sign-extended first cell reads as packed",
+         {static_cast<cell>(0xFFFFFFC8u), static_cast<cell>(0xFFFFFFFCu), 0},
+         16,
+         "\xFF\xFF\xFF\xC8\xFF\xFF\xFF\xFC"},
         {"size 1 gives the empty text", {'h', 'i', 0}, 1, ""},
-        // 23 of a 24-byte name, as GetPlayerName's 24 cells give it.
+        // 23 bytes of a longer text with a limit of 24.
         {"name limit", std::vector<cell>(25, 'n'), 24, std::string(23, 'n')},
     };
     for (const Case& c : cases) {
@@ -244,32 +271,48 @@ TEST(ScriptMachineTest, GetStringReadsBothFormsAndCopiesAtMostSizeMinusOneBytes)
 
 TEST(ScriptMachineTest, PushedTextsRoundTripThroughTheScriptMemory) {
     Script script(SmallScript());
-    const std::string gbk = "\xC8\xFC\xB3\xB5 race";
+    // A text that begins with ASCII reads back whole, GBK bytes and all.
+    const std::string gbk = "race \xC8\xFC\xB3\xB5";
     const cell addr = script.pushText(gbk);
     ASSERT_GE(addr, 0);
     EXPECT_EQ(script.heapCellsInUse(), static_cast<int>(gbk.size()) + 1);
     std::string read;
     ASSERT_TRUE(script.readText(addr, &read));
     EXPECT_EQ(read, gbk);
+    EXPECT_EQ(script.cells(addr, 6)[5], static_cast<cell>(0xFFFFFFC8u));  // sign-extended
     EXPECT_FALSE(script.readText(addr + 4 * static_cast<cell>(gbk.size() + 1), &read));
     script.releaseTo(addr);
     EXPECT_EQ(script.heapCellsInUse(), 0);
+    // One that begins with a GBK byte looks packed to the server's reading.
+    const cell gbkFirst = script.pushText("\xC8\xFC");
+    ASSERT_TRUE(script.readText(gbkFirst, &read));
+    EXPECT_NE(read, "\xC8\xFC");
+    script.releaseTo(gbkFirst);
     // A text that does not fit allots nothing.
     EXPECT_EQ(script.pushText(std::string(64, 'x')), -1);
     EXPECT_EQ(script.heapCellsInUse(), 0);
+    EXPECT_EQ(script.heapOverflow(), nullptr);
 }
 
 TEST(ScriptMachineTest, FindNativeAndFindPublicGiveTheTableIndexOrTheMissingIndex) {
-    Script script(SmallScript());
+    // amx_FindNative searches by halves: in a sorted table it finds every name.
+    ScriptOptions sorted = SmallScript();
+    sorted.nativeNames = {"Kick", "SendClientMessage", "n_OnPlayerConnect", "n_OnPlayerText"};
+    Script script(sorted);
     struct Case {
         bool isPublic;
         const char* name;
         int index;
     };
     const Case cases[] = {
-        {false, "SendClientMessage", 0},         {false, "n_OnPlayerText", 3},
-        {false, "Missing", abi::kNotFoundIndex}, {false, "sendclientmessage", abi::kNotFoundIndex},
-        {true, "Kerbo_Interface_Function", 1},   {true, "Kick", abi::kNotFoundIndex},
+        {false, "SendClientMessage", 1},
+        {false, "n_OnPlayerText", 3},
+        {false, "Kick", 0},
+        {false, "n_OnPlayerConnect", 2},
+        {false, "Missing", abi::kNotFoundIndex},
+        {false, "sendclientmessage", abi::kNotFoundIndex},
+        {true, "Kerbo_Interface_Function", 1},
+        {true, "Kick", abi::kNotFoundIndex},
     };
     for (const Case& c : cases) {
         int index = -5;
@@ -280,6 +323,14 @@ TEST(ScriptMachineTest, FindNativeAndFindPublicGiveTheTableIndexOrTheMissingInde
     }
     EXPECT_TRUE(script.hasPublic("OnGameModeInit"));
     EXPECT_FALSE(script.hasPublic("n_OnPlayerText"));
+
+    // In the unsorted table of SmallScript the search misses names it holds.
+    Script unsorted(SmallScript());
+    int index = -5;
+    EXPECT_EQ(FindNative(unsorted.amx(), "SendClientMessage", &index), abi::kAmxErrNotFound);
+    EXPECT_EQ(index, abi::kNotFoundIndex);
+    EXPECT_EQ(FindNative(unsorted.amx(), "Kick", &index), abi::kAmxErrNone);
+    EXPECT_EQ(index, 1);
 }
 
 TEST(ScriptMachineTest, RegisterBindsUnboundEntriesByNameAndReportsWhatStaysUnbound) {
@@ -322,9 +373,9 @@ TEST(ScriptMachineTest, SlotsTheMachineDoesNotProvideReturnAnError) {
 
 TEST(ScriptMachineTest, ScriptOfFindsTheOwnerOfAnInstance) {
     Script script(SmallScript());
-    EXPECT_EQ(host::ScriptOf(script.amx()), &script);
+    EXPECT_EQ(hostsim::ScriptOf(script.amx()), &script);
     abi::Amx stranger{};
-    EXPECT_EQ(host::ScriptOf(&stranger), nullptr);
+    EXPECT_EQ(hostsim::ScriptOf(&stranger), nullptr);
     int index = 0;
     EXPECT_EQ(FindNative(&stranger, "Kick", &index), abi::kAmxErrNotFound);
     EXPECT_EQ(index, abi::kNotFoundIndex);

@@ -74,7 +74,7 @@ TEST_F(TimeLimitTest, TheClockCountsDownInFiveThenOneSecondStepsAndFailsAtZero) 
         {0.0f, {}, 1},
     };
     for (const Case& c : cases) {
-        nextTextDraw = 0;
+        FreshTextDraws();
         StartedEvent(*this, c.limit, {1});
         const long start = static_cast<long>(platform::NowMilliseconds());
         RunFor(200000);

@@ -7,11 +7,13 @@
 #include "plugin_loader.h"
 #include "script_machine.h"
 #include "server_natives.h"
+#include "world.h"
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 namespace {
 
-constexpr const char* kInterfacePublic = "Kerbo_Interface_Function";
+constexpr const char* kInterfaceScriptPublic = "Kerbo_Interface_Function";
+constexpr int kReasonKick = 2;
 
 struct LoadedScript {
     std::unique_ptr<Script> script;
@@ -78,14 +80,17 @@ const std::vector<std::string>& CallbackNativeNames() {
 
 bool ScriptLoaded(const std::string& name) { return FindLoaded(name) != scripts.end(); }
 
-void LoadScript(const std::string& name, bool interface) {
+void LoadScript(const std::string& name, const ScriptLayout& layout) {
+    const bool interface = layout.interface;
     ScriptOptions options;
     options.name = name;
-    if (interface) options.publics.push_back(kInterfacePublic);
+    options.heapCells = layout.heapCells;
+    if (interface) options.publics.push_back(kInterfaceScriptPublic);
     for (const abi::NativeInfo& native : ServerNatives())
         options.nativeNames.push_back(native.name);
     for (const std::string& callback : CallbackNativeNames())
         options.nativeNames.push_back(callback);
+    if (layout.sortedNatives) std::sort(options.nativeNames.begin(), options.nativeNames.end());
     auto script = std::make_unique<Script>(std::move(options));
     for (const abi::NativeInfo& native : ServerNatives())
         script->bindNative(native.name, native.func);
@@ -99,6 +104,22 @@ void UnloadScript(const std::string& name) {
     if (found == scripts.end()) return;
     WithdrawScript(name, found->script->amx());
     scripts.erase(found);
+}
+
+std::optional<std::string> TakeHeapOverflow() {
+    for (LoadedScript& loaded : scripts) {
+        const HeapOverflow* overflow = loaded.script->heapOverflow();
+        if (overflow == nullptr) continue;
+        const std::string what = "amx_Allot of " + std::to_string(overflow->cells) +
+                                 " cells overflowed the heap of script " + loaded.script->name() +
+                                 " (" + std::to_string(overflow->freeCells) + " cells free)";
+        const std::string message = overflow->native.empty()
+                                        ? what + "; no native was called after it"
+                                        : overflow->native + " called after " + what;
+        loaded.script->clearHeapOverflow();
+        return message;
+    }
+    return std::nullopt;
 }
 
 void UnbindCallbackNatives() {
@@ -140,4 +161,17 @@ std::optional<abi::cell> ForwardCallback(const std::string& native,
     return first;
 }
 
-}  // namespace kerbo::host
+void FreeAfterDisconnect(int id, int reason) {
+    ForwardCallback("n_OnPlayerDisconnect", {CallbackArg::Cell(id), CallbackArg::Cell(reason)});
+    FreePlayer(id);
+}
+
+void DisconnectKicked() {
+    while (const std::optional<int> id = NextKick()) {
+        const Player* p = ConnectedPlayer(*id);
+        if (p == nullptr || !p->kickPending) continue;
+        FreeAfterDisconnect(*id, kReasonKick);
+    }
+}
+
+}  // namespace kerbo::hostsim

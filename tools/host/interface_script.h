@@ -11,14 +11,27 @@
 
 #include "abi/amx.h"
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 
 // The callback natives, in the plugin's table order.
 const std::vector<std::string>& CallbackNativeNames();
 
+struct ScriptLayout {
+    bool interface = false;  // defines Kerbo_Interface_Function and forwards callbacks
+    int heapCells = 4096;    // the heap and stack together
+    // The native table sorted by name. Otherwise natives stand in the order
+    // of first use, as a compiler numbers them: the server natives in the
+    // plugin's table order, then the callback natives.
+    bool sortedNatives = false;
+};
+
 bool ScriptLoaded(const std::string& name);
 // Makes the script and offers it to the plugin's AmxLoad.
-void LoadScript(const std::string& name, bool interface);
+void LoadScript(const std::string& name, const ScriptLayout& layout);
+// The message for the first script whose heap an allotment overflowed since
+// the last call (naming the native called after it), and the overflow
+// cleared; nullopt when none did.
+std::optional<std::string> TakeHeapOverflow();
 // AmxUnload, then the script is gone.
 void UnloadScript(const std::string& name);
 // After the plugin module is closed: no script may call into it any more.
@@ -40,4 +53,10 @@ struct CallbackArg {
 std::optional<abi::cell> ForwardCallback(const std::string& native,
                                          const std::vector<CallbackArg>& args);
 
-}  // namespace kerbo::host
+// OnPlayerDisconnect(ID, REASON), then the id is free.
+void FreeAfterDisconnect(int id, int reason);
+// Disconnects the players kicked during the call that just returned, and
+// those kicked while they go.
+void DisconnectKicked();
+
+}  // namespace kerbo::hostsim

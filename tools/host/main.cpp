@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
         scenarioGiven = true;
     }
 
-    kerbo::host::RunOptions options;
+    kerbo::hostsim::RunOptions options;
     // Relative paths are taken from where kerbo-host was started, before it
     // enters the server directory.
     options.pluginPath =
@@ -86,5 +86,5 @@ int main(int argc, char** argv) {
     if (chdir(dir.c_str()) != 0) {
         return UsageError("cannot enter " + dir + ": " + std::strerror(errno));
     }
-    return kerbo::host::RunScenario(*in, options);
+    return kerbo::hostsim::RunScenario(*in, options);
 }

@@ -9,7 +9,7 @@
 #include "script_machine.h"
 #include "transcript.h"
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 namespace {
 
 struct Module {
@@ -117,4 +117,4 @@ void TickPlugin() {
     if (PluginWantsTicks()) plugin.processTick();
 }
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim

@@ -5,7 +5,7 @@
 
 #include "abi/amx.h"
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 
 // dlopen the module, find its exports, call Supports and Load (printing
 // `result Supports` and `result Load`). False with *error when the module or
@@ -25,4 +25,4 @@ void WithdrawScript(const std::string& name, abi::Amx* amx);
 bool PluginWantsTicks();
 void TickPlugin();
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim

@@ -1,4 +1,7 @@
-// Scenario runner.
+// Scenario runner: reads the scenario line by line and runs each line's
+// action. The words and values of a line are in scenario_words, the commands
+// in scenario_commands, `wait` and its ticks in realtime_pump; the language
+// is a contract, documented here (later work only adds to it).
 //
 // Where the command and transcript tables leave a point open, kerbo-host
 // does what a server does, or what keeps transcripts reproducible:
@@ -21,7 +24,8 @@
 //   lines, and also a state that makes the line impossible (player not
 //   connected, id in use, plugin already / not loaded, script already / not
 //   loaded, reach without a race checkpoint, edit without an object under
-//   edit, a module that cannot be opened, a script heap without room).
+//   edit, a module that cannot be opened, a script heap without room, an
+//   allotment that overflowed a script's heap).
 //   In an interactive session the error is reported and the session goes on.
 //
 // Plugin
@@ -40,6 +44,25 @@
 //   (a server loads its plugins before its scripts).
 // - At the end of the scenario nothing more is called: no AmxUnload, no
 //   Unload (a scenario that wants them says so).
+//
+// Scripts (the script machine is never kinder than the reference one)
+// - `script load NAME [interface] [sorted] [heap CELLS]`, the words after NAME
+//   in any order, each at most once. A script's native table holds the 42
+//   server natives in the plugin's table order, then the 41 callback natives:
+//   the order of first use, unsorted; `sorted` sorts it by name. CELLS (1 ..
+//   1048576, default 4096) is the room for heap and stack together.
+// - amx_FindNative is a binary search over the table as it is laid out (in an
+//   unsorted table it misses most names). amx_SetString, and the server's
+//   pushed texts and GetPlayerName, copy through a signed char: bytes of 0x80
+//   and up become 0xFFFFFFxx. amx_GetString and the server's natives read a
+//   text whose first cell is above 0x00FFFFFF as packed.
+// - An amx_Allot larger than the room between heap and stack "succeeds" as
+//   the reference's does; the script's natives then do nothing and return 0,
+//   and the line ends with the error "NATIVE called after amx_Allot of N
+//   cells overflowed the heap of script NAME (F cells free)" (or "...; no
+//   native was called after it"). A text the host itself pushes for a
+//   callback and that does not fit is the error "the heap of script NAME is
+//   full".
 //
 // Callbacks (forwarded by each interface script, in load order, where the
 // plugin registered the callback native; the result line shows the first)
@@ -79,6 +102,13 @@
 //                                           signal or a checkpoint call after it
 //   MAXMS is 0 or more; player ID must be connected.
 //
+// Faults (tools/host/fault_injection.h; print nothing themselves)
+// - fault NATIVE segv|fpe|call: the plugin's next call of server native
+//   NATIVE raises a real fault inside the native (null write, integer
+//   division by zero, call through a null pointer), once.
+// - crash segv|fpe: kerbo-host faults the same way itself, outside any
+//   plugin call; the run ends by the signal unless something catches it.
+//
 // World (server behaviour the plugin may rely on)
 // - Ids: vehicles from 1, text draws from 0 (2048), player objects from 1
 //   (999 per player), always the lowest free one; a full table gives 0xFFFF
@@ -106,569 +136,20 @@
 //   wrong number of arguments shows as NAME(<N argument bytes>) = 0.
 #include "scenario.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <map>
 #include <optional>
-#include <set>
 #include <stdexcept>
-#include <thread>
-#include <vector>
+#include <string>
 
 #include "interface_script.h"
-#include "plugin_loader.h"
-#include "race_timing.h"
-#include "server_natives.h"
+#include "scenario_commands.h"
+#include "scenario_words.h"
 #include "transcript.h"
-#include "world.h"
 
-namespace kerbo::host {
-namespace {
-
-using Action = std::function<void()>;
-
-constexpr std::size_t kMaxTextBytes = 8192;
-constexpr int kReasonQuit = 1;
-constexpr int kReasonKick = 2;
-constexpr int kNoKiller = 0xFFFF;
-constexpr int kDeathReasonSuicide = 255;
-constexpr auto kTickInterval = std::chrono::milliseconds(5);
-
-struct LineError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void Fail(const std::string& message) { throw LineError(message); }
-
-struct Word {
-    std::string_view text;
-    std::size_t end;  // offset just past the word in the line
-};
-
-struct Line {
-    std::string_view raw;
-    std::vector<Word> words;
-
-    std::string_view word(std::size_t i) const { return words[i].text; }
-    std::size_t size() const { return words.size(); }
-
-    // The rest of the line after word `i` and the blank that ends it.
-    std::string_view restAfter(std::size_t i) const {
-        const std::size_t end = words[i].end;
-        if (end >= raw.size()) Fail("too few arguments for " + std::string(word(0)));
-        return raw.substr(end + 1);
-    }
-};
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-Line Split(std::string_view raw) {
-    Line line{raw, {}};
-    std::size_t i = 0;
-    while (i < raw.size()) {
-        while (i < raw.size() && IsBlank(raw[i])) ++i;
-        if (i == raw.size()) break;
-        const std::size_t start = i;
-        while (i < raw.size() && !IsBlank(raw[i])) ++i;
-        line.words.push_back(Word{raw.substr(start, i - start), i});
-    }
-    return line;
-}
-
-void Arity(const Line& line, std::size_t least, std::size_t most) {
-    if (line.size() < least || line.size() > most) {
-        Fail("wrong number of arguments for " + std::string(line.word(0)));
-    }
-}
-
-// --- Values -----------------------------------------------------------------
-
-// A word as an error message shows it: control bytes (a zero byte would end
-// the message) as \xHH.
-std::string Shown(std::string_view word) {
-    std::string shown;
-    for (const char c : word) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            shown.push_back(c);
-            continue;
-        }
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-        shown += escape;
-    }
-    return shown;
-}
-
-[[noreturn]] void BadNumber(std::string_view word) { Fail("bad number \"" + Shown(word) + "\""); }
-
-abi::cell Integer(std::string_view word) {
-    std::string_view digits = word;
-    bool negative = false;
-    if (digits.starts_with('-') || digits.starts_with('+')) {
-        negative = digits[0] == '-';
-        digits.remove_prefix(1);
-    }
-    int base = 10;
-    if (digits.starts_with("0x") || digits.starts_with("0X")) {
-        base = 16;
-        digits.remove_prefix(2);
-    }
-    // Checked on the whole word: a zero byte must not end the number early.
-    const bool wellFormed =
-        !digits.empty() && std::all_of(digits.begin(), digits.end(), [&](char c) {
-            return base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0
-                              : std::isdigit(static_cast<unsigned char>(c)) != 0;
-        });
-    errno = 0;
-    const unsigned long long magnitude =
-        wellFormed ? std::strtoull(std::string(digits).c_str(), nullptr, base) : 0;
-    const bool complete = wellFormed && errno == 0;
-    // Hex may spell the full 32 bits (0xFFFFFFFF); a negative number, hex or
-    // decimal, goes down to -2147483648 and never wraps round.
-    const unsigned long long limit =
-        negative ? 0x80000000ull : (base == 16 ? 0xFFFFFFFFull : 0x7FFFFFFFull);
-    if (!complete || magnitude > limit) BadNumber(word);
-    const auto bits = static_cast<std::uint32_t>(magnitude);
-    return static_cast<abi::cell>(negative ? 0u - bits : bits);
-}
-
-float Float(std::string_view word) {
-    const std::string text(word);
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    const bool isHexOrWord = text.find_first_of("xXnNiI") != std::string::npos;
-    const bool whole = !text.empty() && end == text.c_str() + text.size();
-    if (!whole || isHexOrWord || !std::isfinite(static_cast<float>(value))) BadNumber(word);
-    return static_cast<float>(value);
-}
-
-int PlayerId(std::string_view word) {
-    const abi::cell id = Integer(word);
-    if (id < 0 || id >= kMaxPlayers) {
-        Fail("player id " + std::to_string(id) + " outside 0..499");
-    }
-    return id;
-}
-
-int Flag(const Line& line, std::size_t i) {
-    if (line.size() <= i) return 1;
-    const abi::cell value = Integer(line.word(i));
-    if (value != 0 && value != 1) BadNumber(line.word(i));
-    return value;
-}
-
-std::string Text(std::string_view text) {
-    std::string gbk;
-    if (!ScenarioTextToGbk(text, &gbk)) Fail("text has no GBK form: " + std::string(text));
-    if (gbk.size() > kMaxTextBytes) {
-        Fail("text longer than " + std::to_string(kMaxTextBytes) + " bytes");
-    }
-    return gbk;
-}
-
-Vec3 Position(const Line& line, std::size_t first) {
-    return Vec3{Float(line.word(first)), Float(line.word(first + 1)), Float(line.word(first + 2))};
-}
-
-Player& Connected(int id) {
-    Player* p = ConnectedPlayer(id);
-    if (p == nullptr) Fail("player " + std::to_string(id) + " not connected");
-    return *p;
-}
-
-// --- Calls into the plugin ----------------------------------------------------
-
-void FreeAfterDisconnect(int id, int reason) {
-    ForwardCallback("n_OnPlayerDisconnect", {CallbackArg::Cell(id), CallbackArg::Cell(reason)});
-    FreePlayer(id);
-}
-
-// Disconnects the players kicked during the call that just returned, and
-// those kicked while they go.
-void DisconnectKicked() {
-    while (const std::optional<int> id = NextKick()) {
-        const Player* p = ConnectedPlayer(*id);
-        if (p == nullptr || !p->kickPending) continue;
-        FreeAfterDisconnect(*id, kReasonKick);
-    }
-}
-
-void Forward(const char* native, const std::vector<CallbackArg>& args,
-             const std::string& resultLabel = {}) {
-    const std::optional<abi::cell> result = ForwardCallback(native, args);
-    if (result && !resultLabel.empty()) {
-        Emit("result " + resultLabel + " " + std::to_string(*result));
-    }
-    DisconnectKicked();
-}
-
-// --- The runner -------------------------------------------------------------
-
-class Runner {
-public:
-    explicit Runner(const RunOptions& options) : options_(options) {}
-
-    // Parses a line into its action; throws LineError for a malformed line.
-    // Sets *needsStart when the implicit start must come first.
-    Action parse(const Line& line, bool* needsStart);
-    void startIfNeeded();
-
-private:
-    void loadPlugin() {
-        if (PluginLoaded()) Fail("plugin already loaded");
-        pluginLoadDone_ = true;
-        std::string error;
-        if (!LoadPlugin(options_.pluginPath, &error)) Fail(error);
-        DisconnectKicked();
-    }
-
-    Action parsePlugin(const Line& line);
-    Action parseScript(const Line& line);
-    Action parseShow(const Line& line);
-    Action parsePlayerCommand(const Line& line);
-    Action parseCheck(const Line& line);
-
-    const RunOptions& options_;
-    bool pluginLoadDone_ = false;
-};
-
-void Runner::startIfNeeded() {
-    if (pluginLoadDone_) return;
-    loadPlugin();
-    LoadScript("main", true);
-    DisconnectKicked();
-}
-
-Action Runner::parsePlugin(const Line& line) {
-    Arity(line, 2, 2);
-    if (line.word(1) == "load") return [this] { loadPlugin(); };
-    if (line.word(1) == "unload") {
-        return [] {
-            if (!PluginLoaded()) Fail("plugin not loaded");
-            UnloadPlugin();
-            UnbindCallbackNatives();
-            DisconnectKicked();
-        };
-    }
-    Fail("plugin takes load or unload");
-}
-
-Action Runner::parseScript(const Line& line) {
-    Arity(line, 3, 4);
-    const std::string name(line.word(2));
-    if (line.word(1) == "load") {
-        if (line.size() == 4 && line.word(3) != "interface") {
-            Fail("script load takes NAME [interface]");
-        }
-        const bool interface = line.size() == 4;
-        return [name, interface] {
-            if (ScriptLoaded(name)) Fail("script " + name + " already loaded");
-            LoadScript(name, interface);
-            DisconnectKicked();
-        };
-    }
-    if (line.word(1) == "unload" && line.size() == 3) {
-        return [name] {
-            if (!ScriptLoaded(name)) Fail("script " + name + " not loaded");
-            UnloadScript(name);
-            DisconnectKicked();
-        };
-    }
-    Fail("script takes load NAME [interface] or unload NAME");
-}
-
-void ShowPlayer(int id) {
-    const Player& p = Connected(id);
-    const std::string prefix = "player " + std::to_string(id) + " ";
-    std::string line = prefix + QuoteGbk(p.name) + " pos " + FormatFloat(p.pos.x) + " " +
-                       FormatFloat(p.pos.y) + " " + FormatFloat(p.pos.z) + " interior " +
-                       std::to_string(p.interior) + " vehicle ";
-    if (const Vehicle* v = ExistingVehicle(p.vehicle)) {
-        line += std::to_string(p.vehicle) + " " + std::to_string(v->model) + " " +
-                FormatFloat(v->health);
-    } else {
-        line += "none";
-    }
-    Emit(line);
-    if (p.checkpoint) {
-        const RaceCheckpoint& cp = *p.checkpoint;
-        Emit(prefix + "checkpoint " + std::to_string(cp.type) + " " + FormatFloat(cp.centre.x) +
-             " " + FormatFloat(cp.centre.y) + " " + FormatFloat(cp.centre.z) + " " +
-             FormatFloat(cp.next.x) + " " + FormatFloat(cp.next.y) + " " + FormatFloat(cp.next.z) +
-             " " + FormatFloat(cp.size));
-    } else {
-        Emit(prefix + "checkpoint none");
-    }
-    for (int td : p.textDraws) {
-        Emit(prefix + "textdraw " + std::to_string(td) + " " +
-             QuoteGbk(ExistingTextDraw(td)->text));
-    }
-    for (const auto& [oid, o] : p.objects) {
-        Emit(prefix + "object " + std::to_string(oid) + " " + std::to_string(o.model) + " " +
-             FormatFloat(o.pos.x) + " " + FormatFloat(o.pos.y) + " " + FormatFloat(o.pos.z) + " " +
-             FormatFloat(o.rot.x) + " " + FormatFloat(o.rot.y) + " " + FormatFloat(o.rot.z) + " " +
-             FormatFloat(o.drawDistance));
-    }
-    for (const auto& [name, value] : p.pvars) {
-        Emit(prefix + "pvar " + EscapeGbk(name) + " " + std::to_string(value));
-    }
-}
-
-Action Runner::parseShow(const Line& line) {
-    Arity(line, 2, 2);
-    if (line.word(1) == "textdraws") {
-        return [] {
-            for (int id : TextDrawIds()) {
-                Emit("textdraw " + std::to_string(id) + " " + QuoteGbk(ExistingTextDraw(id)->text));
-            }
-        };
-    }
-    const int id = PlayerId(line.word(1));
-    return [id] { ShowPlayer(id); };
-}
-
-void Wait(int ms) {
-    const auto start = std::chrono::steady_clock::now();
-    const auto deadline = start + std::chrono::milliseconds(ms);
-    if (!PluginWantsTicks()) {
-        std::this_thread::sleep_until(deadline);
-        return;
-    }
-    auto next = start + kTickInterval;
-    for (;;) {
-        const auto tick = std::min(next, deadline);
-        std::this_thread::sleep_until(tick);
-        TickPlugin();
-        DisconnectKicked();
-        FlushTranscript();
-        if (tick >= deadline || !PluginWantsTicks()) break;
-        next += kTickInterval;
-    }
-}
-
-std::string Label(const char* what, int id) { return std::string(what) + " " + std::to_string(id); }
-
-// Commands about one player: `NAME ID ...`.
-Action Runner::parsePlayerCommand(const Line& line) {
-    const std::string_view command = line.word(0);
-    static const std::set<std::string_view> kPlayerCommands = {
-        "connect", "disconnect", "login",  "gm",    "privilege", "pvar",
-        "cmd",     "chat",       "dialog", "click", "death",     "vehicle",
-        "walk",    "pos",        "drive",  "reach", "interior",  "edit"};
-    if (kPlayerCommands.count(command) == 0)
-        Fail("unknown command \"" + std::string(command) + "\"");
-    if (line.size() < 2) Fail("wrong number of arguments for " + std::string(command));
-    const int id = PlayerId(line.word(1));
-
-    if (command == "connect") {
-        Arity(line, 3, 3);
-        const std::string name = Text(line.word(2));
-        if (name.size() > static_cast<std::size_t>(kMaxNameBytes)) {
-            Fail("name longer than 24 bytes");
-        }
-        return [id, name] {
-            if (ConnectedPlayer(id) != nullptr)
-                Fail("player " + std::to_string(id) + " already connected");
-            if (NameInUse(name)) Fail("name " + QuoteGbk(name) + " already in use");
-            ConnectPlayer(id, name);
-            Forward("n_OnPlayerConnect", {CallbackArg::Cell(id)});
-        };
-    }
-    if (command == "disconnect") {
-        Arity(line, 2, 2);
-        return [id] {
-            Connected(id);
-            FreeAfterDisconnect(id, kReasonQuit);
-            DisconnectKicked();
-        };
-    }
-    static const std::map<std::string_view, const char*> kFlagVariables = {
-        {"login", "Kerbo_PlayerLogged"},
-        {"gm", "Kerbo_PlayerGameMaster"},
-        {"privilege", "Kerbo_PlayerPrivilege"},
-    };
-    if (const auto flag = kFlagVariables.find(command); flag != kFlagVariables.end()) {
-        Arity(line, 2, 3);
-        const int value = Flag(line, 2);
-        const std::string variable = flag->second;
-        return [id, variable, value] { Connected(id).pvars[variable] = value; };
-    }
-    if (command == "pvar") {
-        Arity(line, 4, 4);
-        const std::string variable = Text(line.word(2));
-        const abi::cell value = Integer(line.word(3));
-        return [id, variable, value] { Connected(id).pvars[variable] = value; };
-    }
-    if (command == "cmd" || command == "chat") {
-        const std::string text = Text(line.restAfter(1));
-        const bool isCommand = command == "cmd";
-        return [id, text, isCommand] {
-            Connected(id);
-            const std::vector<CallbackArg> args = {CallbackArg::Cell(id), CallbackArg::Text(text)};
-            if (isCommand) {
-                Forward("n_OnPlayerCommandText", args, Label("cmd", id));
-            } else {
-                Forward("n_OnPlayerText", args);
-            }
-        };
-    }
-    if (command == "dialog") {
-        if (line.size() < 5) Fail("wrong number of arguments for dialog");
-        const abi::cell dialogId = Integer(line.word(2));
-        const abi::cell response = Integer(line.word(3));
-        const abi::cell listItem = Integer(line.word(4));
-        const std::string text = line.words[4].end < line.raw.size() ? Text(line.restAfter(4)) : "";
-        return [=] {
-            Connected(id);
-            Forward(
-                "n_OnDialogResponse",
-                {CallbackArg::Cell(id), CallbackArg::Cell(dialogId), CallbackArg::Cell(response),
-                 CallbackArg::Cell(listItem), CallbackArg::Text(text)},
-                Label("dialog", id));
-        };
-    }
-    if (command == "click") {
-        Arity(line, 3, 4);
-        const int clicked = PlayerId(line.word(2));
-        const abi::cell source = line.size() == 4 ? Integer(line.word(3)) : 0;
-        return [=] {
-            Connected(id);
-            Forward("n_OnPlayerClickPlayer",
-                    {CallbackArg::Cell(id), CallbackArg::Cell(clicked), CallbackArg::Cell(source)},
-                    Label("click", id));
-        };
-    }
-    if (command == "death") {
-        Arity(line, 2, 2);
-        return [id] {
-            Connected(id);
-            Forward("n_OnPlayerDeath", {CallbackArg::Cell(id), CallbackArg::Cell(kNoKiller),
-                                        CallbackArg::Cell(kDeathReasonSuicide)});
-        };
-    }
-    if (command == "vehicle") {
-        Arity(line, 3, 4);
-        const abi::cell model = Integer(line.word(2));
-        const float health = line.size() == 4 ? Float(line.word(3)) : 1000.0f;
-        return [=] {
-            Connected(id);
-            if (EnterNewVehicle(id, model, health) == 0) Fail("no free vehicle id");
-        };
-    }
-    if (command == "walk") {
-        Arity(line, 2, 2);
-        return [id] {
-            Connected(id);
-            LeaveVehicle(id);
-        };
-    }
-    if (command == "pos" || command == "drive") {
-        Arity(line, 5, 5);
-        const Vec3 to = Position(line, 2);
-        const bool drive = command == "drive";
-        return [=] {
-            Player& p = Connected(id);
-            const bool wasInside = InsideRaceCheckpoint(p, p.pos);
-            MovePlayer(id, to);
-            if (drive && !wasInside && InsideRaceCheckpoint(p, to)) {
-                NoteCheckpointCallback(id);
-                Forward("n_OnPlayerEnterRaceCheckpoint", {CallbackArg::Cell(id)});
-            }
-        };
-    }
-    if (command == "reach") {
-        Arity(line, 2, 2);
-        return [id] {
-            Player& p = Connected(id);
-            if (!p.checkpoint) Fail("player " + std::to_string(id) + " has no race checkpoint");
-            MovePlayer(id, p.checkpoint->centre);
-            NoteCheckpointCallback(id);
-            Forward("n_OnPlayerEnterRaceCheckpoint", {CallbackArg::Cell(id)});
-        };
-    }
-    if (command == "interior") {
-        Arity(line, 3, 3);
-        const abi::cell interior = Integer(line.word(2));
-        return [id, interior] { Connected(id).interior = interior; };
-    }
-    if (command == "edit") {
-        Arity(line, 9, 9);
-        const abi::cell response = Integer(line.word(2));
-        const Vec3 pos = Position(line, 3);
-        const Vec3 rot = Position(line, 6);
-        return [=] {
-            Player& p = Connected(id);
-            const int object = p.editingObject;
-            if (object == 0) Fail("player " + std::to_string(id) + " edits no object");
-            if (response == 0 || response == 1) p.editingObject = 0;
-            Forward(
-                "n_OnPlayerEditObject",
-                {CallbackArg::Cell(id), CallbackArg::Cell(1), CallbackArg::Cell(object),
-                 CallbackArg::Cell(response), CallbackArg::Float(pos.x), CallbackArg::Float(pos.y),
-                 CallbackArg::Float(pos.z), CallbackArg::Float(rot.x), CallbackArg::Float(rot.y),
-                 CallbackArg::Float(rot.z)},
-                Label("edit", id));
-        };
-    }
-    Fail("unknown command \"" + std::string(command) + "\"");
-}
-
-Action Runner::parseCheck(const Line& line) {
-    Arity(line, 4, 4);
-    if (line.word(1) != "racetime") Fail("check takes racetime ID MAXMS");
-    const int id = PlayerId(line.word(2));
-    const abi::cell maxMs = Integer(line.word(3));
-    if (maxMs < 0) BadNumber(line.word(3));
-    return [id, maxMs] {
-        Connected(id);
-        Emit(CheckRaceTime(id, maxMs));
-    };
-}
-
-Action Runner::parse(const Line& line, bool* needsStart) {
-    const std::string_view command = line.word(0);
-    *needsStart = true;
-    if (command == "plugin") {
-        Action action = parsePlugin(line);
-        *needsStart = line.word(1) != "load";
-        return action;
-    }
-    if (command == "trace") {
-        *needsStart = false;
-        Arity(line, 2, 2);
-        if (line.word(1) != "on" && line.word(1) != "off") Fail("trace takes on or off");
-        const bool on = line.word(1) == "on";
-        return [on] { SetNativeTrace(on); };
-    }
-    if (command == "script") return parseScript(line);
-    if (command == "show") return parseShow(line);
-    if (command == "rcon") {
-        const std::string text = Text(line.restAfter(0));
-        return [text] { Forward("n_OnRconCommand", {CallbackArg::Text(text)}, "rcon"); };
-    }
-    if (command == "wait") {
-        Arity(line, 2, 2);
-        const abi::cell ms = Integer(line.word(1));
-        if (ms < 0) BadNumber(line.word(1));
-        return [ms] { Wait(ms); };
-    }
-    if (command == "check") return parseCheck(line);
-    return parsePlayerCommand(line);
-}
-
-bool Skipped(const Line& line) { return line.size() == 0 || line.word(0)[0] == '#'; }
-
-}  // namespace
+namespace kerbo::hostsim {
 
 int RunScenario(std::istream& in, const RunOptions& options) {
-    Runner runner(options);
+    CommandTable commands(options.pluginPath);
     std::string raw;
     int number = 0;
     for (;;) {
@@ -687,9 +168,10 @@ int RunScenario(std::istream& in, const RunOptions& options) {
         if (Skipped(line)) continue;
         try {
             bool needsStart = true;
-            const Action action = runner.parse(line, &needsStart);
-            if (needsStart) runner.startIfNeeded();
+            const Action action = commands.parse(line, &needsStart);
+            if (needsStart) commands.startIfNeeded();
             action();
+            if (const std::optional<std::string> overflow = TakeHeapOverflow()) Fail(*overflow);
             FlushTranscript();
         } catch (const std::runtime_error& error) {
             FlushTranscript();
@@ -701,4 +183,4 @@ int RunScenario(std::istream& in, const RunOptions& options) {
     return 0;
 }
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim

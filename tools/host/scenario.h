@@ -5,7 +5,7 @@
 #include <istream>
 #include <string>
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 
 struct RunOptions {
     std::string pluginPath;    // absolute path of the module
@@ -16,4 +16,4 @@ struct RunOptions {
 // malformed line, reported as "line N: message" on stderr).
 int RunScenario(std::istream& in, const RunOptions& options);
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim

@@ -4,6 +4,12 @@
 // `stp`. No script code runs here, so the stack stays empty (stk == stp) and
 // the heap may grow until it meets it. One zero cell past `stp` ends every
 // text that runs off the end of the segment.
+//
+// Where the reference machine is less kind than a careful one, this one
+// follows it: amx_FindNative is a binary search over the table as laid out,
+// amx_SetString copies through a signed char (bytes of 0x80 and up become
+// 0xFFFFFFxx), amx_GetString takes a first cell above 0x00FFFFFF for a packed
+// text, and an amx_Allot past the stack "succeeds" (see HeapOverflow).
 #include "script_machine.h"
 
 #include <bit>
@@ -14,7 +20,7 @@
 #include <map>
 #include <unordered_map>
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 namespace {
 
 using abi::Amx;
@@ -41,6 +47,8 @@ struct Machine {
     std::map<std::string, int, std::less<>> nativeIndex;
     std::vector<HeapEvent> heapLog;
     int heapLimitCells = INT_MAX;
+    std::optional<HeapOverflow> overflow;
+    std::vector<std::vector<cell>> spill;  // the areas overflowing allotments got
 
     // The log keeps the latest events only: a long run must not grow the
     // host (and stall on reallocations) while it measures the plugin.
@@ -59,6 +67,11 @@ struct Machine {
         std::uintptr_t address;
         std::memcpy(&address, base() + header().natives + index * header().defsize, sizeof address);
         return address;
+    }
+    const char* nativeNameAt(int index) {
+        AmxFuncStub stub;
+        std::memcpy(&stub, base() + header().natives + index * header().defsize, sizeof stub);
+        return reinterpret_cast<const char*>(base() + stub.nameofs);
     }
     void setNativeAddress(int index, std::uintptr_t address) {
         std::memcpy(base() + header().natives + index * header().defsize, &address, sizeof address);
@@ -170,8 +183,19 @@ int Allot(Amx* amx, int cells, cell* amxAddr, cell** physAddr) {
     int error = abi::kAmxErrNone;
     if (cells < 0 || amxAddr == nullptr || physAddr == nullptr) {
         error = abi::kAmxErrParams;
-    } else if (newHea > amx->stk || static_cast<std::int64_t>(inUse) + cells > m->heapLimitCells) {
+    } else if (static_cast<std::int64_t>(inUse) + cells > m->heapLimitCells) {
         error = abi::kAmxErrMemory;
+    } else if (newHea > amx->stk) {
+        if (!m->overflow) m->overflow = HeapOverflow{cells, (amx->stk - amx->hea) / kCellBytes, {}};
+        m->spill.emplace_back(static_cast<std::size_t>(cells) + 1, 0);
+        // An address outside the script: the natives refuse it.
+        *amxAddr = amx->stp + kCellBytes;
+        *physAddr = m->spill.back().data();
+        event.addr = *amxAddr;
+        event.succeeded = true;
+        event.overflowed = true;
+        m->heapLog.push_back(event);
+        return abi::kAmxErrNone;
     }
     if (error == abi::kAmxErrNone) {
         *amxAddr = amx->hea;
@@ -275,7 +299,11 @@ int SetString(cell* dest, const char* source, int pack, int useWchar, std::size_
         return abi::kAmxErrNone;
     }
     const std::size_t count = length < size ? length : size - 1;
-    for (std::size_t i = 0; i < count; ++i) dest[i] = static_cast<cell>(charAt(i));
+    for (std::size_t i = 0; i < count; ++i) {
+        // Through a signed char, as the reference copies: 0xC8 becomes 0xFFFFFFC8.
+        dest[i] = useWchar ? static_cast<cell>(charAt(i))
+                           : static_cast<cell>(static_cast<signed char>(source[i]));
+    }
     dest[count] = 0;
     return abi::kAmxErrNone;
 }
@@ -287,13 +315,28 @@ int FindIn(const std::map<std::string, int, std::less<>>& table, const char* nam
     return ok ? abi::kAmxErrNone : abi::kAmxErrNotFound;
 }
 
+// A binary search over the native table in the order the image lays it out,
+// as the reference does: in an unsorted table it misses most names.
 int FindNative(Amx* amx, const char* name, int* index) {
     Machine* m = MachineOf(amx);
-    if (m == nullptr) {
-        if (index != nullptr) *index = abi::kNotFoundIndex;
-        return abi::kAmxErrNotFound;
+    if (index != nullptr) *index = abi::kNotFoundIndex;
+    if (m == nullptr || name == nullptr) return abi::kAmxErrNotFound;
+    int low = 0;
+    int high = static_cast<int>(m->nativeNames.size()) - 1;
+    while (low <= high) {
+        const int middle = low + (high - low) / 2;
+        const int order = std::strcmp(m->nativeNameAt(middle), name);
+        if (order == 0) {
+            if (index != nullptr) *index = middle;
+            return abi::kAmxErrNone;
+        }
+        if (order < 0) {
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
     }
-    return FindIn(m->nativeIndex, name, index);
+    return abi::kAmxErrNotFound;
 }
 
 int FindPublic(Amx* amx, const char* name, int* index) {
@@ -403,13 +446,16 @@ bool Script::callNative(std::string_view name, const std::vector<abi::cell>& arg
 abi::cell Script::pushText(std::string_view bytes) {
     if (bytes.size() >= static_cast<std::size_t>(INT_MAX / kCellBytes)) return -1;
     const int cells = static_cast<int>(bytes.size()) + 1;
+    // The host's own texts never overflow: one that does not fit is refused.
+    const Amx& a = state_->machine.amx;
+    if (static_cast<std::int64_t>(cells) * kCellBytes > static_cast<std::int64_t>(a.stk) - a.hea) {
+        return -1;
+    }
     cell addr = 0;
     cell* phys = nullptr;
     if (Allot(amx(), cells, &addr, &phys) != abi::kAmxErrNone) return -1;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        phys[i] = static_cast<unsigned char>(bytes[i]);
-    }
-    phys[bytes.size()] = 0;
+    // The server pushes texts as amx_SetString copies them.
+    SetString(phys, std::string(bytes).c_str(), 0, 0, bytes.size() + 1);
     return addr;
 }
 
@@ -454,6 +500,16 @@ int Script::heapCellsInUse() const {
 
 void Script::setHeapLimitCells(int cells) { state_->machine.heapLimitCells = cells; }
 
+HeapOverflow* Script::heapOverflow() {
+    std::optional<HeapOverflow>& overflow = state_->machine.overflow;
+    return overflow ? &*overflow : nullptr;
+}
+
+void Script::clearHeapOverflow() {
+    state_->machine.overflow.reset();
+    state_->machine.spill.clear();
+}
+
 void** AmxExportTable() {
     static void* table[abi::kAmxExportCount] = {};
     static const bool filled = [] {
@@ -481,4 +537,4 @@ abi::cell FloatToCell(float value) { return std::bit_cast<abi::cell>(value); }
 
 float CellToFloat(abi::cell value) { return std::bit_cast<float>(value); }
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim

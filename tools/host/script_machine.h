@@ -6,20 +6,21 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "abi/amx.h"
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 
 struct ScriptOptions {
     std::string name;
     std::vector<std::string> publics;      // e.g. {"Kerbo_Interface_Function"}
     std::vector<std::string> nativeNames;  // the script's native table, in order
     int dataCells = 1024;                  // static data below the heap
-    int heapCells = 16384;                 // room for the heap and stack together
+    int heapCells = 4096;                  // the heap and stack together, as compilers default
 };
 
 // One allotment or release on a script's heap, for tests that check the
@@ -31,6 +32,18 @@ struct HeapEvent {
     int cells;       // allot: cells asked for; release: cells given back
     abi::cell addr;  // script address given (allot) or released
     bool succeeded;
+    bool overflowed = false;  // allot: "succeeded" past the stack
+};
+
+// An amx_Allot larger than the room between heap and stack. The reference
+// machine's room check wraps round and reports success, so the text lands on
+// the script's stack; this machine hands out a spare area instead, keeps the
+// first such allotment here and refuses the script's natives until it is
+// cleared.
+struct HeapOverflow {
+    int cells;           // asked for
+    int freeCells;       // room there was
+    std::string native;  // the first server native called after it, if any
 };
 
 class Script {
@@ -76,6 +89,10 @@ public:
     // may grow by heapCells cells, until it meets the (empty) stack.
     void setHeapLimitCells(int cells);
 
+    // The pending overflow, or nullptr; cleared by clearHeapOverflow.
+    HeapOverflow* heapOverflow();
+    void clearHeapOverflow();
+
 private:
     struct State;
     std::unique_ptr<State> state_;
@@ -92,4 +109,4 @@ Script* ScriptOf(abi::Amx* amx);
 abi::cell FloatToCell(float value);
 float CellToFloat(abi::cell value);
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim

@@ -12,12 +12,13 @@
 #include <string>
 #include <utility>
 
+#include "fault_injection.h"
 #include "race_timing.h"
 #include "script_machine.h"
 #include "transcript.h"
 #include "world.h"
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 namespace {
 
 using abi::cell;
@@ -53,7 +54,8 @@ public:
         cell* target = script_ == nullptr ? nullptr : script_->cells(i(k), size);
         if (target == nullptr) return 0;
         const std::size_t count = std::min(bytes.size(), static_cast<std::size_t>(size - 1));
-        for (std::size_t n = 0; n < count; ++n) target[n] = static_cast<unsigned char>(bytes[n]);
+        // As the server copies with amx_SetString: through a signed char.
+        for (std::size_t n = 0; n < count; ++n) target[n] = static_cast<signed char>(bytes[n]);
         target[count] = 0;
         outs_[k] = QuoteGbk(bytes.substr(0, count));
         return static_cast<int>(count);
@@ -386,13 +388,13 @@ cell SetPVarInt(Call& c) {
 
 // --- The table --------------------------------------------------------------
 
-struct NativeSpec {
+struct NativeEntry {
     const char* name;
     const char* signature;
     cell (*impl)(Call&);
 };
 
-constexpr NativeSpec kSpecs[] = {
+constexpr NativeEntry kNatives[] = {
     {"SendClientMessage", "ics", SendClientMessage},
     {"SendClientMessageToAll", "cs", SendClientMessageToAll},
     {"GameTextForPlayer", "isii", GameTextForPlayer},
@@ -436,28 +438,36 @@ constexpr NativeSpec kSpecs[] = {
     {"SetPVarInt", "isi", SetPVarInt},
     {"EditPlayerObject", "ii", EditPlayerObject},
 };
-constexpr int kNativeCount = static_cast<int>(std::size(kSpecs));
+constexpr int kNativeCount = static_cast<int>(std::size(kNatives));
 static_assert(kNativeCount == 42);
 
 cell Dispatch(int index, abi::Amx* amx, const cell* params) {
-    const NativeSpec& spec = kSpecs[index];
-    const int expected = static_cast<int>(std::char_traits<char>::length(spec.signature));
+    const NativeEntry& entry = kNatives[index];
+    RaiseArmedFault(entry.name);
+    const int expected = static_cast<int>(std::char_traits<char>::length(entry.signature));
     if (params == nullptr || params[0] != expected * static_cast<cell>(sizeof(cell))) {
         std::fprintf(stderr, "kerbo-host: %s called with %d argument bytes, expects %d\n",
-                     spec.name, params == nullptr ? -1 : params[0],
+                     entry.name, params == nullptr ? -1 : params[0],
                      expected * static_cast<int>(sizeof(cell)));
         if (tracing) {
-            Emit(std::string("trace ") + spec.name + "(<" +
+            Emit(std::string("trace ") + entry.name + "(<" +
                  std::to_string(params == nullptr ? -1 : params[0]) + " argument bytes>) = 0");
         }
         return 0;
     }
-    Call call(amx, params, spec.signature);
-    if (!tracing) return spec.impl(call);
+    // After an allotment overflowed the heap, the script's memory is not
+    // what the plugin thinks: the call is refused and the scenario ends.
+    if (Script* script = ScriptOf(amx); script != nullptr && script->heapOverflow() != nullptr) {
+        HeapOverflow& overflow = *script->heapOverflow();
+        if (overflow.native.empty()) overflow.native = entry.name;
+        return 0;
+    }
+    Call call(amx, params, entry.signature);
+    if (!tracing) return entry.impl(call);
     BeginCapture();
-    const cell result = spec.impl(call);
+    const cell result = entry.impl(call);
     std::vector<std::string> effects = EndCapture();
-    Emit(call.describe(spec.name, result));
+    Emit(call.describe(entry.name, result));
     for (std::string& line : effects) Emit(std::move(line));
     return result;
 }
@@ -469,7 +479,7 @@ cell Native(abi::Amx* amx, const cell* params) {
 
 template <int... Index>
 std::vector<abi::NativeInfo> MakeTable(std::integer_sequence<int, Index...>) {
-    return {abi::NativeInfo{kSpecs[Index].name, &Native<Index>}...};
+    return {abi::NativeInfo{kNatives[Index].name, &Native<Index>}...};
 }
 
 }  // namespace
@@ -482,4 +492,4 @@ const std::vector<abi::NativeInfo>& ServerNatives() {
 
 void SetNativeTrace(bool on) { tracing = on; }
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim

@@ -6,7 +6,7 @@
 
 #include "abi/amx.h"
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 
 // Name and function of each server native, in the plugin's table order.
 const std::vector<abi::NativeInfo>& ServerNatives();
@@ -14,4 +14,4 @@ const std::vector<abi::NativeInfo>& ServerNatives();
 // While on, every call of a server native prints a trace line.
 void SetNativeTrace(bool on);
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim

@@ -2,13 +2,14 @@
 // fields, GBK <-> UTF-8, floats with three decimals.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "abi/amx.h"
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 
 // Writes one transcript line (without its line feed).
 void Emit(std::string line);
@@ -17,6 +18,8 @@ void Emit(std::string line);
 void BeginCapture();
 std::vector<std::string> EndCapture();
 void FlushTranscript();
+// Unit tests take the lines instead of standard output (nullptr: back to it).
+void SetTranscriptSink(std::function<void(std::string)> lines);
 
 // GBK bytes shown as UTF-8 inside double quotes. Backslash, double quote, line
 // feed, carriage return and tab are escaped as \\ \" \n \r \t; other control
@@ -34,4 +37,4 @@ std::string FormatFloat(double value);
 // A cell as 0xRRGGBBAA (upper-case, eight digits).
 std::string FormatHex(abi::cell value);
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim

@@ -1,9 +1,10 @@
 // The simulated game world behind the server natives: players, vehicles,
 // race checkpoints, global text draws, player objects and per-player
-// variables, with the server's id ranges and invalid ids.
+// variables, with the server's id ranges and invalid ids. One world per
+// process, made fresh by ResetWorld (the unit tests' shared world is this).
 #pragma once
 
-#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <optional>
@@ -12,10 +13,10 @@
 
 #include "abi/amx.h"
 
-namespace kerbo::host {
+namespace kerbo::hostsim {
 
-inline constexpr int kMaxPlayers = 500;
-inline constexpr int kMaxNameBytes = 24;
+inline constexpr int kServerPlayerSlots = 500;
+inline constexpr int kServerNameBytes = 24;
 inline constexpr int kMaxTextDraws = 2048;      // ids 0 .. 2047
 inline constexpr int kMaxPlayerObjects = 1000;  // ids 1 .. 999 per player
 inline constexpr int kMaxVehicles = 2000;       // ids 1 .. 1999
@@ -46,6 +47,7 @@ public:
     IdPool(int first, int limit) : first_(first), limit_(limit), next_(first) {}
     int take();  // -1 when every id is in use
     void give(int id);
+    bool claim(int id);  // takes this id; false when it is in use or outside
     void reset();
 
 private:
@@ -66,10 +68,11 @@ struct Player {
     int editingObject = 0;  // player object under in-game edit, 0: none
     std::map<std::string, int> pvars;
     bool kickPending = false;
-    // The host's own clock at the plugin's start signal for this player, and
-    // at the last race checkpoint callback the host fired since then.
-    std::optional<std::chrono::steady_clock::time_point> startSignalAt;
-    std::optional<std::chrono::steady_clock::time_point> checkpointCallAt;
+    // The host's own monotonic clock (nanoseconds) at the plugin's start
+    // signal for this player, and at the last race checkpoint callback the
+    // host fired since then.
+    std::optional<std::int64_t> startSignalAt;
+    std::optional<std::int64_t> checkpointCallAt;
 };
 
 struct Vehicle {
@@ -91,10 +94,15 @@ struct TextDraw {
     std::set<int> viewers;
 };
 
+// Makes the world fresh: no players, vehicles, text draws or pending kicks.
+void ResetWorld();
+// Drops every text draw: ids start at 0 again.
+void ResetTextDraws();
+
 // Range-checked lookups: nullptr for an id outside the table, or (for
 // players) not connected, or (for the rest) not existing.
 Player* ConnectedPlayer(abi::cell id);
-Player& PlayerSlot(int id);  // 0 .. kMaxPlayers-1
+Player& PlayerSlot(int id);  // 0 .. kServerPlayerSlots-1
 Vehicle* ExistingVehicle(abi::cell id);
 TextDraw* ExistingTextDraw(abi::cell id);
 
@@ -108,6 +116,10 @@ void FreePlayer(int id);
 // the vehicle table is full.
 int EnterNewVehicle(int player, int model, float health);
 void LeaveVehicle(int player);
+// A vehicle with this id, in no one's hands; false when the id is taken.
+bool PlaceVehicle(int id, int model, float health);
+// The player drives the vehicle (false when it is missing or has a driver).
+bool EnterVehicle(int player, int vehicle);
 // Moves the player, and the vehicle they drive.
 void MovePlayer(int player, Vec3 pos);
 // Moves the vehicle, and its driver.
@@ -132,4 +144,4 @@ bool DestroyPlayerObject(int player, int id);
 void QueueKick(int player);
 std::optional<int> NextKick();
 
-}  // namespace kerbo::host
+}  // namespace kerbo::hostsim
