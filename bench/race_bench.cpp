@@ -273,12 +273,18 @@ void RunFinishes(benchmark::State& state, bool writeBehind) {
 }
 
 void BM_Race_Finish_Inline(benchmark::State& state) { RunFinishes(state, false); }
-BENCHMARK(BM_Race_Finish_Inline)->Name("BM_Race/Finish/Inline")->Unit(benchmark::kMicrosecond);
+// Fixed iteration counts: each finish needs an untimed set-up of simulated
+// seconds, which a time-based count would repeat tens of thousands of times.
+BENCHMARK(BM_Race_Finish_Inline)
+    ->Name("BM_Race/Finish/Inline")
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200);
 
 void BM_Race_Finish_WriteBehind(benchmark::State& state) { RunFinishes(state, true); }
 BENCHMARK(BM_Race_Finish_WriteBehind)
     ->Name("BM_Race/Finish/WriteBehind")
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200);
 
 void SleepUntil(double nanoseconds) {
     const double left = nanoseconds - NowNanoseconds();

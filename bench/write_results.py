@@ -113,7 +113,7 @@ def run_all(build, repetitions, extra):
         for b in benchmarks:
             if b.get("run_type") != "iteration" or b.get("error_occurred"):
                 continue
-            name = re.sub(r"/iterations:\d+$", "", b["run_name"])
+            name = re.sub(r"/iterations:\d+", "", b["run_name"])
             entry = {"real_ms": b["real_time"] * UNIT_SCALE[b["time_unit"]]}
             for key, value in b.items():
                 if isinstance(value, (int, float)) and key not in entry:

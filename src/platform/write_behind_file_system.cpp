@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/path.h"
@@ -255,6 +256,11 @@ std::atomic<WriteBehindFileSystem*> activeLayer{nullptr};
 void StartWriteBehind() {
     // Only the real file system is known to take calls from two threads.
     if (moduleLayer || &Files() != &PlatformFiles()) return;
+    // A process that ends without Unload (kerbo-host at the end of a
+    // scenario) still writes what it was handed: registered after the
+    // platform's file system was made, this runs before it is gone.
+    static const bool stopAtExit = std::atexit(StopWriteBehind) == 0;
+    (void)stopAtExit;
     wrapped = &Files();
     moduleLayer = std::make_unique<WriteBehindFileSystem>(*wrapped);
     activeLayer.store(moduleLayer.get());
