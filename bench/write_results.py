@@ -95,19 +95,20 @@ def machine():
     ]
 
 
-def run_all(build, repetitions, extra):
+def run_all(build, repetitions, extra, reuse):
     """name -> list of per-repetition dicts (real_ms and the counters)."""
     results = {}
-    for binary, pattern, _ in RUNS:
-        out_file = os.path.join(build, "results-%s.json" % binary)
+    for index, (binary, pattern, _) in enumerate(RUNS):
+        out_file = os.path.join(build, "results-%d-%s.json" % (index, binary))
         command = [os.path.join(build, binary), "--benchmark_out=" + out_file,
                    "--benchmark_out_format=json",
                    "--benchmark_repetitions=%d" % repetitions,
                    "--benchmark_enable_random_interleaving=true"] + extra
         if pattern:
             command.append("--benchmark_filter=" + pattern)
-        print("bench: " + " ".join(command), file=sys.stderr)
-        subprocess.run(command, stdout=subprocess.DEVNULL, check=True)
+        if not reuse:
+            print("bench: " + " ".join(command), file=sys.stderr)
+            subprocess.run(command, stdout=subprocess.DEVNULL, check=True)
         with open(out_file, encoding="utf-8") as f:
             benchmarks = json.load(f)["benchmarks"]
         for b in benchmarks:
@@ -135,10 +136,11 @@ def verdict(check, value, goal, ratio):
         return ""
     if check(value):
         return "met"
-    target = float(goal.split()[-1].rstrip("x").replace(",", "")) if goal else 0
+    # Goals read "at most N unit" or "at least Nx".
+    target = float(goal.split()[2].rstrip("x").replace(",", ""))
     if ratio:
-        return "missed (%.1fx against %s)" % (value, goal.split(" ", 2)[-1])
-    return "missed by %s" % number(abs(value - target))
+        return "missed: %.1fx against %s" % (value, goal.split()[2])
+    return "missed by %s %s" % (number(abs(value - target)), goal.split()[3])
 
 
 def write(path, results, repetitions):
@@ -191,9 +193,12 @@ def main():
     if "--" in args:
         extra = args[args.index("--") + 1:]
         args = args[:args.index("--")]
+    # --reuse: write the file again from the last run's output.
+    reuse = "--reuse" in args
+    args = [a for a in args if a != "--reuse"]
     build, output = args[0], args[1]
     repetitions = int(args[2]) if len(args) > 2 else 5
-    results = run_all(build, repetitions, extra)
+    results = run_all(build, repetitions, extra, reuse)
     write(output, results, repetitions)
     print("bench: wrote " + output, file=sys.stderr)
 
