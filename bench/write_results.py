@@ -183,6 +183,10 @@ def write(path, results, repetitions):
         lines.append("| `%s` | %s | %s |" % (name, spread([r["real_ms"] for r in runs], number),
                                               shown))
     lines.append("")
+    notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "results_notes.md")
+    if os.path.exists(notes):
+        with open(notes, encoding="utf-8") as f:
+            lines += [f.read()]
     with open(path, "w", encoding="utf-8") as out:
         out.write("\n".join(lines))
 
