@@ -2,7 +2,8 @@
 """Crash consistency of the saves, through kerbo-host.
 
 A save storm: 40 players in 20 events of two, round after round; every
-round connects or reconnects players (profile creations and loads), starts
+round connects or reconnects players (profile creations and loads), has
+four players write a new description through the career dialogs, starts
 every event ("/r go": a track save), finishes Sprint events (profile and
 top-list saves) and lets the Dash events' second players run out of time
 (failure saves).
@@ -62,6 +63,10 @@ def storm_lines(rounds=ROUNDS):
         # Two players leave and come back: a profile save and a load.
         for p in (r % PLAYERS, (r + 7) % PLAYERS):
             lines += ["disconnect %d" % p, "connect %d %s" % (p, name(p)), "login %d" % p]
+        # Four players write a new description (a profile save each).
+        for p in range(4 * (r % 10), 4 * (r % 10) + 4):
+            lines += ["cmd %d /r view" % p, "dialog %d 5122 1 2" % p,
+                      "dialog %d 5123 1 0 Round %d, player %d: fast and clean." % (p, r, p)]
         pairs = [(2 * e, 2 * e + 1) for e in range(PLAYERS // 2)]
         for e, (creator, joiner) in enumerate(pairs):
             track = "Sprint 0" if e % 2 == 0 else "Dash 2"
