@@ -657,14 +657,17 @@ std::string IniFile::Text() const {
     // The file's own last line keeps its missing line end while it stays last.
     if (lastUnterminated) text.resize(text.size() - document.style.size());
     if (!document.byteOrderMark) return text;
+    // An untouched document keeps every mark it had.
+    std::string marks(kByteOrderMark);
+    for (std::uint32_t i = 0; !document.changed && i < document.repeatedMarks; ++i) {
+        marks += kByteOrderMark;
+    }
     std::string converted;
-    if (document.utf8 && GbkToUtf8(text, converted)) return Concat({kByteOrderMark, converted});
+    if (document.utf8 && GbkToUtf8(text, converted)) return Concat({marks, converted});
     // Text held as it was read (it was no UTF-8), or that no longer converts:
     // once changed it goes without the mark, so that the next reader takes
     // it as we did, and never converts what we wrote in GBK.
     if (document.changed) return text;
-    std::string marks;
-    for (std::uint32_t i = 0; i <= document.repeatedMarks; ++i) marks += kByteOrderMark;
     return Concat({marks, text});
 }
 

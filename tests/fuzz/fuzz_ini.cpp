@@ -4,6 +4,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -37,9 +38,13 @@ bool SameKey(const std::string& a, const std::string& b) {
     return true;
 }
 
-void Check(bool condition) {
-    if (!condition) std::abort();
+// Names the line of a failed check before the fuzzer reports the abort.
+void CheckAt(bool condition, int line) {
+    if (condition) return;
+    std::fprintf(stderr, "check failed at line %d\n", line);
+    std::abort();
 }
+#define Check(condition) CheckAt((condition), __LINE__)
 
 }  // namespace
 
@@ -51,6 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string value = input.ConsumeRandomLengthString(64);
     const std::size_t buffer = input.ConsumeIntegralInRange<std::size_t>(0, 40);
     const std::string document = input.ConsumeRemainingBytesAsString();
+    if (std::getenv("KERBO_FUZZ_SHOW")) {
+        std::fprintf(stderr, "section [%s] key [%s] other [%s] value [%s] document [%s]\n",
+                     section.c_str(), key.c_str(), otherKey.c_str(), value.c_str(),
+                     document.c_str());
+    }
 
     IniFile file = IniFile::Parse(document);
     Check(file.Text() == document);

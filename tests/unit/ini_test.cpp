@@ -333,6 +333,8 @@ TEST(IniFileTest, AChangedFileThatWasNoUtf8LosesItsMarkAndReadsBackUnchanged) {
     } cases[] = {
         {"held as read", "\xEF\xBB\xBF[A]\nk=\xA9\xD1\n", "x"},
         {"behind a repeated mark", "\xEF\xBB\xBF\xEF\xBB\xBF[A]\nk=\xA9\xD1\n", "x"},
+        {"converted behind a repeated mark, then given GBK that does not convert back",
+         "\xEF\xBB\xBF\xEF\xBB\xBF[A]\nk=\xE7\xAE\x80\n", "\xFF\x80"},
         {"converted, then given GBK that does not convert back",
          "\xEF\xBB\xBF[A]\nk=\xE7\xAE\x80\n", "\xFF\x80"},
     };
