@@ -4,12 +4,10 @@
 //   kerbo-host [--dir DIR] [--plugin FILE] [SCENARIO]
 //
 // DIR is the server's working directory (default "."); FILE the module
-// (default: kerbo.so beside kerbo-host); SCENARIO a file of commands, or
+// (default: kerbo.so, on Windows kerbo.dll, beside kerbo-host); SCENARIO a file of commands, or
 // standard input when absent or "-" (with a prompt on a terminal). Exit
 // status 0 at the end of the scenario, 1 after a malformed line, 2 for a
 // usage error (bad option, unreadable scenario, DIR not enterable).
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +17,8 @@
 #include <string>
 #include <system_error>
 
+#include "module_library.h"
+#include "process.h"
 #include "scenario.h"
 
 namespace {
@@ -31,15 +31,16 @@ int UsageError(const std::string& message) {
 }
 
 std::string DefaultPluginPath() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return std::filesystem::absolute("kerbo.so").string();
-    return (self.parent_path() / "kerbo.so").string();
+    const std::string self = kerbo::hostsim::ExecutableDirectory();
+    if (self.empty()) return std::filesystem::absolute(kerbo::hostsim::kPluginFileName).string();
+    return (std::filesystem::path(self) / kerbo::hostsim::kPluginFileName).string();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    kerbo::hostsim::UseBinaryStandardStreams();
+    kerbo::hostsim::InstallServerFaultHandling();
     std::string dir = ".";
     std::string plugin;
     std::string scenario = "-";
@@ -77,13 +78,13 @@ int main(int argc, char** argv) {
         if (std::filesystem::is_directory(scenario, error)) {
             return UsageError("cannot read " + scenario + ": " + std::strerror(EISDIR));
         }
-        file.open(scenario);
+        file.open(scenario, std::ios::binary);
         if (!file) return UsageError("cannot read " + scenario + ": " + std::strerror(errno));
         in = &file;
     } else {
-        options.interactive = isatty(STDIN_FILENO) != 0;
+        options.interactive = kerbo::hostsim::StandardInputIsTerminal();
     }
-    if (chdir(dir.c_str()) != 0) {
+    if (!kerbo::hostsim::EnterDirectory(dir)) {
         return UsageError("cannot enter " + dir + ": " + std::strerror(errno));
     }
     return kerbo::hostsim::RunScenario(*in, options);
