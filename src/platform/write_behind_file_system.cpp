@@ -254,6 +254,12 @@ std::atomic<WriteBehindFileSystem*> activeLayer{nullptr};
 }  // namespace
 
 void StartWriteBehind() {
+#ifdef _WIN32
+    // Windows ends every other thread before a module's exit handlers run,
+    // so a process that exits without Unload could not drain the queue
+    // there: the Windows build writes inline until its exit path can.
+    return;
+#endif
     // Only the real file system is known to take calls from two threads.
     if (moduleLayer || &Files() != &PlatformFiles()) return;
     // A process that ends without Unload (kerbo-host at the end of a

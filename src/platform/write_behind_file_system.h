@@ -113,7 +113,7 @@ private:
 // The module's write-behind layer over the platform's file system, made the
 // file system in use: started by the plugin's Load, stopped (drained) by its
 // Unload. Without it every save is written inline, as also while a test's
-// file system is in use (Start does nothing then).
+// file system is in use, and on Windows (Start does nothing then).
 void StartWriteBehind();
 void StopWriteBehind();
 // The running layer, or nullptr.

@@ -364,9 +364,13 @@ private:
 // on disk meanwhile is read again, and keeps the keys it gained.
 TEST_F(TrackFileTest, ASaveOverItsOwnFileChangesOnlyTheChangedKeysWithoutReading) {
     CountingFileSystem files;
-    platform::SetFileSystem(&files);
     data::Track track;
     ASSERT_TRUE(Read(TrackText{}, track));
+    platform::FileIdentity probe;
+    if (files.Identify(kPath, probe) != platform::FileStatus::kOk) {
+        GTEST_SKIP() << "this platform's file system tells no file identities";
+    }
+    platform::SetFileSystem(&files);
     track.name = "t";
     ASSERT_TRUE(data::WriteTrackFile(track));
     const std::string first = ReadFile(kPath);

@@ -199,8 +199,13 @@ TEST_F(WriteBehindTest, DrainingIsBoundedAndTheEndDrainsEverything) {
 // once someone else replaces the file.
 TEST_F(WriteBehindTest, AWritesIdentityHoldsUntilTheFileChangesOnDisk) {
     const test_support::ScratchDir scratch;
-    WriteBehindFileSystem files(platform::PlatformFiles());
     const std::string path = scratch / "a.ini";
+    platform::FileIdentity probe;
+    ASSERT_EQ(platform::PlatformFiles().ReplaceFile(path, "probe"), FileStatus::kOk);
+    if (platform::PlatformFiles().Identify(path, probe) != FileStatus::kOk) {
+        GTEST_SKIP() << "this platform's file system tells no file identities";
+    }
+    WriteBehindFileSystem files(platform::PlatformFiles());
     ASSERT_EQ(files.ReplaceFile(path, "A"), FileStatus::kOk);
     platform::FileIdentity queued, done, changed;
     ASSERT_EQ(files.Identify(path, queued), FileStatus::kOk);
@@ -224,6 +229,11 @@ TEST_F(WriteBehindTest, TheModuleLayerWrapsOnlyTheRealFileSystem) {
     EXPECT_EQ(&platform::Files(), &disk);
     EXPECT_TRUE(platform::DrainPendingWrites(0));
     platform::SetFileSystem(nullptr);
+#ifdef _WIN32
+    platform::StartWriteBehind();  // the Windows build writes inline
+    EXPECT_EQ(platform::ActiveWriteBehind(), nullptr);
+    GTEST_SKIP() << "no write-behind on Windows";
+#endif
 
     const test_support::ScratchDir scratch;
     platform::StartWriteBehind();
