@@ -8,6 +8,7 @@
 #   NAME.fixture   one line naming a shared directory under e2e/fixtures/
 #   NAME.after/    files that must hold exactly these bytes afterwards
 #   NAME.status    the expected exit status (default 0)
+#   NAME.options   kerbo-host options put before the others (one line)
 #   NAME.mask      optional sed -E script, run bytewise on the transcript and
 #                  on every file checked against NAME.after/ before comparing:
 #                  it masks what real time decides (race times), so the
@@ -27,8 +28,11 @@ if [ -d "$base.before" ]; then
   cp -R "$base.before/." "$work/"
 fi
 
+options=()
+[ -f "$base.options" ] && read -r -a options < "$base.options"
 status=0
-"$host" --dir "$work" --plugin "$plugin" "$scenario" > "$work.out" 2> "$work.err" || status=$?
+"$host" "${options[@]}" --dir "$work" --plugin "$plugin" "$scenario" > "$work.out" 2> "$work.err" ||
+  status=$?
 expected_status=0
 [ -f "$base.status" ] && expected_status=$(tr -d '[:space:]' < "$base.status")
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "pretty.h"
 #include "script_machine.h"
 #include "transcript.h"
 
@@ -35,7 +36,8 @@ void LogPrintf(const char* format, ...) {
     std::vector<char> text(length > 0 ? static_cast<std::size_t>(length) + 1 : 1, '\0');
     if (length > 0) std::vsnprintf(text.data(), text.size(), format, again);
     va_end(again);
-    Emit("log " + QuoteGbk(std::string_view(text.data(), length > 0 ? length : 0)));
+    const std::string_view line(text.data(), length > 0 ? length : 0);
+    Emit(PrettyTranscript() ? PrettyLog(line) : "log " + QuoteGbk(line));
 }
 
 template <typename Fn>

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bots.h"
 #include "interface_script.h"
 #include "plugin_loader.h"
 #include "race_timing.h"
@@ -176,9 +177,9 @@ Action CommandTable::parseShow(const Line& line) {
 Action CommandTable::parsePlayerCommand(const Line& line) {
     const std::string_view command = line.word(0);
     static const std::set<std::string_view> kPlayerCommands = {
-        "connect", "disconnect", "login",  "gm",    "privilege", "pvar",
-        "cmd",     "chat",       "dialog", "click", "death",     "vehicle",
-        "walk",    "pos",        "drive",  "reach", "interior",  "edit"};
+        "connect", "disconnect", "login",    "gm",    "privilege", "pvar", "cmd",
+        "chat",    "dialog",     "click",    "death", "vehicle",   "walk", "pos",
+        "drive",   "reach",      "interior", "edit",  "bot"};
     if (kPlayerCommands.count(command) == 0)
         Fail("unknown command \"" + std::string(command) + "\"");
     if (line.size() < 2) Fail("wrong number of arguments for " + std::string(command));
@@ -308,6 +309,16 @@ Action CommandTable::parsePlayerCommand(const Line& line) {
             MovePlayer(id, p.checkpoint->centre);
             NoteCheckpointCallback(id);
             Forward("n_OnPlayerEnterRaceCheckpoint", {CallbackArg::Cell(id)});
+        };
+    }
+    if (command == "bot") {
+        Arity(line, 3, 3);
+        const float speed = Float(line.word(2));
+        if (speed <= 0) Fail("bot takes a speed above 0");
+        return [id, speed] {
+            const Player& p = Connected(id);
+            if (!p.checkpoint) Fail("player " + std::to_string(id) + " has no race checkpoint");
+            StartBot(id, speed);
         };
     }
     if (command == "interior") {

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "pretty.h"
 #include "race_timing.h"
 #include "script_machine.h"
 #include "transcript.h"
@@ -109,17 +110,24 @@ std::string ChatPrefix(const std::string& who, cell colour) {
     return line;
 }
 
+// "Name(id)" for the terminal.
+std::string Addressee(int id) {
+    return GbkAsLayout(PlayerSlot(id).name) + "(" + std::to_string(id) + ")";
+}
+
 cell SendClientMessage(Call& c) {
     std::string message;
     if (ConnectedPlayer(c.i(0)) == nullptr || !c.text(2, &message)) return 0;
-    Emit(ChatPrefix(std::to_string(c.i(0)), c.i(1)) + QuoteGbk(message));
+    Emit(PrettyTranscript() ? PrettyChat(Addressee(c.i(0)), c.i(1), message)
+                            : ChatPrefix(std::to_string(c.i(0)), c.i(1)) + QuoteGbk(message));
     return 1;
 }
 
 cell SendClientMessageToAll(Call& c) {
     std::string message;
     if (!c.text(1, &message)) return 0;
-    Emit(ChatPrefix("all", c.i(0)) + QuoteGbk(message));
+    Emit(PrettyTranscript() ? PrettyChat("all", c.i(0), message)
+                            : ChatPrefix("all", c.i(0)) + QuoteGbk(message));
     NoteMessageToAll(message);
     return 1;
 }
@@ -223,6 +231,11 @@ cell ShowPlayerDialog(Call& c) {
         !c.text(5, &button1) || !c.text(6, &button2)) {
         return 0;
     }
+    if (PrettyTranscript()) {
+        const DialogShown shown{Addressee(c.i(0)), c.i(1), c.i(2), caption, info, button1, button2};
+        for (std::string& line : PrettyDialog(shown)) Emit(std::move(line));
+        return 1;
+    }
     Emit("dialog " + std::to_string(c.i(0)) + " " + std::to_string(c.i(1)) + " " +
          std::to_string(c.i(2)) + " " + QuoteGbk(caption) + " " + QuoteGbk(info) + " " +
          QuoteGbk(button1) + " " + QuoteGbk(button2));
@@ -280,6 +293,7 @@ cell SetPlayerRaceCheckpoint(Call& c) {
     Player* p = ConnectedPlayer(c.i(0));
     if (p == nullptr) return 0;
     p->checkpoint = RaceCheckpoint{c.i(1), c.vec(2), c.vec(5), c.f(8)};
+    ++p->checkpointsSet;
     return 1;
 }
 
