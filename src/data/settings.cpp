@@ -17,8 +17,8 @@ namespace {
 constexpr std::size_t kValueBuffer = 1024;
 constexpr std::int32_t kHighestVersion = 2;
 
-void LogCheckFile() {
-    host::Log("    > Kerbo: Please check \"%s\" and correct it.", kSettingsPath);
+void LogCheckFile(const std::string& path) {
+    host::Log("    > Kerbo: Please check \"%s\" and correct it.", path.c_str());
 }
 
 void LogSummary() {
@@ -39,12 +39,14 @@ void LogSummary() {
 
 }  // namespace
 
-bool LoadSettings() {
-    if (!platform::FileExists(kSettingsPath)) return false;
-    host::Log("\n    > Kerbo: Loading \"%s\"...", kSettingsPath);
-    const platform::IniFile file = platform::IniFile::Load(kSettingsPath);
+bool LoadSettings() { return LoadSettingsFile(kSettingsPath); }
+
+bool LoadSettingsFile(const std::string& path) {
+    if (!platform::FileExists(path)) return false;
+    host::Log("\n    > Kerbo: Loading \"%s\"...", path.c_str());
+    const platform::IniFile file = platform::IniFile::Load(path);
     if (file.readFailed()) {
-        host::Log("    > Kerbo: Failed to read \"%s\".", kSettingsPath);
+        host::Log("    > Kerbo: Failed to read \"%s\".", path.c_str());
         return false;
     }
 
@@ -58,7 +60,7 @@ bool LoadSettings() {
     settings.trackLevelCount = file.GetInt("TrackLevelInfo", "Count", 0);
     if (settings.trackLevelCount == 0) {
         host::Log("\n    > Kerbo: The count of \"TrackLevelInfo\" is 0, which is abnormal.");
-        LogCheckFile();
+        LogCheckFile(path);
         return false;
     }
 
@@ -70,7 +72,7 @@ bool LoadSettings() {
             "\n    > Kerbo: The practical count(%d) of \"TrackLevelInfo\" data is smaller than the "
             "specific count(%d), which is abnormal.",
             static_cast<int>(nameCount), settings.trackLevelCount);
-        LogCheckFile();
+        LogCheckFile(path);
         return false;
     }
 

@@ -22,6 +22,9 @@ extern Settings settings;
 // Reads the settings file into `settings` (which must be empty: the
 // thresholds are appended). Logs the summary or the reason of a failure.
 bool LoadSettings();
+// The same from another file (the tools check a server's files from
+// elsewhere); the console lines name that file.
+bool LoadSettingsFile(const std::string& path);
 // Empties both lists and the level count; the version stays.
 void ResetSettings();
 

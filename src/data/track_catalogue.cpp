@@ -18,19 +18,13 @@ bool IsPosition(int position) {
     return position >= 0 && static_cast<std::size_t>(position) < catalogue.size();
 }
 
-// Only names ending exactly in ".ini" (".INI" and ".ini.bak" do not).
-bool HasTrackExtension(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    return dot != std::string::npos && name.compare(dot, std::string::npos, ".ini") == 0;
-}
-
 }  // namespace
 
 void ScanTrackDirectory() {
     std::vector<platform::DirectoryEntry> entries;
     (void)platform::Files().ListDirectory(kTracksDirectory, entries);  // none when missing
     for (const platform::DirectoryEntry& entry : entries) {
-        if (!entry.isRegularFile || !HasTrackExtension(entry.name)) continue;
+        if (!entry.isRegularFile || !IsTrackFileName(entry.name)) continue;
         LoadTrackFile(platform::JoinPath(kTracksDirectory, entry.name), -1);
     }
 }
@@ -99,6 +93,11 @@ void RemoveTrackAt(int position) {
 }
 
 void ClearTracks() { catalogue.clear(); }
+
+bool IsTrackFileName(std::string_view fileName) {
+    const std::size_t dot = fileName.rfind('.');
+    return dot != std::string_view::npos && fileName.substr(dot) == ".ini";
+}
 
 bool IsValidTrackName(std::string_view name) {
     constexpr std::string_view kRefused = "/\\\":*?<>|\t";

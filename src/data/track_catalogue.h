@@ -38,6 +38,10 @@ void ReplaceTrack(int position, const Track& track);
 void RemoveTrackAt(int position);
 void ClearTracks();
 
+// True for the directory entries a scan reads: names ending exactly in
+// ".ini" (".INI" and ".ini.bak" do not).
+bool IsTrackFileName(std::string_view fileName);
+
 // False when the name holds / \ " : * ? < > | or a tab. Walks GBK
 // characters, so a trail byte 0x5C is no '\'; a character whose trail byte
 // is 0x7C ('|') is refused all the same: profile lists split on that byte.

@@ -1,71 +1,16 @@
 #include "transcript.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <utility>
+
+#include "gbk_utf8.h"
 
 namespace kerbo::hostsim {
 namespace {
 
 std::vector<std::vector<std::string>> captures;
 std::function<void(std::string)> sink;  // instead of standard output
-
-// One converter per direction, opened on first use and kept: opening one
-// loads a conversion module.
-class Converter {
-public:
-    Converter(const char* to, const char* from) : to_(to), from_(from) {}
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    ~Converter() {
-        if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
-    }
-
-    // Converts all of `in`; false (output unspecified) when any of it fails.
-    bool convert(std::string_view in, std::string* out) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-            cd_ = iconv_open(to_, from_);
-            if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
-        }
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char* inPtr = const_cast<char*>(in.data());
-        std::size_t inLeft = in.size();
-        while (inLeft > 0) {
-            char buffer[256];
-            char* outPtr = buffer;
-            std::size_t outLeft = sizeof buffer;
-            const std::size_t done = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
-            out->append(buffer, static_cast<std::size_t>(outPtr - buffer));
-            if (done == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
-        }
-        char buffer[64];
-        char* outPtr = buffer;
-        std::size_t outLeft = sizeof buffer;
-        if (iconv(cd_, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
-            return false;
-        }
-        out->append(buffer, static_cast<std::size_t>(outPtr - buffer));
-        return true;
-    }
-
-private:
-    const char* to_;
-    const char* from_;
-    iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
-};
-
-Converter& GbkToUtf8() {
-    static Converter converter("UTF-8", "GBK");
-    return converter;
-}
-
-Converter& Utf8ToGbk() {
-    static Converter converter("GBK", "UTF-8");
-    return converter;
-}
 
 void AppendByteEscape(std::string* out, unsigned char byte) {
     char buffer[8];
@@ -158,13 +103,8 @@ std::string ShowGbk(std::string_view gbk, Form form) {
         }
         // A GBK character is a lead byte and one trail byte; one that does not
         // convert shows its lead byte, and the next byte starts afresh.
-        std::string utf8;
-        const bool lead = byte >= 0x81 && byte <= 0xFE && i + 1 < gbk.size();
-        const auto trail = lead ? static_cast<unsigned char>(gbk[i + 1]) : 0;
-        if (lead && trail >= 0x40 && trail != 0x7F && trail != 0xFF &&
-            GbkToUtf8().convert(gbk.substr(i, 2), &utf8)) {
-            out.append(utf8);
-            i += 2;
+        if (const std::size_t used = gbk::AppendDoubleByteAsUtf8(gbk.substr(i), &out)) {
+            i += used;
         } else {
             AppendByteEscape(&out, byte);
             ++i;
@@ -192,7 +132,7 @@ bool ScenarioTextToGbk(std::string_view text, std::string* gbk) {
             gbk->append(piece);
             return true;
         }
-        return Utf8ToGbk().convert(piece, gbk);
+        return gbk::FromUtf8(piece, gbk);
     };
     std::size_t i = 0;
     while (i < text.size()) {

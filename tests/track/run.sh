@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# End-to-end tests of kerbo-track, one case per run:
+#
+#   run.sh CASE TRACK_TOOL HOST PLUGIN SOURCE_DIR
+#
+# check_examples  the sample server's tracks all pass
+# check_broken    a broken copy: the tool prints the lines the server (kerbo-host
+#                 loading the real module) prints for the rejected files, and fails
+# map             every sample track's picture has a route through its checkpoints
+# top             the top ten table of a fixture track
+# web             the site of a fixture server: pages, safe names, escaping
+# web_render      the same site in headless Chromium: a screenshot of each page
+#                 kind and the expected names and times in its DOM (exit 77, a
+#                 skip, when Chromium is not installed)
+set -uo pipefail
+case_name=$1 tool=$2 host=$3 plugin=$4 src=$5
+fixture=$src/tests/track/fixtures/server
+work=$(mktemp -d "${TMPDIR:-/tmp}/kerbo-track-$case_name.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# The fixture server with the player files whose names git should not carry:
+# a GBK name and one with markup in it.
+lay_fixture() {
+  cp -R "$fixture/." "$work/server/"
+  local players=$work/server/scriptfiles/Kerbo/Players
+  printf '[FileInfo]\r\nVersion=2\r\n[PlayerInfo]\r\nDescription=\xce\xd2\xca\xc7\xd0\xa1\xc3\xf7\r\nTotalScore=160\r\nTrackTotalRanks=0,1,0\r\nTrackRankedRanks=0,1,0\r\n[EventInfo]\r\nData=Desert,85.000\r\n' \
+    > "$players/$(printf '\xd0\xa1\xc3\xf7').ini"
+  printf '[PlayerInfo]\r\nDescription=<script>alert(2)</script>\r\n' \
+    > "$players/x<img src=x onerror=alert(1)>.ini"
+  printf 'not a profile\n' > "$players/notes.txt"
+}
+
+case $case_name in
+check_examples)
+  cp -R "$src/examples/server/." "$work/"
+  count=$(find "$work/scriptfiles/Kerbo/Tracks" -maxdepth 1 -name '*.ini' | wc -l)
+  out=$(cd "$work" && "$tool" check scriptfiles/Kerbo/Tracks); status=$?
+  echo "$out"
+  [ "$status" = 0 ] || fail "exit status $status, expected 0"
+  [ "$(grep -c '^accepted ' <<<"$out")" = "$count" ] || fail "not every one of $count tracks accepted"
+  grep -qx "$count track files checked, 0 rejected" <<<"$out" || fail "no summary line"
+  ;;
+
+check_broken)
+  cp -R "$src/examples/server/." "$work/"
+  tracks=$work/scriptfiles/Kerbo/Tracks
+  # One track claims a checkpoint it lacks, one is from a newer plugin, one
+  # lacks a level; a backup file is not a track file.
+  sed -i 's/^Count=4\r\{0,1\}$/Count=5/' "$tracks/Harbour.ini"
+  sed -i 's/^Version=2/Version=3/' "$tracks/Stadium.ini"
+  printf '[CheckpointInfo]\r\nCount=2\r\nCheckpoint1=0,0,0,5\r\nCheckpoint2=9,9,0,5\r\n[LevelInfo]\r\nData=60,10|30,20\r\n' \
+    > "$tracks/Two levels.ini"
+  cp "$tracks/Desert.ini" "$tracks/Desert.ini.bak"
+  # What the server prints: the real module loaded by kerbo-host.
+  printf 'plugin load\n' > "$work/load.scenario"
+  "$host" --dir "$work" --plugin "$plugin" "$work/load.scenario" > "$work/host.out" 2>&1 \
+    || fail "kerbo-host could not load the module"
+  grep '^log ".*skipped\."$' "$work/host.out" | sed -E 's/^log "(.*)"$/\1/; s/\\"/"/g' \
+    | while IFS= read -r line; do printf '%b\n' "$line"; done > "$work/server-lines"
+  [ "$(grep -c 'skipped\.$' "$work/server-lines")" = 3 ] || fail "the server rejects other files than the test broke"
+  out=$(cd "$work" && "$tool" check scriptfiles/Kerbo/Tracks scriptfiles/Kerbo/Tracks/Gone.ini); status=$?
+  echo "$out"
+  [ "$status" = 1 ] || fail "exit status $status, expected 1"
+  # The server's lines, in the server's order, each where the tool reports the file.
+  grep -v -e '^accepted ' -e '^rejected ' -e ' checked, ' <<<"$out" > "$work/tool-lines"
+  diff -u "$work/server-lines" "$work/tool-lines" || fail "the tool's console lines differ from the server's (server -, tool +)"
+  for f in Harbour Stadium 'Two levels'; do
+    grep -qx "rejected scriptfiles/Kerbo/Tracks/$f.ini" <<<"$out" || fail "$f not reported rejected"
+  done
+  grep -q '^accepted scriptfiles/Kerbo/Tracks/Desert.ini: track "Desert"' <<<"$out" || fail "Desert not accepted"
+  grep -qx 'rejected scriptfiles/Kerbo/Tracks/Gone.ini: no such file' <<<"$out" || fail "a missing file not reported"
+  grep -qx '5 track files checked, 4 rejected' <<<"$out" || fail "no summary line"
+  grep -q 'Desert.ini.bak' <<<"$out" && fail "a backup file was read as a track"
+  # Settings the server would not load with: its lines, and no track is judged.
+  printf '[TrackLevelInfo]\r\nCount=0\r\n' > "$work/bad-settings.ini"
+  out=$(cd "$work" && "$tool" check --settings bad-settings.ini scriptfiles/Kerbo/Tracks 2>&1); status=$?
+  [ "$status" = 2 ] || fail "bad settings: exit status $status, expected 2"
+  grep -qxF '    > Kerbo: The count of "TrackLevelInfo" is 0, which is abnormal.' <<<"$out" \
+    || fail "bad settings: not the server's line: $out"
+  grep -qxF '    > Kerbo: Please check "bad-settings.ini" and correct it.' <<<"$out" \
+    || fail "bad settings: the file to check is not named: $out"
+  grep -q '^accepted ' <<<"$out" && fail "tracks judged under settings the server refuses"
+  ;;
+
+map)
+  cp -R "$src/examples/server/." "$work/"
+  for track in "$work"/scriptfiles/Kerbo/Tracks/*.ini; do
+    name=$(basename "$track" .ini)
+    (cd "$work" && "$tool" map "scriptfiles/Kerbo/Tracks/$name.ini" -o "$work/$name.svg") \
+      || { fail "map of $name failed"; continue; }
+    count=$(tr -d '\r' < "$track" | sed -n '/^\[CheckpointInfo\]/,/^\[/s/^Count=//p')
+    points=$(grep -o 'class="route"[^>]*points="[^"]*"' "$work/$name.svg" | sed 's/.*points="//; s/"$//' | wc -w)
+    [ "$points" = "$count" ] || fail "$name: route has $points points, the track $count checkpoints"
+    grep -q "<svg xmlns=\"http://www.w3.org/2000/svg\"" "$work/$name.svg" || fail "$name: not an SVG"
+    grep -q ">1 Start</text>" "$work/$name.svg" || fail "$name: no start"
+    grep -q ">$count Finish</text>" "$work/$name.svg" || fail "$name: no finish"
+    grep -q "class=\"track-name\"[^>]*>$name</text>" "$work/$name.svg" || fail "$name: no name"
+    grep -q 'class="scale-label"' "$work/$name.svg" || fail "$name: no scale bar"
+    [ "$(grep -c 'class="checkpoint"' "$work/$name.svg")" = "$count" ] || fail "$name: checkpoints not all drawn"
+  done
+  # A rejected track gets no picture and the server's reason.
+  sed -i 's/^Version=2/Version=3/' "$work/scriptfiles/Kerbo/Tracks/Desert.ini"
+  out=$(cd "$work" && "$tool" map scriptfiles/Kerbo/Tracks/Desert.ini -o "$work/bad.svg" 2>&1); status=$?
+  [ "$status" = 1 ] || fail "map of a rejected track: exit status $status, expected 1"
+  grep -q 'beyond the plugin version, skipped\.' <<<"$out" || fail "no rejection line: $out"
+  [ -e "$work/bad.svg" ] && fail "a picture of a rejected track"
+  ;;
+
+top)
+  mkdir "$work/server" && lay_fixture
+  out=$(cd "$work/server" && "$tool" top scriptfiles/Kerbo/Tracks/Harbour.ini); status=$?
+  [ "$status" = 0 ] || fail "exit status $status"
+  expected=$(cat <<'TABLE'
+Harbour: top ten (designer Tovrik & <b>Co</b>, played 12 times)
+Place  Player                         Time (s)  Vehicle    Health  Set at level  Worth level
+    1  Kaito                            42.250      411   980.000  困难 (2)      困难 (2)
+    2  Mira                             58.875      541  1000.000  普通 (1)      普通 (1)
+    3  Nobody                           75.500      560   640.500  untimed       简单 (0)
+    4  x<img src=x onerror=alert(1)>    80.000      411   700.000  简单 (0)      简单 (0)
+TABLE
+)
+  diff -u <(echo "$expected") <(echo "$out") || fail "table differs (expected -, actual +)"
+  # The settings beside the tracks directory when the working directory has none.
+  out=$(cd "$work" && "$tool" top server/scriptfiles/Kerbo/Tracks/Desert.ini); status=$?
+  [ "$status" = 0 ] || fail "settings beside the tracks not found: $out"
+  grep -q '小明' <<<"$out" || fail "GBK name not shown as UTF-8: $out"
+  ;;
+
+web)
+  mkdir "$work/server" && lay_fixture
+  out=$("$tool" web "$work/server" -o "$work/site" 2>"$work/err"); status=$?
+  echo "$out"; cat "$work/err"
+  [ "$status" = 0 ] || fail "exit status $status"
+  grep -qx "site written to $work/site: 2 tracks, 4 players" <<<"$out" || fail "summary line"
+  grep -q 'Broken.ini" is smaller than 2, which is abnormal, skipped.' "$work/err" \
+    || fail "the rejected track's line not shown"
+  # Only safe names, only the expected pages.
+  (cd "$work/site" && find . -type f | sort) > "$work/files"
+  grep -v -E '^\./(index\.html|style\.css|(tracks/[a-z0-9-]+-[0-9a-f]{16}\.(html|svg))|(players/[a-z0-9-]+-[0-9a-f]{16}\.html))$' \
+    "$work/files" && fail "files with unexpected names"
+  [ "$(grep -c '^./tracks/.*\.html$' "$work/files")" = 2 ] || fail "not one page per track"
+  [ "$(grep -c '^./players/' "$work/files")" = 4 ] || fail "not one page per player"
+  # Player input is text, never markup.
+  grep -rl -e '<script' -e '<img src=x' -e '<b>Co' "$work/site" && fail "markup from player input in a page"
+  grep -q '&lt;script&gt;alert(1)&lt;/script&gt;' "$work/site"/tracks/harbour-*.html || fail "description not escaped"
+  grep -q 'x&lt;img src=x onerror=alert(1)&gt;' "$work/site/index.html" || fail "player name not escaped"
+  grep -q '<span style="color:#ff0000">' "$work/site"/tracks/harbour-*.html || fail "colour tag not shown"
+  grep -q '小明' "$work/site/index.html" || fail "GBK name not UTF-8"
+  grep -q 'charset="utf-8"' "$work/site/index.html" || fail "no charset"
+  grep -q 'No times yet' "$work/site"/players/x-img-*.html || fail "a player without times"
+  # The scriptfiles/Kerbo directory itself gives the same site.
+  "$tool" web "$work/server/scriptfiles/Kerbo" -o "$work/site2" > /dev/null 2>&1 || fail "web on scriptfiles/Kerbo"
+  diff -r "$work/site" "$work/site2" > /dev/null || fail "the site of scriptfiles/Kerbo differs"
+  out=$("$tool" web "$work" -o "$work/site3" 2>&1); status=$?
+  [ "$status" = 2 ] || fail "a directory without data: exit status $status, expected 2"
+  ;;
+
+web_render)
+  browser=$(command -v chromium || command -v chromium-browser || true)
+  if [ -z "$browser" ]; then
+    echo "SKIP: Chromium is not installed (as root, ./kerbo test installs Debian's chromium)"
+    exit 77
+  fi
+  mkdir "$work/server" && lay_fixture
+  "$tool" web "$work/server" -o "$work/site" > /dev/null 2>&1 || fail "site not built"
+  shots=$(dirname "$tool")/track-web-shots
+  mkdir -p "$shots"
+  render() {  # page, name of the screenshot, texts its DOM must hold...
+    local page=$1 shot=$2; shift 2
+    local flags=(--headless --no-sandbox --disable-gpu --hide-scrollbars --no-first-run
+      --user-data-dir="$work/profile" --window-size=1200,1400)
+    timeout 120 "$browser" "${flags[@]}" --screenshot="$shots/$shot.png" "file://$page" \
+      > /dev/null 2>&1
+    [ -s "$shots/$shot.png" ] || fail "$shot: no screenshot"
+    timeout 120 "$browser" "${flags[@]}" --dump-dom "file://$page" > "$work/$shot.dom" 2>/dev/null
+    local text
+    for text in "$@"; do
+      grep -qF -- "$text" "$work/$shot.dom" || fail "$shot: \"$text\" not in the rendered page"
+    done
+  }
+  render "$work/site/index.html" index Harbour Desert 'Tovrik &amp; &lt;b&gt;Co&lt;/b&gt;' \
+    '42.250 s' '80.500 s' Kaito '小明' '<img class="thumb"'
+  render "$(ls "$work"/site/tracks/harbour-*.html)" track '沿着码头的四个检查点' '困难' \
+    '45.000 s' '58.875 s' Mira 'x&lt;img src=x onerror=alert(1)&gt;' '&lt;script&gt;alert(1)'
+  render "$(ls "$work"/site/players/kaito-*.html)" player Kaito '最快的' '42.250 s' '95.125 s' \
+    Gone '>500<' '>100<'
+  render "$(ls "$work"/site/players/n-*.html)" player-gbk '小明' '我是小明' '85.000 s' '>160<'
+  # The rendered DOM holds the script only as text.
+  grep -l '<script' "$work"/*.dom && fail "a script element in a rendered page"
+  echo "screenshots in $shots"
+  ;;
+
+*)
+  echo "unknown case $case_name"; exit 2 ;;
+esac
+[ "$failed" = 0 ] && echo "ok"
+exit $failed

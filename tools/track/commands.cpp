@@ -1,0 +1,159 @@
+#include "commands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "console_capture.h"
+#include "data/settings.h"
+#include "platform/file_system.h"
+#include "platform/path.h"
+#include "server_data.h"
+#include "site.h"
+#include "top_table.h"
+#include "track_map.h"
+
+namespace kerbo::track {
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kRejected = 1;
+constexpr int kCannotRun = 2;
+
+std::string Shown(const std::string& gbk) { return TerminalText(gbk); }
+
+void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+void Error(const std::string& text) {
+    const std::string line = "kerbo-track: " + Shown(text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// Settings as the server loads them; on failure prints the server's lines
+// and why the plugin would not load.
+bool UseSettings(const std::string& given, const std::string& nearPath) {
+    const std::string path = FindSettingsFile(given, nearPath);
+    if (path.empty()) {
+        Error(
+            "no settings file: none at scriptfiles/Kerbo/Settings.ini or beside the tracks "
+            "directory; give one with --settings FILE");
+        return false;
+    }
+    std::vector<std::string> lines;
+    if (LoadServerSettings(path, &lines)) return true;
+    PrintConsoleLines(lines);
+    if (!platform::FileExists(path)) Error("settings file " + path + " does not exist");
+    Error("the server would not load the plugin with the settings file " + path);
+    return false;
+}
+
+std::string Summary(const TrackRead& read) {
+    const data::Track& t = read.track;
+    return "accepted " + Shown(read.path) + ": track \"" + Shown(t.name) + "\", " +
+           std::to_string(t.checkpoints.size()) + " checkpoints, " +
+           std::to_string(t.objects.size()) + " objects, " +
+           std::to_string(std::min(data::TrackLevelListSize(), t.levelInfo.levels.size())) +
+           " levels (" + std::to_string(t.levelInfo.timedLevels.size()) + " timed), " +
+           std::to_string(OccupiedTopPlaces(t)) + " top-list entries\n";
+}
+
+// A track that the command needs accepted; prints the server's lines when
+// it is not.
+bool ReadAccepted(const std::string& path, data::Track* track) {
+    TrackRead read = ReadTrack(path);
+    if (read.accepted) {
+        *track = std::move(read.track);
+        return true;
+    }
+    PrintConsoleLines(read.consoleLines);
+    Error(platform::FileExists(path) ? "the server rejects " + path : "no track file at " + path);
+    return false;
+}
+
+bool WriteFile(const std::string& path, const std::string& contents) {
+    if (platform::Files().ReplaceFile(path, contents) == platform::FileStatus::kOk) return true;
+    Error("cannot write " + path);
+    return false;
+}
+
+}  // namespace
+
+int CheckCommand(const std::string& settingsFile, const std::vector<std::string>& paths) {
+    if (!UseSettings(settingsFile, paths.front())) return kCannotRun;
+    int rejected = 0;
+    int checked = 0;
+    for (const std::string& path : paths) {
+        std::vector<std::string> files;
+        if (platform::DirectoryExists(path)) {
+            files = TrackFilesIn(path);
+            if (files.empty()) Print("no track files in " + Shown(path) + "\n");
+        } else {
+            files.push_back(path);
+        }
+        for (const std::string& file : files) {
+            ++checked;
+            const TrackRead read = ReadTrack(file);
+            if (read.accepted) {
+                Print(Summary(read));
+                continue;
+            }
+            ++rejected;
+            PrintConsoleLines(read.consoleLines);
+            Print("rejected " + Shown(file) +
+                  (platform::FileExists(file) ? "\n" : ": no such file\n"));
+        }
+    }
+    Print(std::to_string(checked) + " track files checked, " + std::to_string(rejected) +
+          " rejected\n");
+    return rejected > 0 ? kRejected : kOk;
+}
+
+int MapCommand(const std::string& settingsFile, const std::string& trackFile,
+               const std::string& output) {
+    if (!UseSettings(settingsFile, trackFile)) return kCannotRun;
+    data::Track track;
+    if (!ReadAccepted(trackFile, &track)) return kRejected;
+    return WriteFile(output, TrackMapSvg(track)) ? kOk : kCannotRun;
+}
+
+int TopCommand(const std::string& settingsFile, const std::string& trackFile) {
+    if (!UseSettings(settingsFile, trackFile)) return kCannotRun;
+    data::Track track;
+    if (!ReadAccepted(trackFile, &track)) return kRejected;
+    Print(TopTenTable(track));
+    return kOk;
+}
+
+int WebCommand(const std::string& directory, const std::string& output) {
+    const std::optional<std::string> kerbo = KerboDirectoryOf(directory);
+    if (!kerbo) {
+        Error("no Settings.ini in " + directory + " or in its scriptfiles/Kerbo directory");
+        return kCannotRun;
+    }
+    if (!UseSettings(platform::JoinPath(*kerbo, "Settings.ini"), {})) return kCannotRun;
+
+    SiteData site;
+    for (const std::string& file : TrackFilesIn(platform::JoinPath(*kerbo, "Tracks"))) {
+        TrackRead read = ReadTrack(file);
+        if (read.accepted) {
+            site.tracks.push_back(std::move(read.track));
+        } else {
+            // Left out, as the server leaves it out.
+            PrintConsoleLines(read.consoleLines, true);
+        }
+    }
+    std::vector<std::string> profileLines;
+    site.players = ReadProfiles(platform::JoinPath(*kerbo, "Players"), &profileLines);
+    PrintConsoleLines(profileLines, true);
+
+    std::string error;
+    if (!WriteSite(output, BuildSite(site), &error)) {
+        Error(error);
+        return kCannotRun;
+    }
+    Print("site written to " + Shown(output) + ": " + std::to_string(site.tracks.size()) +
+          " tracks, " + std::to_string(site.players.size()) + " players\n");
+    return kOk;
+}
+
+}  // namespace kerbo::track

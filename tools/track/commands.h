@@ -1,0 +1,17 @@
+// The sub-commands of kerbo-track. Each returns the process's exit status:
+// 0 success, 1 the data has a fault (a track rejected), 2 the command could
+// not run (usage, a file that cannot be read or written).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kerbo::track {
+
+int CheckCommand(const std::string& settingsFile, const std::vector<std::string>& paths);
+int MapCommand(const std::string& settingsFile, const std::string& trackFile,
+               const std::string& output);
+int TopCommand(const std::string& settingsFile, const std::string& trackFile);
+int WebCommand(const std::string& directory, const std::string& output);
+
+}  // namespace kerbo::track

@@ -1,0 +1,88 @@
+// kerbo-track: checks, maps and publishes a server's race tracks with the
+// plugin's own data code.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage:\n"
+    "  kerbo-track check [--settings FILE] PATH...   check track files or directories of them\n"
+    "  kerbo-track map [--settings FILE] FILE -o OUT.svg   draw a track's map\n"
+    "  kerbo-track top [--settings FILE] FILE        print a track's top ten\n"
+    "  kerbo-track web DIR -o SITE                   build the rankings web site of a server\n"
+    "                                                directory (or of its scriptfiles/Kerbo)\n"
+    "The settings file defaults to scriptfiles/Kerbo/Settings.ini in the working directory,\n"
+    "else the Settings.ini beside the track's Tracks directory.\n";
+
+int Usage(const char* problem) {
+    if (problem) std::fprintf(stderr, "kerbo-track: %s\n", problem);
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+struct Arguments {
+    std::string settings;
+    std::string output;
+    std::vector<std::string> operands;
+    const char* problem = nullptr;
+};
+
+Arguments Parse(int argc, char** argv) {
+    Arguments args;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--settings" || arg == "-o") {
+            if (i + 1 >= argc) {
+                args.problem = "an option lacks its value";
+                return args;
+            }
+            (arg == "-o" ? args.output : args.settings) = argv[++i];
+        } else if (arg == "--") {
+            for (++i; i < argc; ++i) args.operands.push_back(argv[i]);
+        } else if (!arg.empty() && arg[0] == '-') {
+            args.problem = "unknown option";
+            return args;
+        } else {
+            args.operands.push_back(arg);
+        }
+    }
+    return args;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage(nullptr);
+    const std::string command = argv[1];
+    if (command == "--help" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    const Arguments args = Parse(argc, argv);
+    if (args.problem) return Usage(args.problem);
+    const std::size_t operands = args.operands.size();
+    using namespace kerbo::track;
+    if (command == "check") {
+        if (operands == 0 || !args.output.empty()) return Usage("check takes PATH... only");
+        return CheckCommand(args.settings, args.operands);
+    }
+    if (command == "map") {
+        if (operands != 1 || args.output.empty()) return Usage("map takes FILE -o OUT.svg");
+        return MapCommand(args.settings, args.operands[0], args.output);
+    }
+    if (command == "top") {
+        if (operands != 1 || !args.output.empty()) return Usage("top takes one FILE");
+        return TopCommand(args.settings, args.operands[0]);
+    }
+    if (command == "web") {
+        if (operands != 1 || args.output.empty() || !args.settings.empty()) {
+            return Usage("web takes DIR -o SITE");
+        }
+        return WebCommand(args.operands[0], args.output);
+    }
+    return Usage("unknown command");
+}

@@ -1,0 +1,106 @@
+#include "server_data.h"
+
+#include "console_capture.h"
+#include "data/paths.h"
+#include "data/profile_file.h"
+#include "data/settings.h"
+#include "data/track_catalogue.h"
+#include "data/track_file.h"
+#include "platform/file_system.h"
+#include "platform/path.h"
+
+namespace kerbo::track {
+namespace {
+
+constexpr const char* kSettingsName = "Settings.ini";
+
+std::string ParentDirectory(const std::string& path) {
+    const std::size_t slash = path.rfind(platform::kPathSeparator);
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return std::string(1, platform::kPathSeparator);
+    return path.substr(0, slash);
+}
+
+bool EndsWithIni(const std::string& name) {
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".ini") == 0;
+}
+
+}  // namespace
+
+std::string FindSettingsFile(const std::string& given, const std::string& trackPath) {
+    if (!given.empty()) return given;
+    if (platform::FileExists(data::kSettingsPath)) return data::kSettingsPath;
+    if (trackPath.empty()) return {};
+    const std::string tracks =
+        platform::DirectoryExists(trackPath) ? trackPath : ParentDirectory(trackPath);
+    const std::string beside = platform::JoinPath(ParentDirectory(tracks), kSettingsName);
+    return platform::FileExists(beside) ? beside : std::string();
+}
+
+bool LoadServerSettings(const std::string& path, std::vector<std::string>* consoleLines) {
+    ConsoleCapture capture;
+    data::ResetSettings();
+    const bool loaded = data::LoadSettingsFile(path);
+    *consoleLines = capture.Take();
+    return loaded;
+}
+
+TrackRead ReadTrack(const std::string& path) {
+    TrackRead read;
+    read.path = path;
+    ConsoleCapture capture;
+    read.accepted = data::ReadTrackFile(path, read.track);
+    read.consoleLines = capture.Take();
+    return read;
+}
+
+std::vector<std::string> TrackFilesIn(const std::string& directory) {
+    std::vector<std::string> paths;
+    std::vector<platform::DirectoryEntry> entries;
+    (void)platform::Files().ListDirectory(directory, entries);  // none when missing
+    for (const platform::DirectoryEntry& entry : entries) {
+        if (!entry.isRegularFile || !data::IsTrackFileName(entry.name)) continue;
+        paths.push_back(platform::JoinPath(directory, entry.name));
+    }
+    return paths;
+}
+
+int OccupiedTopPlaces(const data::Track& track) {
+    int count = 0;
+    for (const data::TopEntry& entry : track.topList) {
+        if (entry.time < data::kEmptyTopTime) ++count;
+    }
+    return count;
+}
+
+std::vector<PlayerProfile> ReadProfiles(const std::string& directory,
+                                        std::vector<std::string>* consoleLines) {
+    // A connecting player's slot: reset with the settings' level count.
+    data::ResetPlayerSlot(0);
+    const data::PlayerSlot fresh = data::PlayerSlotTable[0];
+
+    std::vector<PlayerProfile> profiles;
+    ConsoleCapture capture;
+    std::vector<platform::DirectoryEntry> entries;
+    (void)platform::Files().ListDirectory(directory, entries);  // none when missing
+    for (const platform::DirectoryEntry& entry : entries) {
+        if (!entry.isRegularFile || !EndsWithIni(entry.name)) continue;
+        PlayerProfile profile{entry.name.substr(0, entry.name.size() - 4), fresh};
+        if (!data::IsPlainFileName(profile.name)) continue;
+        if (data::ReadProfileFile(platform::JoinPath(directory, entry.name), profile.slot)) {
+            profiles.push_back(std::move(profile));
+        }
+    }
+    *consoleLines = capture.Take();
+    return profiles;
+}
+
+std::optional<std::string> KerboDirectoryOf(const std::string& directory) {
+    const std::string nested =
+        platform::JoinPath(platform::JoinPath(directory, "scriptfiles"), "Kerbo");
+    if (platform::FileExists(platform::JoinPath(nested, kSettingsName))) return nested;
+    if (platform::FileExists(platform::JoinPath(directory, kSettingsName))) return directory;
+    return std::nullopt;
+}
+
+}  // namespace kerbo::track
