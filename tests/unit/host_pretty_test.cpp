@@ -44,6 +44,14 @@ TEST(HostPrettyTest, ColourTagsBecomeTerminalColours) {
     }
 }
 
+TEST(HostPrettyTest, GameTextCodesBecomeColoursAndLineBreaks) {
+    EXPECT_EQ(WithoutEscapes(hostsim::PrettyGameText("Ann(0)", "~r~Go!~n~~y~1/4 ~q~", 1000)),
+              U8(u8"game text → Ann(0) (1000 ms) Go! / 1/4 ~q~"));
+    EXPECT_NE(
+        hostsim::PrettyGameText("Ann(0)", "~r~Go", 1000).find("\x1b[38;2;180;25;29mGo\x1b[0m"),
+        std::string::npos);
+}
+
 TEST(HostPrettyTest, WideCharactersTakeTwoColumns) {
     EXPECT_EQ(TerminalWidth("abc"), 3);
     EXPECT_EQ(TerminalWidth(U8(u8"赛车 go")), 7);

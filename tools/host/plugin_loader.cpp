@@ -40,6 +40,8 @@ void LogPrintf(const char* format, ...) {
     Emit(PrettyTranscript() ? PrettyLog(line) : "log " + QuoteGbk(line));
 }
 
+void EmitResult(const std::string& line) { Emit(PrettyTranscript() ? PrettyDim(line) : line); }
+
 template <typename Fn>
 Fn Symbol(void* handle, const char* name) {
     return reinterpret_cast<Fn>(dlsym(handle, name));
@@ -77,12 +79,12 @@ bool LoadPlugin(const std::string& path, std::string* error) {
     loaded.amxUnload = Symbol<abi::AmxUnloadFn>(handle, "AmxUnload");
     loaded.processTick = Symbol<abi::ProcessTickFn>(handle, "ProcessTick");
     loaded.supports = supports();
-    Emit("result Supports " + Hex(loaded.supports));
+    EmitResult("result Supports " + Hex(loaded.supports));
 
     pluginData[abi::kPluginDataLogPrintf] = reinterpret_cast<void*>(&LogPrintf);
     pluginData[abi::kPluginDataAmxExports] = AmxExportTable();
     const bool ok = load(pluginData);
-    Emit("result Load " + std::to_string(ok ? 1 : 0));
+    EmitResult("result Load " + std::to_string(ok ? 1 : 0));
     if (ok) {
         plugin = loaded;
     } else {
@@ -102,12 +104,12 @@ void UnloadPlugin() {
 
 void OfferScript(const std::string& name, abi::Amx* amx) {
     if (!NativesWanted() || plugin.amxLoad == nullptr) return;
-    Emit("result AmxLoad " + name + " " + std::to_string(plugin.amxLoad(amx)));
+    EmitResult("result AmxLoad " + name + " " + std::to_string(plugin.amxLoad(amx)));
 }
 
 void WithdrawScript(const std::string& name, abi::Amx* amx) {
     if (!NativesWanted() || plugin.amxUnload == nullptr) return;
-    Emit("result AmxUnload " + name + " " + std::to_string(plugin.amxUnload(amx)));
+    EmitResult("result AmxUnload " + name + " " + std::to_string(plugin.amxUnload(amx)));
 }
 
 bool PluginWantsTicks() {

@@ -270,6 +270,61 @@ std::vector<std::string> PrettyDialog(const DialogShown& dialog) {
     return out;
 }
 
+namespace {
+
+// The game's text codes: ~r~ and the like set a colour, ~n~ breaks the line.
+std::string GameTextCodesToAnsi(std::string_view gbk) {
+    static constexpr struct {
+        char code;
+        long rgb;
+    } kColours[] = {{'r', 0xB4191D}, {'g', 0x36682C}, {'b', 0x323C7F}, {'y', 0xE2C063},
+                    {'p', 0xA837AC}, {'w', 0xFFFFFF}, {'l', 0x000000}};
+    const std::string text = GbkAsLayout(gbk);
+    std::string shown;
+    bool coloured = false;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '~' && i + 2 < text.size() && text[i + 2] == '~') {
+            const char code = text[i + 1];
+            if (code == 'n') {
+                shown += " / ";
+                i += 3;
+                continue;
+            }
+            bool known = false;
+            for (const auto& colour : kColours) {
+                if (colour.code != code) continue;
+                shown += ColourEscape(colour.rgb);
+                coloured = known = true;
+            }
+            if (known) {
+                i += 3;
+                continue;
+            }
+        }
+        shown.push_back(text[i++]);
+    }
+    if (coloured) shown += kReset;
+    return shown;
+}
+
+}  // namespace
+
+std::string PrettyGameText(std::string_view to, std::string_view gbk, int ms) {
+    return std::string(kDim) + "game text → " + std::string(to) + " (" + std::to_string(ms) +
+           " ms)" + std::string(kReset) + " " + std::string(kBold) + GameTextCodesToAnsi(gbk) +
+           std::string(kReset);
+}
+
+std::string PrettyScreenText(int id, std::string_view to, std::string_view gbk) {
+    return std::string(kDim) + "screen text " + std::to_string(id) + " → " + std::string(to) +
+           std::string(kReset) + " " + std::string(kBold) + GameTextCodesToAnsi(gbk) +
+           std::string(kReset);
+}
+
+std::string PrettyDim(std::string_view line) {
+    return std::string(kDim) + std::string(line) + std::string(kReset);
+}
+
 std::string PrettyLog(std::string_view gbk) {
     return std::string(kDim) + GbkAsLayout(gbk) + std::string(kReset);
 }

@@ -39,6 +39,14 @@ struct DialogShown {
 // heading line has none); tab-separated columns line up.
 std::vector<std::string> PrettyDialog(const DialogShown& dialog);
 
+// A game text (GBK) shown to `to` for `ms` milliseconds, its ~r~-style
+// colour codes in colour.
+std::string PrettyGameText(std::string_view to, std::string_view gbk, int ms);
+// Text draw `id` (GBK text) as shown to `to` (names and ids).
+std::string PrettyScreenText(int id, std::string_view to, std::string_view gbk);
+// A transcript line that matters less to a person (results, checks), dimmed.
+std::string PrettyDim(std::string_view line);
+
 // A console line (GBK) with its line breaks, dimmed.
 std::string PrettyLog(std::string_view gbk);
 // A scenario line: a comment as narration, a command as its echo; a blank

@@ -9,6 +9,7 @@
 #include "bots.h"
 #include "interface_script.h"
 #include "plugin_loader.h"
+#include "pretty.h"
 #include "race_timing.h"
 #include "realtime_pump.h"
 #include "server_natives.h"
@@ -35,7 +36,8 @@ void Forward(const char* native, const std::vector<CallbackArg>& args,
              const std::string& resultLabel = {}) {
     const std::optional<abi::cell> result = ForwardCallback(native, args);
     if (result && !resultLabel.empty()) {
-        Emit("result " + resultLabel + " " + std::to_string(*result));
+        const std::string line = "result " + resultLabel + " " + std::to_string(*result);
+        Emit(PrettyTranscript() ? PrettyDim(line) : line);
     }
     DisconnectKicked();
 }

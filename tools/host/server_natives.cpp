@@ -135,6 +135,10 @@ cell SendClientMessageToAll(Call& c) {
 cell GameTextForPlayer(Call& c) {
     std::string text;
     if (ConnectedPlayer(c.i(0)) == nullptr || !c.text(1, &text)) return 0;
+    if (PrettyTranscript()) {
+        Emit(PrettyGameText(Addressee(c.i(0)), text, c.i(2)));
+        return 1;
+    }
     Emit("gametext " + std::to_string(c.i(0)) + " " + QuoteGbk(text) + " " +
          std::to_string(c.i(2)) + " " + std::to_string(c.i(3)));
     return 1;
@@ -202,12 +206,22 @@ cell TextDrawSetString(Call& c) {
     TextDraw* td = ExistingTextDraw(c.i(0));
     if (td == nullptr || !c.text(1, &text)) return 0;
     td->text = text;
+    // On the terminal a changing screen text (the countdown, the clock) is
+    // worth seeing; the plain transcript shows text draws only on `show`.
+    if (PrettyTranscript() && !td->viewers.empty()) {
+        std::string to;
+        for (int viewer : td->viewers) to += (to.empty() ? "" : ", ") + Addressee(viewer);
+        Emit(PrettyScreenText(c.i(0), to, text));
+    }
     return 1;
 }
 
 cell TextDrawShowForPlayer(Call& c) {
     if (ConnectedPlayer(c.i(0)) == nullptr || ExistingTextDraw(c.i(1)) == nullptr) return 0;
     ShowTextDraw(c.i(0), c.i(1));
+    if (PrettyTranscript()) {
+        Emit(PrettyScreenText(c.i(1), Addressee(c.i(0)), ExistingTextDraw(c.i(1))->text));
+    }
     return 1;
 }
 
