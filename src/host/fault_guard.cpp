@@ -1,19 +1,15 @@
 #include "host/fault_guard.h"
 
+#include "host/amx_calls.h"
 #include "host/log.h"
+#include "host/module_state.h"
 #include "host/natives.h"
 
 namespace kerbo::host {
-namespace {
 
-thread_local GuardFrame* activeFrame = nullptr;
+bool InGuardedRegion() { return platform::InGuardedCall(); }
 
-}  // namespace
-
-GuardFrame* ActiveGuardFrame() { return activeFrame; }
-void SetActiveGuardFrame(GuardFrame* frame) { activeFrame = frame; }
-
-void AbandonGuardedRegion() { siglongjmp(activeFrame->jump, 1); }
+void AbandonGuardedRegion() { platform::AbandonGuardedCall(); }
 
 int HandleGuardedFault(const FaultGuard& guard, int playerid) {
     if (guard.kicksPlayer) {
@@ -23,6 +19,19 @@ int HandleGuardedFault(const FaultGuard& guard, int playerid) {
     }
     Log("Exception raised at %s (line: %d) in %s.", guard.name, guard.line, guard.file);
     return guard.resultAfterFault;
+}
+
+int RunGuardedCall(const FaultGuard& guard, int playerid, platform::GuardedFunction fn,
+                   void* context) {
+    // Texts the abandoned work had put on the interface script's heap for a
+    // native call are never released by that call: give the heap back to
+    // where it stood, or every fault would shrink it for good.
+    abi::Amx* const script = InterfaceScript;
+    const abi::cell heapTop = script != nullptr ? script->hea : 0;
+    int result = 0;
+    if (platform::CallGuarded(fn, context, &result)) return result;
+    if (script != nullptr && script == InterfaceScript) amx_Release(script, heapTop);
+    return HandleGuardedFault(guard, playerid);
 }
 
 }  // namespace kerbo::host

@@ -2,15 +2,16 @@
 // timer) runs inside a guard, so that a hardware fault raised while handling
 // one player's event costs that player a kick instead of the server.
 //
-// The fault itself is caught by the crash reporter: when it decides the
-// guard should handle the fault, it calls AbandonGuardedRegion(), which
+// The fault itself is caught by the crash reporter: after writing its
+// report it calls AbandonGuardedRegion() when InGuardedRegion(), which
 // leaves the region at once (nothing it did is undone) and runs the guard's
 // handler: message and kick where the guard says so, the log line, and the
 // guard's result.
 #pragma once
 
-#include <csetjmp>
-#include <utility>
+#include <type_traits>
+
+#include "platform/guarded_call.h"
 
 namespace kerbo::host {
 
@@ -29,35 +30,26 @@ inline constexpr FaultGuard kRaceCheckpointGuard{"n_OnPlayerEnterRaceCheckpoint"
 inline constexpr FaultGuard kDialogResponseGuard{"n_OnDialogResponse", 271, "callback", true, 0};
 inline constexpr FaultGuard kMissionStatsGuard{"TimerMissionStats", 650, "Event", false, 0};
 
-struct GuardFrame {
-    sigjmp_buf jump;
-    GuardFrame* outer;
-};
+// Whether this thread runs guarded work.
+bool InGuardedRegion();
 
-// The innermost guard of this thread, or nullptr when no guarded work runs.
-GuardFrame* ActiveGuardFrame();
-void SetActiveGuardFrame(GuardFrame* frame);
-
-// Leaves the innermost guarded region; only valid while ActiveGuardFrame()
-// is set.
+// Leaves the innermost guarded region; only valid while InGuardedRegion().
 [[noreturn]] void AbandonGuardedRegion();
 
 // The handler run after the region was abandoned.
 int HandleGuardedFault(const FaultGuard& guard, int playerid);
 
+// Runs `fn(context)` inside the guard.
+int RunGuardedCall(const FaultGuard& guard, int playerid, platform::GuardedFunction fn,
+                   void* context);
+
 // Runs `work` (returning int) inside the guard.
 template <typename Work>
 int RunGuarded(const FaultGuard& guard, int playerid, Work&& work) {
-    GuardFrame frame;
-    frame.outer = ActiveGuardFrame();
-    if (sigsetjmp(frame.jump, 1) == 0) {
-        SetActiveGuardFrame(&frame);
-        const int result = std::forward<Work>(work)();
-        SetActiveGuardFrame(frame.outer);
-        return result;
-    }
-    SetActiveGuardFrame(frame.outer);
-    return HandleGuardedFault(guard, playerid);
+    using WorkType = std::remove_reference_t<Work>;
+    return RunGuardedCall(
+        guard, playerid, [](void* context) { return int{(*static_cast<WorkType*>(context))()}; },
+        const_cast<std::remove_const_t<WorkType>*>(&work));
 }
 
 }  // namespace kerbo::host

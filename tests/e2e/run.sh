@@ -13,6 +13,13 @@
 #                  on every file checked against NAME.after/ before comparing:
 #                  it masks what real time decides (race times), so the
 #                  expected files hold the masked text
+#   NAME.crash     the scenario faults on purpose: kerbo-host runs from a
+#                  copy in the server directory (its Dump/ is the test's
+#                  own), with the sanitizers' fault handlers and leak check
+#                  off (a real server has neither; abandoned guarded work
+#                  leaks by design), and check_crash.sh checks crash.report
+#                  and the dumps against NAME.crash (and NAME.report32 /
+#                  NAME.report64, the masked report of that build)
 set -uo pipefail
 host=$1 plugin=$2 scenario=$3
 dir=$(dirname "$scenario")
@@ -30,6 +37,12 @@ fi
 
 options=()
 [ -f "$base.options" ] && read -r -a options < "$base.options"
+if [ -f "$base.crash" ]; then
+  cp "$host" "$work/kerbo-host"
+  host=$work/kerbo-host
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:detect_leaks=0"
+fi
+
 status=0
 "$host" "${options[@]}" --dir "$work" --plugin "$plugin" "$scenario" > "$work.out" 2> "$work.err" ||
   status=$?
@@ -58,6 +71,9 @@ if [ -d "$base.after" ]; then
       failed=1
     fi
   done < <(find "$base.after" -type f -print0)
+fi
+if [ -f "$base.crash" ] && ! "$dir/check_crash.sh" "$work" "$base" "$plugin"; then
+  failed=1
 fi
 if [ "$failed" != 0 ]; then
   echo "--- stderr:"; cat "$work.err"

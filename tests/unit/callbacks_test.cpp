@@ -148,7 +148,7 @@ TEST(FaultGuardTest, AHandledFaultTellsThePlayerKicksLogsAndReturnsTheGuardsResu
     EXPECT_EQ(server.log,
               std::vector<std::string>{
                   "Exception raised at n_OnPlayerCommandText (line: 113) in callback."});
-    EXPECT_EQ(host::ActiveGuardFrame(), nullptr);
+    EXPECT_FALSE(host::InGuardedRegion());
 }
 
 TEST(FaultGuardTest, GuardsWithoutKickOnlyLogAndNestedGuardsUnwindToTheInnermost) {

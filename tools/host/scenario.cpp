@@ -117,6 +117,13 @@
 //                                           signal or a checkpoint call after it
 //   MAXMS is 0 or more; player ID must be connected.
 //
+// Faults (tools/host/fault_injection.h; print nothing themselves)
+// - fault NATIVE segv|fpe|call: the plugin's next call of server native
+//   NATIVE raises a real fault inside the native (null write, integer
+//   division by zero, call through a null pointer), once.
+// - crash segv|fpe: kerbo-host faults the same way itself, outside any
+//   plugin call; the run ends by the signal unless something catches it.
+//
 // World (server behaviour the plugin may rely on)
 // - Ids: vehicles from 1, text draws from 0 (2048), player objects from 1
 //   (999 per player), always the lowest free one; a full table gives 0xFFFF

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bots.h"
+#include "fault_injection.h"
 #include "interface_script.h"
 #include "plugin_loader.h"
 #include "pretty.h"
@@ -390,6 +391,11 @@ Action CommandTable::parse(const Line& line, bool* needsStart) {
         return [ms] { Wait(ms); };
     }
     if (command == "check") return parseCheck(line);
+    if (command == "fault" || command == "crash") {
+        std::vector<std::string_view> words;
+        for (std::size_t i = 0; i < line.size(); ++i) words.push_back(line.word(i));
+        return ParseFaultCommand(words);
+    }
     return parsePlayerCommand(line);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "fault_injection.h"
 #include "pretty.h"
 #include "race_timing.h"
 #include "script_machine.h"
@@ -470,6 +471,7 @@ static_assert(kNativeCount == 42);
 
 cell Dispatch(int index, abi::Amx* amx, const cell* params) {
     const NativeEntry& entry = kNatives[index];
+    RaiseArmedFault(entry.name);
     const int expected = static_cast<int>(std::char_traits<char>::length(entry.signature));
     if (params == nullptr || params[0] != expected * static_cast<cell>(sizeof(cell))) {
         std::fprintf(stderr, "kerbo-host: %s called with %d argument bytes, expects %d\n",

@@ -1,0 +1,22 @@
+// Function names and source lines of a code address, read from the image's
+// own file: the symbol table (.symtab, else .dynsym) and the DWARF line
+// table (.debug_line, versions 2 to 5). Fixed buffers and pread only, so
+// the fault handler may call them. Names stay as the compiler wrote them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kerbo::platform {
+
+// The function symbol covering `fileAddress` (an address as the file counts
+// it): its name cut to size - 1 bytes and the distance from its start.
+bool FindFunction(const char* path, std::uintptr_t fileAddress, char* name, std::size_t size,
+                  std::uintptr_t* displacement);
+
+// The source file (without its directory, cut to size - 1 bytes) and line
+// of `fileAddress`.
+bool FindSourceLine(const char* path, std::uintptr_t fileAddress, char* file, std::size_t size,
+                    unsigned* line);
+
+}  // namespace kerbo::platform

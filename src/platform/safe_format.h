@@ -1,0 +1,19 @@
+// printf-style formatting that a signal handler may call: no allocation, no
+// locale, no stdio. Knows %s %c %d %u %x %X with the flags '0' and '-', a
+// width, the length modifiers l, ll, z, and %%; anything else is copied.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+
+namespace kerbo::platform {
+
+// Writes at most size - 1 bytes and a zero; returns the bytes written.
+std::size_t SafeFormat(char* out, std::size_t size, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+std::size_t SafeFormatV(char* out, std::size_t size, const char* format, std::va_list args);
+
+// Copies at most size - 1 bytes of `text` and a zero; returns the bytes copied.
+std::size_t SafeCopy(char* out, std::size_t size, const char* text);
+
+}  // namespace kerbo::platform

@@ -1,0 +1,14 @@
+// Reads of this process's memory that fail instead of faulting: the crash
+// reporter follows pointers it cannot trust (frame chains, a fault's stack).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kerbo::platform {
+
+// Copies `size` bytes at `address` into `out`; false when any of them is
+// not readable.
+bool ReadMemory(std::uintptr_t address, void* out, std::size_t size);
+
+}  // namespace kerbo::platform
