@@ -181,7 +181,8 @@ int RunScenario(std::istream& in, const RunOptions& options) {
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         if (number == 1 && raw.starts_with("\xEF\xBB\xBF")) raw.erase(0, 3);
         const Line line = Split(raw);
-        if (PrettyTranscript()) Emit(PrettyScenarioLine(raw));
+        // What a person typed is on the screen already.
+        if (PrettyTranscript() && !options.interactive) Emit(PrettyScenarioLine(raw));
         if (Skipped(line)) continue;
         try {
             bool needsStart = true;
