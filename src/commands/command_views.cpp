@@ -1,5 +1,8 @@
 #include "commands/command_views.h"
 
+#include "commands/career_view.h"
+#include "commands/event_list_view.h"
+#include "commands/track_view.h"
 #include "commands/upper_actions.h"
 
 namespace kerbo::commands {
@@ -11,11 +14,11 @@ UpperActions upper;
 
 void SetUpperActions(const UpperActions& actions) { upper = actions; }
 
-void ShowEventList(int /*playerid*/) {}
+void ShowEventList(int playerid) { ShowEventListView(playerid); }
 
-void ShowCareerView(int /*playerid*/, int /*subjectid*/) {}
+void ShowCareerView(int playerid, int subjectid) { ShowCareerDialog(playerid, subjectid); }
 
-void ShowTrackView(int /*playerid*/, int /*trackIndex*/) {}
+void ShowTrackView(int playerid, int trackIndex) { ShowTrackViewDialog(playerid, trackIndex); }
 
 void OpenTrackBrowser(int playerid) {
     if (upper.openTrackBrowser) upper.openTrackBrowser(playerid);

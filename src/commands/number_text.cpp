@@ -19,4 +19,13 @@ bool IsNumberText(std::string_view text, bool allowNegative) {
     return seenDigit;  // "." alone is no number
 }
 
+std::string RemoveSpaces(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    for (char c : text) {
+        if (c != ' ') kept.push_back(c);
+    }
+    return kept;
+}
+
 }  // namespace kerbo::commands

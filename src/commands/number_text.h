@@ -1,7 +1,9 @@
-// The number check for typed words and dialog input: plain decimal digits
-// with at most one point, optionally after one leading minus sign.
+// The rules for typed words and dialog input: the number check (plain
+// decimal digits with at most one point, optionally after one leading minus
+// sign) and space removal.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace kerbo::commands {
@@ -10,5 +12,9 @@ namespace kerbo::commands {
 // "12", ".5", "7." pass; "1.2.3", "+4", "1e5" do not; "-3.5" passes only
 // with `allowNegative`.
 bool IsNumberText(std::string_view text, bool allowNegative);
+
+// The typed text without its space characters (0x20); other white space
+// stays.
+std::string RemoveSpaces(std::string_view text);
 
 }  // namespace kerbo::commands

@@ -242,6 +242,14 @@ void RunSubCommand(const Command& c, bool internal) {
         Help(c);
         return;
     }
+    // The internal leaves are the system's own steps (death, disconnect, the
+    // forced end), not the player's request: a logged-out player or one
+    // refused by maintenance mode must still leave, or the forced end would
+    // announce an end while events run on.
+    if (internal) {
+        if (const SubCommand* sub = FindSubCommand(word, true)) sub->run(c);
+        return;
+    }
     if (!IsLoggedIn(c.playerid)) {
         Tell(c.playerid, "{00EEEE} [赛车] 您尚未登录!");
         return;

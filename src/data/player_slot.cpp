@@ -31,6 +31,8 @@ void ResetPlayerSlot(int playerid) {
     ResetProfileGroup(slot);
     slot.browserOffset = 0;
     slot.viewedTrack.clear();
+    slot.shownEvents.clear();
+    slot.shownLevels.clear();
 
     natives::SetPVarInt(playerid, "Kerbo_PlayerInEvent", 0);
     natives::DisablePlayerRaceCheckpoint(playerid);

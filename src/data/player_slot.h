@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/track.h"
+#include "platform/guid.h"
 
 namespace kerbo::data {
 
@@ -42,6 +43,11 @@ struct PlayerSlot {
     std::int32_t checkpointIndex = 0;
     std::int32_t browserOffset = 0;
     std::string viewedTrack;
+    // What the event list and the track details last showed, line by line,
+    // so that a response acts on the line the player saw: the event of each
+    // event line, the level of each level line.
+    std::vector<platform::Guid> shownEvents;
+    std::vector<std::int32_t> shownLevels;
     std::vector<int> raceObjects;  // player-object ids created for this player
 
     // Build-mode group.

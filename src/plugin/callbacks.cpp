@@ -1,5 +1,8 @@
 #include "plugin/callbacks.h"
 
+#include <cstring>
+
+#include "commands/player_text.h"
 #include "host/amx_calls.h"
 #include "host/fault_guard.h"
 #include "host/finite_float.h"
@@ -187,6 +190,9 @@ void ReadTextArgument(Amx* amx, cell address, char* buffer, std::size_t size) {
     if (amx_GetAddr(amx, address, &phys) != abi::kAmxErrNone || phys == nullptr) return;
     ReadScriptText(phys, buffer, size);
     buffer[size - 1] = '\0';
+    // A text longer than the buffer must not end in half a character.
+    const std::size_t length = std::strlen(buffer);
+    if (length == size - 1) buffer[commands::DropSplitCharacter({buffer, length}).size()] = '\0';
 }
 
 const abi::NativeInfo* CallbackNatives() { return kCallbackNatives; }

@@ -56,9 +56,14 @@ TEST(CallbacksTest, TextsTheServerPushedThroughASignedCharArriveWhole) {
     char buffer[1024];
     plugin::ReadTextArgument(server.amx(), text, buffer, sizeof buffer);
     EXPECT_EQ(std::string(buffer), gbk);
+    // Cut to the buffer, but never in the middle of a character: the third
+    // byte would be half of one.
     char small[4];
     plugin::ReadTextArgument(server.amx(), text, small, sizeof small);
-    EXPECT_EQ(std::string(small), gbk.substr(0, 3));
+    EXPECT_EQ(std::string(small), gbk.substr(0, 2));
+    char five[5];
+    plugin::ReadTextArgument(server.amx(), text, five, sizeof five);
+    EXPECT_EQ(std::string(five), gbk.substr(0, 4));
 }
 
 TEST(CallbacksTest, EachNativeReadsItsTextsFromItsPositionsIntoItsBuffers) {

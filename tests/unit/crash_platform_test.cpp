@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -227,6 +228,17 @@ TEST(MinidumpWriterTest, WritesTheStreamsAReaderNeedsAndNeverReplacesAFile) {
     EXPECT_EQ(dir.Read("crash.dmp"), dump);
 }
 
+void WaitUntilInSystemCall(long threadId) {
+    const std::string path = "/proc/self/task/" + std::to_string(threadId) + "/syscall";
+    for (int attempt = 0; attempt < 5000; ++attempt) {
+        std::ifstream file(path);
+        std::string first;
+        file >> first;
+        if (!first.empty() && first != "running") return;
+        usleep(1000);
+    }
+}
+
 TEST(MinidumpWriterTest, ListsEveryThreadWithTheStackOfAWaitingOne) {
     test_support::ScratchDir dir;
     std::mutex mutex;
@@ -248,8 +260,10 @@ TEST(MinidumpWriterTest, ListsEveryThreadWithTheStackOfAWaitingOne) {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return waiting; });
     }
-    // The waiter is in the kernel once it has released the lock.
+    // The waiter has released the lock, but it is in the kernel (and has a
+    // stack pointer to report) only once its task shows a system call.
     { const std::lock_guard lock(mutex); }
+    WaitUntilInSystemCall(waiterId);
     alignas(16) std::uintptr_t stack[64] = {};
     platform::FaultEvent fault{};
     fault.signal = 11;

@@ -199,10 +199,8 @@ TEST_F(RaceCommandTest, EveryRefusalIsOneMessageAndChangesNothing) {
     const RefusalCase cases[] = {
         // Login, maintenance and game-master checks come first, for every word but help.
         {Setup::Nothing, "/r start Foo 0", notLogged, 0},
-        {Setup::OwnEvent, "/r leave_cause_of_death_or_disconnect", notLogged, 0},
         {Setup::Nothing, "/r nonsense", notLogged, 0},
         {Setup::Nothing, "/r go", maintenance, 1, 0, true},
-        {Setup::OwnEvent, "/r leave_cause_of_admin", maintenance, 1, 0, true},
         {Setup::Nothing, "/r  go", notGm},  // the empty sub-command word
         {Setup::Nothing, "/r nonsense", notGm},
         {Setup::Nothing, "/r Start Foo 0", notGm},
@@ -345,11 +343,15 @@ TEST_F(RaceCommandTest, HelpNeedsNoLoginAndSlashRAloneShowsIt) {
 }
 
 TEST_F(RaceCommandTest, StartWithFewerThanFourWordsActsAsTrack) {
-    // "/r start" and "/r start NAME" are "/r track" and "/r track NAME": both
-    // views answer nothing yet, and no event is created.
-    for (const char* text : {"/r start", "/r s Foo"}) {
+    // "/r start" and "/r start NAME" are "/r track" and "/r track NAME": the
+    // browser and the track's details, and no event is created.
+    const std::pair<const char*, int> cases[] = {{"/r start", host::TrackBrowser},
+                                                 {"/r s Foo", host::TrackView}};
+    for (const auto& [text, dialog] : cases) {
+        Forget();
         EXPECT_EQ(Run(1, text), 1);
-        EXPECT_TRUE(seen.empty()) << text;
+        ASSERT_EQ(seen.size(), 1u) << text;
+        EXPECT_EQ(seen[0].rfind("dialog 1 " + std::to_string(dialog) + " 2 ", 0), 0u) << seen[0];
         EXPECT_TRUE(race::EventList.empty()) << text;
     }
 }
@@ -496,6 +498,25 @@ TEST_F(RaceCommandTest, TheCreatorLeavingAfterTheStartOrByTheAdminCancelsNothing
     }
 }
 
+TEST_F(RaceCommandTest, InternalLeavesPassTheLoginAndMaintenanceChecks) {
+    // The forced end and a death take out a logged-out player and, under
+    // maintenance, a player who is no game master.
+    for (bool admin : {false, true}) {
+        SCOPED_TRACE(admin ? "admin" : "death");
+        TearDown();
+        SetUp();
+        Given(2, "/r start Foo 0");
+        Given(1, "/r join 2");
+        SetPVar(1, "Kerbo_PlayerLogged", admin ? 1 : 0);
+        host::maintenanceMode = admin;
+        EXPECT_EQ(
+            Run(1, admin ? "/r leave_cause_of_admin" : "/r leave_cause_of_death_or_disconnect"), 1);
+        EXPECT_EQ(seen, std::vector<std::string>{"chat 1 {00EEEE} [赛车] 您离开了比赛."});
+        EXPECT_EQ(EventOf(1), nullptr);
+        EXPECT_EQ(PVar(1, "Kerbo_PlayerInEvent"), 0);
+    }
+}
+
 TEST_F(RaceCommandTest, DeathAndDisconnectLeaveThroughTheInternalWord) {
     Given(1, "/r start Foo 0");
     Given(2, "/r join 1");
@@ -525,15 +546,24 @@ TEST_F(RaceCommandTest, GoStartsTheCountdownOnceOnly) {
     EXPECT_EQ(host::Timers().Armed(), 1u);
 }
 
-TEST_F(RaceCommandTest, ViewAndGameMasterCommandsPassTheirChecksSilently) {
-    // Their views are not there yet: after the checks nothing is shown.
+TEST_F(RaceCommandTest, ViewAndGameMasterCommandsOpenTheirDialogs) {
     SetPVar(1, "Kerbo_PlayerGameMaster", 1);
-    for (const char* text : {"/r view", "/r v 2", "/r v 1", "/r e", "/r t", "/r t Foo", "/r admin",
-                             "/r a", "/r build"}) {
+    const std::pair<const char*, int> cases[] = {
+        {"/r view", host::CareerViewOwn}, {"/r v 2", host::CareerViewOther},
+        {"/r v 1", host::CareerViewOwn},  {"/r e", host::EventListView},
+        {"/r t", host::TrackBrowser},     {"/r t Foo", host::TrackView},
+        {"/r admin", host::AdminPanel},   {"/r a", host::AdminPanel},
+    };
+    for (const auto& [text, dialog] : cases) {
         Forget();
         EXPECT_EQ(Run(1, text), 1) << text;
-        EXPECT_TRUE(seen.empty()) << text;
+        ASSERT_EQ(seen.size(), 1u) << text;
+        EXPECT_EQ(seen[0].rfind("dialog 1 " + std::to_string(dialog) + " ", 0), 0u) << seen[0];
     }
+    // Build mode is the editor's: the command passes its checks without a refusal.
+    Forget();
+    EXPECT_EQ(Run(1, "/r build"), 1);
+    for (const std::string& line : seen) EXPECT_NE(line.rfind("chat", 0), 0u) << line;
 }
 
 TEST(IsNumberTextTest, DigitsWithAtMostOnePointAfterAnAllowedSign) {

@@ -1,0 +1,13 @@
+// The display name of a track level, as views and announcements show it.
+#pragma once
+
+#include <string>
+
+namespace kerbo::commands {
+
+// "不限时" for -1 (no time limit), else the settings' name of the level. A
+// level the settings no longer name (they were reloaded with fewer) shows
+// as its number.
+std::string LevelName(int level);
+
+}  // namespace kerbo::commands
