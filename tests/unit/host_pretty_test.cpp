@@ -96,6 +96,13 @@ TEST(HostPrettyTest, TabListColumnsLineUpUnderTheirHeadingsAndEveryLineIsAsWide)
     }
 }
 
+TEST(HostPrettyTest, OutsideTabListsATabMovesToTheNextTabStop) {
+    const DialogShown dialog{"Ann(0)", 5122, 2, "Race", "{00EEEE}等级: 2\t\tx\nab\tc", "OK", ""};
+    const std::vector<std::string> lines = PrettyDialog(dialog);
+    EXPECT_EQ(WithoutEscapes(lines[2]), U8(u8"│ 0  等级: 2         x     │"));
+    EXPECT_EQ(WithoutEscapes(lines[3]), U8(u8"│ 1  ab      c             │"));
+}
+
 TEST(HostPrettyTest, AnInputDialogShowsItsFieldAndNoTextSendsTheTerminalAnEscape) {
     const DialogShown dialog{"Ann(0)", 6144, 1, "Name", "\x1b[2Jtype\\a \"name\"", "OK", "Back"};
     const std::vector<std::string> lines = PrettyDialog(dialog);

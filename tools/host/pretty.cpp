@@ -124,6 +124,23 @@ const char* StyleName(int style) {
 }
 
 bool IsList(int style) { return style == 2 || style == 4 || style == 5; }
+bool IsTabList(int style) { return style == 4 || style == 5; }
+
+constexpr int kTabStop = 8;
+
+// Outside tab lists a tab moves on to the next tab stop, as on a terminal.
+std::string ExpandTabs(std::string_view utf8) {
+    std::string out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = utf8.find('\t', start);
+        out += utf8.substr(start, tab - start);
+        if (tab == std::string_view::npos) return out;
+        const int column = TerminalWidth(WithoutColourTags(out));
+        out += std::string(static_cast<std::size_t>(kTabStop - column % kTabStop), ' ');
+        start = tab + 1;
+    }
+}
 
 // One line of the box's body: its text (with colour tags) and its width.
 struct BodyLine {
@@ -233,7 +250,10 @@ std::vector<std::string> PrettyDialog(const DialogShown& dialog) {
     std::vector<std::vector<std::string>> rows;
     const std::string info = GbkAsLayout(dialog.info);
     if (!info.empty()) {
-        for (const std::string& line : SplitAt(info, '\n')) rows.push_back(SplitAt(line, '\t'));
+        for (const std::string& line : SplitAt(info, '\n')) {
+            rows.push_back(IsTabList(dialog.style) ? SplitAt(line, '\t')
+                                                   : std::vector<std::string>{ExpandTabs(line)});
+        }
     }
     const bool headed = dialog.style == 5 && !rows.empty();
     std::vector<BodyLine> body = LayOut(rows, headed, IsList(dialog.style));
