@@ -15,7 +15,9 @@ rank() {
 }
 bad=0
 while IFS= read -r -d '' file; do
-  folder=$(basename "$(dirname "$file")")
+  # The first folder below src/ (platform/win32/ belongs to platform).
+  folder=${file#"$src"/}
+  folder=${folder%%/*}
   own=$(rank "$folder")
   if [ "$own" = -1 ]; then echo "$file: folder $folder has no place in the layering"; bad=1; continue; fi
   while IFS= read -r included; do

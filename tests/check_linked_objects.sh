@@ -4,7 +4,10 @@
 set -euo pipefail
 module=$1
 symbols=$(nm -C "$module")
-for wanted in 'kerbo::crash::(anonymous namespace)::crashReporterInstalledAtLoad'; do
+wanted_objects=('kerbo::crash::(anonymous namespace)::crashReporterInstalledAtLoad')
+# MinGW keeps no symbol for an empty object, only its file's initialiser.
+case "$module" in *.dll) wanted_objects=('_GLOBAL__sub_I_install_at_load.cpp') ;; esac
+for wanted in "${wanted_objects[@]}"; do
   if ! grep -qF "$wanted" <<<"$symbols"; then
     echo "missing from the module: $wanted"
     exit 1

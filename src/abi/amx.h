@@ -7,6 +7,19 @@
 #include <cstddef>
 #include <cstdint>
 
+// Calling conventions. On Windows the server calls the plugin's exports as
+// __stdcall (exported undecorated), while script-machine functions and
+// natives use the C convention; elsewhere both are the platform's default.
+#if defined(_WIN32)
+#define KERBO_PLUGIN_CALL __stdcall
+#define KERBO_AMX_CALL __cdecl
+#define KERBO_PLUGIN_EXPORT extern "C" __declspec(dllexport)
+#else
+#define KERBO_PLUGIN_CALL
+#define KERBO_AMX_CALL
+#define KERBO_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
 namespace kerbo::abi {
 
 using cell = std::int32_t;
@@ -16,9 +29,9 @@ struct Amx;
 
 // A native receives the calling instance and its argument block:
 // params[0] is the byte count, params[1..] the arguments.
-using NativeFunction = cell (*)(Amx* amx, const cell* params);
-using AmxCallback = int (*)(Amx* amx, cell index, cell* result, const cell* params);
-using AmxDebug = int (*)(Amx* amx);
+using NativeFunction = cell(KERBO_AMX_CALL*)(Amx* amx, const cell* params);
+using AmxCallback = int(KERBO_AMX_CALL*)(Amx* amx, cell index, cell* result, const cell* params);
+using AmxDebug = int(KERBO_AMX_CALL*)(Amx* amx);
 
 // One entry of the table handed to amx_Register; the table ends with an
 // entry whose name is null.
@@ -117,15 +130,16 @@ enum AmxExportSlot : int {
 };
 inline constexpr int kAmxExportCount = 44;
 
-using AmxAllotFn = int (*)(Amx* amx, int cells, cell* amxAddr, cell** physAddr);
-using AmxFindNativeFn = int (*)(Amx* amx, const char* name, int* index);
-using AmxFindPublicFn = int (*)(Amx* amx, const char* name, int* index);
-using AmxGetAddrFn = int (*)(Amx* amx, cell amxAddr, cell** physAddr);
-using AmxGetStringFn = int (*)(char* dest, const cell* source, int useWchar, std::size_t size);
-using AmxRegisterFn = int (*)(Amx* amx, const NativeInfo* list, int number);
-using AmxReleaseFn = int (*)(Amx* amx, cell amxAddr);
-using AmxSetStringFn = int (*)(cell* dest, const char* source, int pack, int useWchar,
-                               std::size_t size);
+using AmxAllotFn = int(KERBO_AMX_CALL*)(Amx* amx, int cells, cell* amxAddr, cell** physAddr);
+using AmxFindNativeFn = int(KERBO_AMX_CALL*)(Amx* amx, const char* name, int* index);
+using AmxFindPublicFn = int(KERBO_AMX_CALL*)(Amx* amx, const char* name, int* index);
+using AmxGetAddrFn = int(KERBO_AMX_CALL*)(Amx* amx, cell amxAddr, cell** physAddr);
+using AmxGetStringFn = int(KERBO_AMX_CALL*)(char* dest, const cell* source, int useWchar,
+                                            std::size_t size);
+using AmxRegisterFn = int(KERBO_AMX_CALL*)(Amx* amx, const NativeInfo* list, int number);
+using AmxReleaseFn = int(KERBO_AMX_CALL*)(Amx* amx, cell amxAddr);
+using AmxSetStringFn = int(KERBO_AMX_CALL*)(cell* dest, const char* source, int pack, int useWchar,
+                                            std::size_t size);
 
 // Plugin data array handed to Load.
 enum PluginDataSlot : int {
@@ -133,7 +147,7 @@ enum PluginDataSlot : int {
     kPluginDataAmxExports = 16,
 };
 inline constexpr int kPluginDataCount = 32;
-using LogPrintfFn = void (*)(const char* format, ...);
+using LogPrintfFn = void(KERBO_AMX_CALL*)(const char* format, ...);
 
 // Supports flags.
 inline constexpr unsigned kSupportsVersion = 0x0200;
@@ -141,11 +155,11 @@ inline constexpr unsigned kSupportsAmxNatives = 0x10000;
 inline constexpr unsigned kSupportsProcessTick = 0x20000;
 
 // Plugin exports, as the server finds them by name.
-using SupportsFn = unsigned (*)();
-using LoadFn = bool (*)(void** data);
-using UnloadFn = void (*)();
-using AmxLoadFn = int (*)(Amx* amx);
-using AmxUnloadFn = int (*)(Amx* amx);
-using ProcessTickFn = void (*)();
+using SupportsFn = unsigned(KERBO_PLUGIN_CALL*)();
+using LoadFn = bool(KERBO_PLUGIN_CALL*)(void** data);
+using UnloadFn = void(KERBO_PLUGIN_CALL*)();
+using AmxLoadFn = int(KERBO_PLUGIN_CALL*)(Amx* amx);
+using AmxUnloadFn = int(KERBO_PLUGIN_CALL*)(Amx* amx);
+using ProcessTickFn = void(KERBO_PLUGIN_CALL*)();
 
 }  // namespace kerbo::abi

@@ -69,7 +69,8 @@ void WriteCode(int fd, const platform::FaultEvent& fault) {
     Piece piece(fd);
     if (fault.exceptionCode != 0) {
         const char* name = ExceptionName(fault.exceptionCode);
-        piece.add("Exception code: %08X %s\n", fault.exceptionCode, name != nullptr ? name : "");
+        piece.add("Exception code: %08X %s\n", fault.exceptionCode,
+                  name != nullptr ? name : platform::ExceptionCodeText(fault.exceptionCode));
     } else {
         piece.add("Exception code: %08X %s\n", static_cast<unsigned>(fault.signal),
                   platform::SignalText(fault.signal));
@@ -133,6 +134,7 @@ void WriteFrame(int fd, const platform::StackFrame& frame, bool returnAddress) {
 }
 
 void WriteCallStack(int fd, const platform::CpuRegisters& registers) {
+    if (!platform::BeginSymbolLookup()) return;
     Write(fd, "\nCall stack:\n");
 #if defined(__x86_64__)
     Write(fd, "Address           Frame             Logic Addr               Source\n");
@@ -142,6 +144,7 @@ void WriteCallStack(int fd, const platform::CpuRegisters& registers) {
     static platform::StackFrame frames[kMaxFrames];
     const int count = platform::WalkStack(registers, frames, kMaxFrames);
     for (int i = 0; i < count; ++i) WriteFrame(fd, frames[i], i > 0);
+    platform::EndSymbolLookup();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "crash/report_file.h"
 
+#include "platform/path.h"
+
 namespace kerbo::crash {
 namespace {
 
@@ -14,7 +16,7 @@ const std::string& ReportFileName() { return Name(); }
 void SetReportFileName(std::string name) { Name() = std::move(name); }
 
 std::string ReportFileNameFor(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = path.find_last_of(platform::kPathSeparators);
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t dot = path.rfind('.');
     if (dot != std::string::npos && dot >= nameStart && path.size() - dot - 1 >= 3) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,17 @@ struct EventInfoEntry {
     std::string track;
     float bestTime = 0.0f;  // seconds
 };
+
+// A second-level working copy of the editor: a count and its list, as a
+// track keeps them.
+template <typename T>
+struct EditorWorkingList {
+    std::uint32_t count = 0;
+    std::vector<T> elements;
+};
+
+enum class CheckpointField { X, Y, Z, Size };
+enum class ObjectField { X, Y, Z, RotX, RotY, RotZ, DrawDistance };
 
 struct PlayerSlot {
     // Profile group.
@@ -50,8 +62,27 @@ struct PlayerSlot {
     std::vector<std::int32_t> shownLevels;
     std::vector<int> raceObjects;  // player-object ids created for this player
 
-    // Build-mode group.
+    // Build-mode group. Each optional is the one owner of its working copy.
     bool buildMode = false;
+    std::int32_t editorMode = 0;  // 0 creating, 1 editing a catalogued track
+    std::optional<Track> workingTrack;
+    std::int32_t workingTrackIndex = 0;
+    std::int32_t levelIndex = 0;
+    std::optional<LevelInfo> workingLevels;
+    std::optional<EditorWorkingList<Checkpoint>> workingCheckpoints;
+    std::int32_t editCheckpointIndex = 0;
+    std::optional<Checkpoint> editedCheckpoint;
+    CheckpointField checkpointField = CheckpointField::X;
+    bool awaitingPosition = false;
+    std::optional<EditorWorkingList<TrackObject>> workingObjects;
+    std::optional<TrackObject> editedObject;
+    ObjectField objectField = ObjectField::X;
+    std::int32_t editObjectIndex = 0;
+    bool visualEdit = false;
+    // The catalogue entry as the edit began (editor mode 1): a save refuses
+    // when another save has replaced or renamed it since.
+    std::optional<Track> editBase;
+    bool topListCleared = false;  // in this edit
 };
 
 extern std::array<PlayerSlot, kPlayerSlotCount> PlayerSlotTable;

@@ -43,13 +43,20 @@ int HandleGuardedFault(const FaultGuard& guard, int playerid);
 int RunGuardedCall(const FaultGuard& guard, int playerid, platform::GuardedFunction fn,
                    void* context);
 
+// The guarded function for a callable: a named function, not a lambda's
+// static invoker, so that every symbol reader (also Windows' debug-help
+// library) names its frame in a crash report.
+template <typename WorkType>
+int CallGuardedWork(void* context) {
+    return int{(*static_cast<WorkType*>(context))()};
+}
+
 // Runs `work` (returning int) inside the guard.
 template <typename Work>
 int RunGuarded(const FaultGuard& guard, int playerid, Work&& work) {
     using WorkType = std::remove_reference_t<Work>;
-    return RunGuardedCall(
-        guard, playerid, [](void* context) { return int{(*static_cast<WorkType*>(context))()}; },
-        const_cast<std::remove_const_t<WorkType>*>(&work));
+    return RunGuardedCall(guard, playerid, &CallGuardedWork<WorkType>,
+                          const_cast<std::remove_const_t<WorkType>*>(&work));
 }
 
 }  // namespace kerbo::host

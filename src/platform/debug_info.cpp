@@ -316,4 +316,7 @@ bool FindSourceLine(const char* path, std::uintptr_t fileAddress, char* file, st
     return false;
 }
 
+bool BeginSymbolLookup() { return true; }
+void EndSymbolLookup() {}
+
 }  // namespace kerbo::platform

@@ -9,6 +9,12 @@
 
 namespace kerbo::platform {
 
+// Brackets the lookups (and the stack walk) of one report: false when the
+// symbol handler cannot be set up (Windows), and the report then has no
+// call stack. Always true on Linux, where every lookup reads the file.
+bool BeginSymbolLookup();
+void EndSymbolLookup();
+
 // The function symbol covering `fileAddress` (an address as the file counts
 // it): its name cut to size - 1 bytes and the distance from its start.
 bool FindFunction(const char* path, std::uintptr_t fileAddress, char* name, std::size_t size,

@@ -251,4 +251,7 @@ const char* SignalText(int signal) {
     return text != nullptr ? text : "";
 }
 
+// Linux has no message table for exception codes.
+const char* ExceptionCodeText(std::uint32_t) { return ""; }
+
 }  // namespace kerbo::platform

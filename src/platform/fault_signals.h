@@ -46,4 +46,8 @@ void PassFaultOn(const FaultEvent& fault);
 // (static text, safe in the handler), or "".
 const char* SignalText(int signal);
 
+// The system's text for an exception code without a name of its own (on
+// Windows from NTDLL.DLL's messages), or "".
+const char* ExceptionCodeText(std::uint32_t code);
+
 }  // namespace kerbo::platform

@@ -1,11 +1,11 @@
 #include "platform/file_system.h"
 
-#include "platform/posix_file_system.h"
+#include "platform/platform_file_system.h"
 
 namespace kerbo::platform {
 namespace {
 
-PosixFileSystem platformFiles;
+PlatformFileSystem platformFiles;
 FileSystem* activeFiles = &platformFiles;
 
 bool IsKind(const std::string& path, FileKind wanted) {

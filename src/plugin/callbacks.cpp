@@ -5,7 +5,6 @@
 #include "commands/player_text.h"
 #include "host/amx_calls.h"
 #include "host/fault_guard.h"
-#include "host/finite_float.h"
 #include "host/invoker.h"
 #include "plugin/dispatch.h"
 
@@ -128,12 +127,14 @@ cell n_OnPlayerEditObject(Amx*, const cell* params) {
     edit.playerid = params[1];
     edit.playerObject = params[2] != 0;
     edit.response = params[4];
-    edit.x = host::FiniteFloat(CellFloat(params[5]));
-    edit.y = host::FiniteFloat(CellFloat(params[6]));
-    edit.z = host::FiniteFloat(CellFloat(params[7]));
-    edit.rx = host::FiniteFloat(CellFloat(params[8]));
-    edit.ry = host::FiniteFloat(CellFloat(params[9]));
-    edit.rz = host::FiniteFloat(CellFloat(params[10]));
+    // As the server sent them: the object editor takes a result that is not
+    // all finite for a cancelled edit, so none of it is kept.
+    edit.x = CellFloat(params[5]);
+    edit.y = CellFloat(params[6]);
+    edit.z = CellFloat(params[7]);
+    edit.rx = CellFloat(params[8]);
+    edit.ry = CellFloat(params[9]);
+    edit.rz = CellFloat(params[10]);
     return DispatchPlayerEditObject(edit);
 }
 

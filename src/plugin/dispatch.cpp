@@ -6,6 +6,7 @@
 #include "commands/race_command.h"
 #include "data/profile_file.h"
 #include "dialogs/dialog_router.h"
+#include "editor/object_editor.h"
 #include "plugin/console.h"
 #include "plugin/slot_reset.h"
 #include "race/event.h"
@@ -58,6 +59,9 @@ void DispatchPlayerClickPlayer(int playerid, int clickedid, int source) {
     DispatchPlayerCommandText(playerid, command);
 }
 
-int DispatchPlayerEditObject(const ObjectEditResult& /*edit*/) { return 0; }
+int DispatchPlayerEditObject(const ObjectEditResult& edit) {
+    return editor::OnObjectEditResult(edit.playerid, {edit.playerObject, edit.response, edit.x,
+                                                      edit.y, edit.z, edit.rx, edit.ry, edit.rz});
+}
 
 }  // namespace kerbo::plugin

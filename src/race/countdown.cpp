@@ -124,9 +124,9 @@ void StartRace(Event& event) {
 
 void TeleportToStart(Event& event, int playerid) {
     const data::Track* track = EventTrack(event);
-    if (!track || track->checkpoints.empty()) return;
+    if (!track || event.checkpoints.empty()) return;
     const bool withInterior = track->version >= 2;
-    const data::Checkpoint& start = track->checkpoints[0];
+    const data::Checkpoint& start = event.checkpoints[0];
     if (withInterior) natives::SetPlayerInterior(playerid, track->Interior);
     if (natives::IsPlayerInAnyVehicle(playerid) != 0) {
         const int vehicle = natives::GetPlayerVehicleID(playerid);

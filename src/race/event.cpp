@@ -60,7 +60,12 @@ Event& CreateEvent(int creator, int trackIndex, int level) {
     event.trackIndex = trackIndex;
     event.level = level;
     event.id = platform::CreateGuid();
-    if (const data::Track* track = data::TrackAt(trackIndex)) event.trackName = track->name;
+    if (const data::Track* track = data::TrackAt(trackIndex)) {
+        event.trackName = track->name;
+        const std::size_t count =
+            std::min<std::size_t>(track->checkpointCount, track->checkpoints.size());
+        event.checkpoints.assign(track->checkpoints.begin(), track->checkpoints.begin() + count);
+    }
     EventList.push_back(std::move(owned));
 
     SetPlayerEvent(creator, &event);
@@ -90,9 +95,9 @@ void JoinEvent(Event& event, int playerid) {
         if (event.level != -1) natives::TextDrawShowForPlayer(playerid, event.timeText);
         natives::TextDrawShowForPlayer(playerid, event.countdownText);
     }
-    if (track && track->checkpoints.size() >= 2) {
-        const data::Checkpoint& first = track->checkpoints[0];
-        const data::Checkpoint& next = track->checkpoints[1];
+    if (track && event.checkpoints.size() >= 2) {
+        const data::Checkpoint& first = event.checkpoints[0];
+        const data::Checkpoint& next = event.checkpoints[1];
         natives::SetPlayerRaceCheckpoint(playerid, 0, first.x, first.y, first.z, next.x, next.y,
                                          next.z, first.size);
     }

@@ -41,6 +41,10 @@ struct Event {
     // The track's name at creation: a position that no longer names it is
     // looked up again by name (see EventTrack).
     std::string trackName;
+    // The track's checkpoints at creation: the event races these, so a save
+    // of the track that moves or drops checkpoints never leads a racer past
+    // the end. Results still go to the track by name.
+    std::vector<data::Checkpoint> checkpoints;
     // The last result-text job while it is pending. Whoever destroys the
     // result text draw is decided through it (see DestroyEvent).
     std::weak_ptr<MissionStatsJob> resultJob;

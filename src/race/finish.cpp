@@ -20,15 +20,15 @@ constexpr int kFinishSound = 1139;
 constexpr int kOrdinaryCheckpoint = 0;
 constexpr int kFinishCheckpoint = 1;
 
-void PassCheckpoint(int playerid, data::PlayerSlot& slot, const data::Track& track, int count) {
+void PassCheckpoint(int playerid, data::PlayerSlot& slot, const Event& event, int count) {
     natives::PlaySoundAtPlayer(playerid, kCheckpointSound);
     const int i = ++slot.checkpointIndex;
-    const data::Checkpoint& target = track.checkpoints[static_cast<std::size_t>(i)];
+    const data::Checkpoint& target = event.checkpoints[static_cast<std::size_t>(i)];
     if (i == count - 1) {
         natives::SetPlayerRaceCheckpoint(playerid, kFinishCheckpoint, target.x, target.y, target.z,
                                          target.x, target.y, target.z, target.size);
     } else {
-        const data::Checkpoint& next = track.checkpoints[static_cast<std::size_t>(i) + 1];
+        const data::Checkpoint& next = event.checkpoints[static_cast<std::size_t>(i) + 1];
         natives::SetPlayerRaceCheckpoint(playerid, kOrdinaryCheckpoint, target.x, target.y,
                                          target.z, next.x, next.y, next.z, target.size);
     }
@@ -93,13 +93,11 @@ void OnRaceCheckpoint(Event& event, int playerid) {
     data::PlayerSlot& slot = data::PlayerSlotTable[static_cast<std::size_t>(playerid)];
     const data::Track* track = EventTrack(event);
     if (!track) return;
-    const int count =
-        static_cast<int>(std::min<std::size_t>(track->checkpointCount, track->checkpoints.size()));
+    const int count = static_cast<int>(event.checkpoints.size());
     if (count < 2) return;
-    // An edited track may have fewer checkpoints than the player has passed.
     slot.checkpointIndex = std::clamp(slot.checkpointIndex, 0, count - 1);
     if (slot.checkpointIndex != count - 1) {
-        PassCheckpoint(playerid, slot, *track, count);
+        PassCheckpoint(playerid, slot, event, count);
     } else {
         Finish(event, playerid, slot, *track);
     }

@@ -9,8 +9,12 @@
 #   player N    N of them are marked as raised by a player
 #   dumps N     Dump/ holds N minidumps, each a file with the minidump header
 #   stack TEXT  a call-stack line of the last report holds TEXT
-# BASE.report32 / BASE.report64, when present, is the whole report file of
-# the 32-bit / 64-bit build as crash_report.mask masks it (times,
+#   inlined TEXT  the same, where TEXT names inlined code: not checked on
+#               Windows, whose debug-help library names only the outer
+#               function (and its line) of an inlined call
+# BASE.report32 / BASE.report64 / BASE.reportwin32, when present, is the
+# whole report file of the 32-bit / 64-bit / Windows build as
+# crash_report.mask masks it (times,
 # addresses, register values, displacements), a carriage return shown as
 # \r, and each call stack cut after its first named frame to "...".
 set -uo pipefail
@@ -19,6 +23,7 @@ dir=$(dirname "$0")
 report=$work/crash.report
 bits=64
 [ "$(od -An -tx1 -j4 -N1 "$plugin" | tr -d ' ')" = 01 ] && bits=32
+case "$plugin" in *.dll) bits=win32 ;; esac
 
 count() { if [ -f "$report" ]; then grep -cF -- "$1" "$report"; else echo 0; fi; }
 last_stack() {
@@ -63,6 +68,12 @@ while read -r key value; do
     stack)
       stack=$(last_stack)
       grep -qF -- "$value" <<< "$stack" || fail "no call-stack line of the last report holds $value"
+      ;;
+    inlined)
+      if [ "$bits" != win32 ]; then
+        stack=$(last_stack)
+        grep -qF -- "$value" <<< "$stack" || fail "no call-stack line of the last report holds $value"
+      fi
       ;;
     *) fail "unknown check $key in $base.crash" ;;
   esac

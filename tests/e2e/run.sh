@@ -20,6 +20,16 @@
 #                  leaks by design), and check_crash.sh checks crash.report
 #                  and the dumps against NAME.crash (and NAME.report32 /
 #                  NAME.report64, the masked report of that build)
+#
+# Environment (set by the Windows build's tests):
+#   KERBO_E2E_LAUNCHER  a program that runs the host (wine)
+#   KERBO_E2E_SYSTEM    "windows": the plugin prints paths below scriptfiles
+#                       with backslashes, so NAME.expected (the Linux form,
+#                       shared by both builds) is compared with every "/" in
+#                       such a path turned into one; a process ended by an
+#                       unhandled exception exits with the code's low byte,
+#                       compared as the Linux status of the same fault
+#                       (128 + the signal)
 set -uo pipefail
 host=$1 plugin=$2 scenario=$3
 dir=$(dirname "$scenario")
@@ -38,23 +48,38 @@ fi
 options=()
 [ -f "$base.options" ] && read -r -a options < "$base.options"
 if [ -f "$base.crash" ]; then
-  cp "$host" "$work/kerbo-host"
-  host=$work/kerbo-host
+  cp "$host" "$work/$(basename "$host")"
+  host=$work/$(basename "$host")
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:detect_leaks=0"
 fi
 
 status=0
-"$host" "${options[@]}" --dir "$work" --plugin "$plugin" "$scenario" > "$work.out" 2> "$work.err" ||
-  status=$?
+launcher=()
+[ -n "${KERBO_E2E_LAUNCHER:-}" ] && launcher=("$KERBO_E2E_LAUNCHER")
+"${launcher[@]}" "$host" "${options[@]}" --dir "$work" --plugin "$plugin" "$scenario" \
+  > "$work.out" 2> "$work.err" < /dev/null || status=$?
+expected=$base.expected
+if [ "${KERBO_E2E_SYSTEM:-}" = windows ]; then
+  # In the transcript a backslash shows escaped, as \\.
+  LC_ALL=C sed -E -e ':again' -e 's#(scriptfiles[^/" ]*)/#\1\\\\#' -e 't again' \
+    "$base.expected" > "$work.expected"
+  expected=$work.expected
+fi
 expected_status=0
 [ -f "$base.status" ] && expected_status=$(tr -d '[:space:]' < "$base.status")
+if [ "${KERBO_E2E_SYSTEM:-}" = windows ]; then
+  case $status in
+    5) status=139 ;;   # C0000005 access violation: SIGSEGV
+    148) status=136 ;; # C0000094 integer division by zero: SIGFPE
+  esac
+fi
 
 sed -E 's/Build: [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}/Build: DATE TIME/' \
   "$work.out" > "$work.norm"
 mask() { if [ -f "$base.mask" ]; then LC_ALL=C sed -E -f "$base.mask" "$1"; else cat "$1"; fi; }
 mask "$work.norm" > "$work.masked" && mv "$work.masked" "$work.norm"
 failed=0
-if ! diff -u "$base.expected" "$work.norm"; then
+if ! diff -u "$expected" "$work.norm"; then
   echo "transcript differs (expected -, actual +)"
   failed=1
 fi
@@ -65,9 +90,12 @@ fi
 if [ -d "$base.after" ]; then
   while IFS= read -r -d '' f; do
     rel=${f#"$base.after/"}
-    if [ ! -f "$work/$rel" ] || ! mask "$work/$rel" | cmp -s "$f" -; then
+    at=$rel
+    # Windows keeps file names in Unicode: a GBK name shows as UTF-8 on disk.
+    if [ "${KERBO_E2E_SYSTEM:-}" = windows ]; then at=$(printf '%s' "$rel" | iconv -f GBK -t UTF-8); fi
+    if [ ! -f "$work/$at" ] || ! mask "$work/$at" | cmp -s "$f" -; then
       echo "file $rel differs:"
-      mask "$work/$rel" | diff -u "$f" - || true
+      mask "$work/$at" | diff -u "$f" - || true
       failed=1
     fi
   done < <(find "$base.after" -type f -print0)
@@ -78,5 +106,5 @@ fi
 if [ "$failed" != 0 ]; then
   echo "--- stderr:"; cat "$work.err"
 fi
-rm -f "$work.out" "$work.err" "$work.norm"
+rm -f "$work.out" "$work.err" "$work.norm" "$work.expected"
 exit $failed

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,7 +26,8 @@ protected:
         std::filesystem::current_path(root_.path());
         std::filesystem::create_directories("scriptfiles/Kerbo/Tracks");
         std::filesystem::create_directories("scriptfiles/Kerbo/Players");
-        host::SetLogSinkForTesting([this](const std::string& line) { log.push_back(line); });
+        host::SetLogSinkForTesting(
+            [this](const std::string& line) { log.push_back(WithLinuxSeparators(line)); });
         plugin::ResetModuleState();
         data::settings.version = 0;
     }
@@ -49,6 +51,16 @@ protected:
     }
 
     std::vector<std::string> log;
+
+    // The Windows build logs its paths with backslashes; the expected lines
+    // are written once, in the Linux form (no logged text has another
+    // backslash).
+    static std::string WithLinuxSeparators(std::string line) {
+#if defined(_WIN32)
+        std::replace(line.begin(), line.end(), '\\', '/');
+#endif
+        return line;
+    }
 
 private:
     std::filesystem::path previous_;

@@ -246,3 +246,29 @@ TEST_F(FinishTest, RaceTimeIsWholeMillisecondsSinceTheStartSignal) {
 
 }  // namespace
 }  // namespace kerbo::testing
+
+namespace kerbo::testing {
+namespace {
+
+TEST_F(FinishTest, AnEventRacesTheCheckpointsItStartedWith) {
+    race::Event& event = Started(*this, 4, -1, {1});
+    race::OnRaceCheckpoint(event, 1);  // at the second of four
+    // A save shortens the track to two checkpoints and moves them.
+    data::Track& track = *data::TrackAt(0);
+    track.checkpoints = {{5, 5, 5, 8}, {6, 6, 6, 8}};
+    track.checkpointCount = 2;
+    transcript.clear();
+    race::OnRaceCheckpoint(event, 1);
+    race::OnRaceCheckpoint(event, 1);
+    EXPECT_THAT(Calls("SetPlayerRaceCheckpoint"),
+                ElementsAre("SetPlayerRaceCheckpoint 1 0 200 0 0 300 0 0 8",
+                            "SetPlayerRaceCheckpoint 1 1 300 0 0 300 0 0 8"));
+    EXPECT_THAT(Calls("GameText"), ElementsAre("GameTextForPlayer 1 ~y~2/4 1000 1",
+                                               "GameTextForPlayer 1 ~y~3/4 1000 1"));
+    race::OnRaceCheckpoint(event, 1);
+    EXPECT_EQ(Calls("SendClientMessageToAll").size(), 2u);  // the finish and the top list
+    EXPECT_EQ(data::TrackAt(0)->topList[0].name, "P1");
+}
+
+}  // namespace
+}  // namespace kerbo::testing

@@ -1,9 +1,9 @@
 #include "platform/ini.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -344,7 +344,7 @@ TEST(IniFileTest, MissingFilesAndDirectoriesFailCleanly) {
 
 TEST(IniFileTest, AFileThatCannotBeReadIsNeverReplaced) {
     ScratchDir dir;
-    ASSERT_EQ(mkdir((dir / "t.ini").c_str(), 0777), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir / "t.ini"));
     IniFile file = IniFile::Load(dir / "t.ini");
     EXPECT_FALSE(file.existed());
     EXPECT_TRUE(file.readFailed());

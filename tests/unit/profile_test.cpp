@@ -9,7 +9,9 @@
 #include "data_files_fixture.h"
 #include "fake_server.h"
 #include "host/amx_calls.h"
+#include "platform/file_system.h"
 #include "platform/memory_file_system.h"
+#include "platform/path.h"
 
 namespace kerbo::testing {
 namespace {
@@ -18,7 +20,9 @@ using Lines = std::vector<std::string>;
 using abi::cell;
 
 constexpr int kPlayer = 7;
-const std::string kFile = "scriptfiles/Kerbo/Players/Ann.ini";
+// In the platform's form: the in-memory file system matches paths exactly.
+const std::string kFile = "scriptfiles" KERBO_PATH_SEPARATOR "Kerbo" KERBO_PATH_SEPARATOR
+                          "Players" KERBO_PATH_SEPARATOR "Ann.ini";
 
 class ProfileTest : public DataFilesTest {
 protected:
@@ -161,7 +165,7 @@ TEST_F(ProfileTest, NamesWithGbkCharactersWhoseTrailByteIsABackslashKeepTheirPro
         data::ResetPlayerSlot(kPlayer);
         EXPECT_TRUE(data::LoadProfileNamed(kPlayer, name)) << name;
         EXPECT_EQ(slot().TotalScore, 900) << name;
-        EXPECT_TRUE(std::filesystem::exists(file)) << name;
+        EXPECT_TRUE(platform::FileExists(file)) << name;  // a GBK name, as the plugin opens it
     }
     // A lead byte never hides an ASCII separator that cannot be a trail byte.
     for (const char* name : {"\xE5/x", "\xE5\x5C\\", "\xE5\x1F"}) {
@@ -265,7 +269,7 @@ TEST_F(ProfileTest, AdoptingAnInterfaceScriptLoadsTheProfilesOfConnectedPlayers)
 
 TEST_F(ProfileTest, WithoutAPlayersDirectoryEveryConnectIsAFirstUseAndEverySaveFailsAloud) {
     std::filesystem::remove_all("scriptfiles/Kerbo/Players");
-    const std::string failed = "    > Kerbo: Failed to save \"" + kFile + "\".";
+    const std::string failed = "    > Kerbo: Failed to save \"scriptfiles/Kerbo/Players/Ann.ini\".";
     EXPECT_FALSE(data::LoadProfileNamed(kPlayer, "Ann"));
     EXPECT_FALSE(data::LoadProfileNamed(kPlayer, "Ann"));
     EXPECT_EQ(log, (Lines{failed, failed}));

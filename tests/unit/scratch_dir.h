@@ -1,5 +1,5 @@
-// A fresh directory under $TMPDIR (or /tmp) for one test, removed with
-// everything in it when the test ends.
+// A fresh directory under $TMPDIR (or the system's temporary directory) for
+// one test, removed with everything in it when the test ends.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace kerbo::test_support {
@@ -18,10 +20,19 @@ namespace kerbo::test_support {
 class ScratchDir {
 public:
     ScratchDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kerbo-test.XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        path_ = pattern;
+        const char* tmpdir = std::getenv("TMPDIR");
+        std::error_code error;
+        const std::string base = tmpdir && *tmpdir
+                                     ? std::string(tmpdir)
+                                     : std::filesystem::temp_directory_path(error).string();
+        // create_directory reports whether it made the directory, so a name
+        // someone else holds is never shared.
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const std::string candidate = base + "/kerbo-test." + std::to_string(random());
+            if (std::filesystem::create_directory(candidate, error)) path_ = candidate;
+        }
+        if (path_.empty()) ADD_FAILURE() << "no scratch directory under " << base;
     }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;

@@ -40,7 +40,11 @@ TEST_F(TrackCatalogueTest, ScanLoadsOnlyIniFilesInNameOrder) {
         AddTrackFile(name);
     }
     std::filesystem::create_directories("scriptfiles/Kerbo/Tracks/dir.ini");
+#if defined(_WIN32)
+    AddTrackFile("link.ini");  // a link needs privileges there; a file stands in
+#else
     std::filesystem::create_symlink("a.ini", "scriptfiles/Kerbo/Tracks/link.ini");
+#endif
     AddTrackFile("bad.ini", "[CheckpointInfo]\nCount=0\n");
     data::ScanTrackDirectory();
     EXPECT_EQ(Names(), (Lines{"a", "link", "m", "z"}));

@@ -4,16 +4,14 @@
 //   kerbo-host [--dir DIR] [--plugin FILE] [--pretty] [SCENARIO]
 //
 // DIR is the server's working directory (default "."); FILE the module
-// (default: kerbo.so beside kerbo-host); SCENARIO a file of commands, or
-// standard input when absent or "-" (with a prompt on a terminal). With
-// --pretty and standard output a terminal, the transcript is for people: the
-// scenario's comments as narration and its commands echoed, colour tags in
-// colour, dialogs as boxes, console lines dimmed; otherwise --pretty changes
-// nothing, and the plain transcript stays the contract. Exit
+// (default: kerbo.so, on Windows kerbo.dll, beside kerbo-host); SCENARIO a
+// file of commands, or standard input when absent or "-" (with a prompt on a
+// terminal). With --pretty and standard output a terminal, the transcript is
+// for people: the scenario's comments as narration and its commands echoed,
+// colour tags in colour, dialogs as boxes, console lines dimmed; otherwise
+// --pretty changes nothing, and the plain transcript stays the contract. Exit
 // status 0 at the end of the scenario, 1 after a malformed line, 2 for a
 // usage error (bad option, unreadable scenario, DIR not enterable).
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,7 +21,9 @@
 #include <string>
 #include <system_error>
 
+#include "module_library.h"
 #include "pretty.h"
+#include "process.h"
 #include "scenario.h"
 
 namespace {
@@ -37,15 +37,16 @@ int UsageError(const std::string& message) {
 }
 
 std::string DefaultPluginPath() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return std::filesystem::absolute("kerbo.so").string();
-    return (self.parent_path() / "kerbo.so").string();
+    const std::string self = kerbo::hostsim::ExecutableDirectory();
+    if (self.empty()) return std::filesystem::absolute(kerbo::hostsim::kPluginFileName).string();
+    return (std::filesystem::path(self) / kerbo::hostsim::kPluginFileName).string();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    kerbo::hostsim::UseBinaryStandardStreams();
+    kerbo::hostsim::InstallServerFaultHandling();
     std::string dir = ".";
     std::string plugin;
     std::string scenario = "-";
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (arg == "--pretty") {
-            kerbo::hostsim::SetPrettyTranscript(isatty(STDOUT_FILENO) != 0);
+            kerbo::hostsim::SetPrettyTranscript(kerbo::hostsim::StandardOutputIsTerminal());
             continue;
         }
         if (arg == "--dir" || arg == "--plugin") {
@@ -87,13 +88,13 @@ int main(int argc, char** argv) {
         if (std::filesystem::is_directory(scenario, error)) {
             return UsageError("cannot read " + scenario + ": " + std::strerror(EISDIR));
         }
-        file.open(scenario);
+        file.open(scenario, std::ios::binary);
         if (!file) return UsageError("cannot read " + scenario + ": " + std::strerror(errno));
         in = &file;
     } else {
-        options.interactive = isatty(STDIN_FILENO) != 0;
+        options.interactive = kerbo::hostsim::StandardInputIsTerminal();
     }
-    if (chdir(dir.c_str()) != 0) {
+    if (!kerbo::hostsim::EnterDirectory(dir)) {
         return UsageError("cannot enter " + dir + ": " + std::strerror(errno));
     }
     return kerbo::hostsim::RunScenario(*in, options);

@@ -1,11 +1,10 @@
 #include "plugin_loader.h"
 
-#include <dlfcn.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
 
+#include "module_library.h"
 #include "pretty.h"
 #include "script_machine.h"
 #include "transcript.h"
@@ -44,7 +43,7 @@ void EmitResult(const std::string& line) { Emit(PrettyTranscript() ? PrettyDim(l
 
 template <typename Fn>
 Fn Symbol(void* handle, const char* name) {
-    return reinterpret_cast<Fn>(dlsym(handle, name));
+    return reinterpret_cast<Fn>(ModuleSymbol(handle, name));
 }
 
 std::string Hex(unsigned value) {
@@ -60,15 +59,16 @@ bool NativesWanted() {
 }  // namespace
 
 bool LoadPlugin(const std::string& path, std::string* error) {
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string reason;
+    void* handle = OpenModuleLibrary(path, &reason);
     if (handle == nullptr) {
-        *error = "cannot load plugin: " + std::string(dlerror());
+        *error = "cannot load plugin: " + reason;
         return false;
     }
     const auto supports = Symbol<abi::SupportsFn>(handle, "Supports");
     const auto load = Symbol<abi::LoadFn>(handle, "Load");
     if (supports == nullptr || load == nullptr) {
-        dlclose(handle);
+        CloseModuleLibrary(handle);
         *error = "plugin " + path + " lacks Supports or Load";
         return false;
     }
@@ -88,7 +88,7 @@ bool LoadPlugin(const std::string& path, std::string* error) {
     if (ok) {
         plugin = loaded;
     } else {
-        dlclose(handle);
+        CloseModuleLibrary(handle);
     }
     return true;
 }
@@ -98,7 +98,7 @@ bool PluginLoaded() { return plugin.handle != nullptr; }
 void UnloadPlugin() {
     if (plugin.handle == nullptr) return;
     if (plugin.unload != nullptr) plugin.unload();
-    dlclose(plugin.handle);
+    CloseModuleLibrary(plugin.handle);
     plugin = Module{};
 }
 

@@ -7,7 +7,7 @@
 
 namespace kerbo::hostsim {
 
-// dlopen the module, find its exports, call Supports and Load (printing
+// Open the module (module_library.h), find its exports, call Supports and Load (printing
 // `result Supports` and `result Load`). False with *error when the module or
 // its Supports / Load cannot be found. A module whose Load returns false is
 // closed again, without Unload, as the server drops a failed plugin.

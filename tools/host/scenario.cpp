@@ -93,7 +93,8 @@
 // - edit: OnPlayerEditObject(ID, 1, OID, RESPONSE, X, Y, Z, RX, RY, RZ) for the
 //   player object under in-game edit; RESPONSE 0 or 1 ends that edit before
 //   the call (so the plugin may start another), any other value keeps it.
-//   The object itself does not move: the plugin places it.
+//   The object itself does not move: the plugin places it. The six values
+//   may also be nan, inf or -inf, which a client can send.
 // - vehicle, walk, pos, interior, login, gm, privilege and pvar change the
 //   world only and forward nothing.
 // - Kick prints `kick ID` when called; after the callback that called it has

@@ -332,8 +332,8 @@ Action CommandTable::parsePlayerCommand(const Line& line) {
     if (command == "edit") {
         Arity(line, 9, 9);
         const abi::cell response = Integer(line.word(2));
-        const Vec3 pos = Position(line, 3);
-        const Vec3 rot = Position(line, 6);
+        const Vec3 pos = EditPosition(line, 3);
+        const Vec3 rot = EditPosition(line, 6);
         return [=] {
             Player& p = Connected(id);
             const int object = p.editingObject;

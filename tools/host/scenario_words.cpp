@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "transcript.h"
@@ -132,6 +133,22 @@ std::string Text(std::string_view text) {
 
 Vec3 Position(const Line& line, std::size_t first) {
     return Vec3{Float(line.word(first)), Float(line.word(first + 1)), Float(line.word(first + 2))};
+}
+
+namespace {
+
+float EditFloat(std::string_view word) {
+    if (word == "nan") return std::numeric_limits<float>::quiet_NaN();
+    if (word == "inf") return std::numeric_limits<float>::infinity();
+    if (word == "-inf") return -std::numeric_limits<float>::infinity();
+    return Float(word);
+}
+
+}  // namespace
+
+Vec3 EditPosition(const Line& line, std::size_t first) {
+    return Vec3{EditFloat(line.word(first)), EditFloat(line.word(first + 1)),
+                EditFloat(line.word(first + 2))};
 }
 
 bool Skipped(const Line& line) { return line.size() == 0 || line.word(0)[0] == '#'; }

@@ -58,5 +58,7 @@ int Flag(const Line& line, std::size_t i);
 std::string Text(std::string_view text);
 // Words first .. first+2 as floats.
 Vec3 Position(const Line& line, std::size_t first);
+// The same, where nan, inf and -inf are also taken (an edit result).
+Vec3 EditPosition(const Line& line, std::size_t first);
 
 }  // namespace kerbo::hostsim

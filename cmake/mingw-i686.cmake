@@ -1,0 +1,15 @@
+# Cross-compiling the Windows module and tools: 32-bit MinGW-w64 with the
+# posix thread model (std::thread and friends without extra runtime DLLs).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(KERBO_MINGW_PREFIX i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${KERBO_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${KERBO_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${KERBO_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${KERBO_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

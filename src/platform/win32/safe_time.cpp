@@ -1,0 +1,18 @@
+// GetLocalTime takes no lock a fault could hold, so it is called as it is.
+#include "platform/safe_time.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace kerbo::platform {
+
+void RefreshLocalTimeOffset() {}
+
+LocalTime SafeLocalTime() {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    return LocalTime{now.wYear,   now.wMonth,  now.wDay,         now.wHour,
+                     now.wMinute, now.wSecond, now.wMilliseconds};
+}
+
+}  // namespace kerbo::platform

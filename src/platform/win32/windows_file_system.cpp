@@ -1,0 +1,189 @@
+#include "platform/win32/windows_file_system.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+// windows.h names its own function so; ours is the interface's.
+#undef ReplaceFile
+
+#include <algorithm>
+#include <string>
+
+#include "platform/path.h"
+
+namespace kerbo::platform {
+namespace {
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() {
+        if (valid()) CloseHandle(handle_);
+    }
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    // Closes now and reports the result: a failing close can mean lost data.
+    bool Close() {
+        const HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return CloseHandle(handle) != 0;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+class FindHandle {
+public:
+    explicit FindHandle(HANDLE handle) : handle_(handle) {}
+    FindHandle(const FindHandle&) = delete;
+    FindHandle& operator=(const FindHandle&) = delete;
+    ~FindHandle() {
+        if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
+    }
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+bool IsMissingError(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+           error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME;
+}
+
+// The answer to a failed call: missing only when nothing is at the path.
+FileStatus StatusOfLastError(const std::string& path) {
+    if (!IsMissingError(GetLastError())) return FileStatus::kError;
+    return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES ? FileStatus::kMissing
+                                                                       : FileStatus::kError;
+}
+
+FileKind KindOf(DWORD attributes) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileKind::kDirectory;
+    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return FileKind::kOther;
+    return FileKind::kRegularFile;
+}
+
+bool WriteAll(HANDLE file, std::string_view contents) {
+    while (!contents.empty()) {
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(contents.size(), 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, contents.data(), chunk, &written, nullptr) || written == 0) {
+            return false;
+        }
+        contents.remove_prefix(written);
+    }
+    return true;
+}
+
+// A name in the target's directory that no one else uses: CREATE_NEW refuses
+// any that exists.
+HANDLE CreateTemporaryFile(const std::string& path, std::string& temporaryPath) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporaryPath = TemporaryFileName(path, GetCurrentProcessId(), ++counter);
+        const HANDLE file = CreateFileA(temporaryPath.c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+FileStatus WindowsFileSystem::ReadFile(const std::string& path, std::string& contents) {
+    contents.clear();
+    Handle file(CreateFileA(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return StatusOfLastError(path);
+    // A pipe or a device would block or never end: disk files only.
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) return FileStatus::kError;
+    for (;;) {
+        char buffer[64 * 1024];
+        DWORD got = 0;
+        if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+            contents.clear();
+            return FileStatus::kError;
+        }
+        if (got == 0) break;
+        contents.append(buffer, got);
+    }
+    return FileStatus::kOk;
+}
+
+FileStatus WindowsFileSystem::ReplaceFile(const std::string& path, std::string_view contents) {
+    const DWORD existing = GetFileAttributesA(path.c_str());
+    if (existing != INVALID_FILE_ATTRIBUTES && KindOf(existing) != FileKind::kRegularFile) {
+        return FileStatus::kError;
+    }
+    std::string temporaryPath;
+    Handle file(CreateTemporaryFile(path, temporaryPath));
+    if (!file.valid()) {
+        return IsMissingError(GetLastError()) ? FileStatus::kMissing : FileStatus::kError;
+    }
+    bool ok = WriteAll(file.get(), contents);
+    ok = ok && FlushFileBuffers(file.get()) != 0;
+    ok = file.Close() && ok;
+    // Keep the attributes of the file being replaced (hidden, read-only
+    // stays refused by the move, as a read-only file should).
+    if (ok && existing != INVALID_FILE_ATTRIBUTES) {
+        SetFileAttributesA(temporaryPath.c_str(), existing & ~FILE_ATTRIBUTE_READONLY);
+    }
+    ok = ok && MoveFileExA(temporaryPath.c_str(), path.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!ok) {
+        DeleteFileA(temporaryPath.c_str());
+        return FileStatus::kError;
+    }
+    return FileStatus::kOk;
+}
+
+FileStatus WindowsFileSystem::RemoveFile(const std::string& path) {
+    return DeleteFileA(path.c_str()) ? FileStatus::kOk : StatusOfLastError(path);
+}
+
+FileStatus WindowsFileSystem::MakeDirectory(const std::string& path) {
+    return CreateDirectoryA(path.c_str(), nullptr) ? FileStatus::kOk : StatusOfLastError(path);
+}
+
+FileStatus WindowsFileSystem::ListDirectory(const std::string& path,
+                                            std::vector<DirectoryEntry>& entries) {
+    entries.clear();
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return StatusOfLastError(path);
+    if (KindOf(attributes) != FileKind::kDirectory) return FileStatus::kError;
+    WIN32_FIND_DATAA found{};
+    const FindHandle find(FindFirstFileA(JoinPath(path, "*").c_str(), &found));
+    if (find.get() == INVALID_HANDLE_VALUE) {
+        // An empty directory still lists "." and ".."; anything else failed.
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? FileStatus::kOk : FileStatus::kError;
+    }
+    do {
+        const std::string_view name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        DirectoryEntry& listed = entries.emplace_back();
+        listed.name = name;
+        const FileKind kind = KindOf(found.dwFileAttributes);
+        listed.isDirectory = kind == FileKind::kDirectory;
+        listed.isRegularFile = kind == FileKind::kRegularFile;
+    } while (FindNextFileA(find.get(), &found));
+    const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+    std::sort(entries.begin(), entries.end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+    if (!complete) entries.clear();
+    return complete ? FileStatus::kOk : FileStatus::kError;
+}
+
+FileStatus WindowsFileSystem::Stat(const std::string& path, FileKind& kind) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return IsMissingError(GetLastError()) ? FileStatus::kMissing : FileStatus::kError;
+    }
+    kind = KindOf(attributes);
+    return FileStatus::kOk;
+}
+
+}  // namespace kerbo::platform
