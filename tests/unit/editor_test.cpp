@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -408,8 +409,12 @@ TEST_F(EditorTest, ARenameKeepsThePositionAndRemovesTheOldFile) {
     Respond(1, host::TrackRenameInput, 1, 0, "BAR");
     Respond(1, host::TrackMenu, 1, 8);
     EXPECT_EQ(data::TrackAt(1)->name, "BAR");
-    EXPECT_FALSE(std::filesystem::exists("scriptfiles/Kerbo/Tracks/Bar.ini"));
-    EXPECT_TRUE(std::filesystem::exists("scriptfiles/Kerbo/Tracks/BAR.ini"));
+    // By the names listed: on a file system without case, Bar.ini exists as BAR.ini.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("scriptfiles/Kerbo/Tracks"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Bar.ini"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "BAR.ini"), 1);
 }
 
 TEST_F(EditorTest, AFailedSaveTellsTheBuilderAndKeepsTheWorkingCopy) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "fake_server.h"
 #include "host/amx_calls.h"
@@ -148,6 +149,28 @@ TEST(InvokerTest, TextsAreCopiedByteForByteAndSizedInBytes) {
         EXPECT_EQ(cells[i] & 0xFF, static_cast<unsigned char>(text[i])) << i;
     }
     EXPECT_EQ(cells.back(), 0);
+}
+
+TEST(InvokerTest, FloatsFromTheServerAreMadeFinite) {
+    // NaN becomes 0 and infinities the largest float of their sign, so no
+    // such value reaches a file as "nan" or "inf".
+    FakeServer server;
+    server.OnNative(NativeId::GetPlayerPos, [](abi::Amx* amx, const cell* params) {
+        const float values[] = {std::numeric_limits<float>::quiet_NaN(),
+                                std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity()};
+        for (int i = 0; i < 3; ++i) {
+            cell* phys = nullptr;
+            host::amx_GetAddr(amx, params[2 + i], &phys);
+            *phys = host::FloatCell(values[i]);
+        }
+        return 1;
+    });
+    float x = 1, y = 0, z = 0;
+    EXPECT_EQ(natives::GetPlayerPos(0, x, y, z), 1);
+    EXPECT_EQ(x, 0.0f);
+    EXPECT_EQ(y, std::numeric_limits<float>::max());
+    EXPECT_EQ(z, -std::numeric_limits<float>::max());
 }
 
 TEST(InvokerTest, ByReferenceResultsComeBackAndNamesStopAt24Bytes) {
