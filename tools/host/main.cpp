@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (arg == "--pretty") {
-            kerbo::hostsim::SetPrettyTranscript(kerbo::hostsim::StandardOutputIsTerminal());
+            kerbo::hostsim::SetPrettyTranscript(kerbo::hostsim::StandardOutputTakesColours());
             continue;
         }
         if (arg == "--dir" || arg == "--plugin") {
