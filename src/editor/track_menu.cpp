@@ -1,6 +1,7 @@
 #include "editor/track_menu.h"
 
 #include "commands/number_text.h"
+#include "commands/player_text.h"
 #include "editor/build_mode.h"
 #include "editor/checkpoint_editor.h"
 #include "editor/editor_ui.h"
@@ -73,9 +74,11 @@ void OnTrackMenu(int playerid, data::PlayerSlot& slot, int response, int listite
             OpenLevels(playerid, slot);
             return;
         case 7:
-            ShowEditorDialog(playerid, host::ClearRankingsConfirm, host::MessageBoxStyle,
-                             "您确定要清空赛道排行榜信息吗?\n \n{00EEEE}注: "
-                             "在您执行\"保存赛道\"命令后生效.");
+            // A question, so "是" / "否" rather than the editor's buttons.
+            natives::ShowPlayerDialog(playerid, host::ClearRankingsConfirm, host::MessageBoxStyle,
+                                      "您确定要清空赛道排行榜信息吗?\n \n{00EEEE}注: "
+                                      "在您执行\"保存赛道\"命令后生效.",
+                                      "是", "否");
             return;
         case 8:
             SaveWorkingTrack(playerid, slot);
@@ -110,7 +113,9 @@ void OnTrackRenameInput(int playerid, data::PlayerSlot& slot, int response,
 void OnTrackDescriptionInput(int playerid, data::PlayerSlot& slot, int response,
                              const std::string& inputtext) {
     if (response == 1) {
-        std::string description = inputtext.substr(0, kDescriptionBytes);
+        // A cut never splits a two-byte character.
+        const std::string description(
+            commands::CutAtCharacterBoundary(inputtext, kDescriptionBytes));
         slot.workingTrack->Description = description.empty() ? data::kNoneText : description;
     }
     ShowTrackMenu(playerid, slot);

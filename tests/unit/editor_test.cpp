@@ -336,6 +336,50 @@ TEST_F(EditorTest, ResetEditorFreesEveryWorkingCopy) {
     EXPECT_TRUE(s.buildMode);  // left to the callers
 }
 
+TEST_F(EditorTest, ATrackDescriptionKeepsItsFirst80BytesAndWholeCharacters) {
+    const std::string han = "\xD6\xD0";  // one two-byte GBK character
+    struct Case {
+        std::string typed;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {std::string(100, 'a'), std::string(80, 'a')},
+        {std::string(79, 'a') + han, std::string(79, 'a')},  // never half a character
+        {std::string(78, 'a') + han + "b", std::string(78, 'a') + han},
+        {" two  words ", " two  words "},  // spaces remain
+        {"", data::kNoneText},
+    };
+    AddTrack(MakeTrack("Foo"));
+    EditTrack(1, "Foo");
+    for (const Case& c : cases) {
+        Respond(1, host::TrackDescriptionInput, 1, 0, c.typed.c_str());
+        EXPECT_EQ(Slot(1).workingTrack->Description, c.kept) << c.typed;
+    }
+}
+
+TEST_F(EditorTest, TrackMenuLinesOpenTheirDialogsWithTheirButtons) {
+    struct Case {
+        int line;
+        std::string shownStart;  // id and style
+        std::string buttons;
+    };
+    const Case cases[] = {
+        {2, "ShowPlayerDialog 1 6148 1 ", " 确定 取消"},
+        {3, "ShowPlayerDialog 1 6147 1 ", " 确定 取消"},
+        {7, "ShowPlayerDialog 1 6161 0 ", " 是 否"},
+    };
+    AddTrack(MakeTrack("Foo"));
+    EditTrack(1, "Foo");
+    for (const Case& c : cases) {
+        Respond(1, host::TrackMenu, 1, c.line);
+        const std::string shown = LastDialog();
+        EXPECT_EQ(shown.rfind(c.shownStart, 0), 0u) << c.line << ": " << shown;
+        EXPECT_TRUE(shown.ends_with(c.buttons)) << c.line << ": " << shown;
+        Respond(1, host::TrackRenameInput, 0, 0);  // back to the menu
+    }
+    EXPECT_EQ(LastDialog().rfind("ShowPlayerDialog 1 6146 2 ", 0), 0u);
+}
+
 TEST_F(EditorTest, SavingKeepsWhatEventsRecordedMeanwhile) {
     const int position = AddTrack(MakeTrack("Foo"));
     EditTrack(1, "Foo");
