@@ -5,16 +5,27 @@
 //                        passing a checkpoint every 50 ms of simulated time
 //                        (timer ticks pumped every simulated millisecond):
 //                        one n_OnPlayerEnterRaceCheckpoint call per iteration
-//   BM_Race/Finish       the finish of a timed event's participant who sets a
-//                        personal record and enters the top list: four file
-//                        saves (three profile saves, one track save)
+//   BM_Race/Finish/Inline       the finish of a timed event's participant who
+//                               sets a personal record and enters the top
+//                               list: a profile save and a track save, each
+//                               written on the server's thread
+//   BM_Race/Finish/WriteBehind  the same finish with write-behind saves: the
+//                               server's thread only hands the bytes over
+//   BM_Race/FinishBurst         100 such finishes within one second (one
+//                               every 10 ms of real time) with write-behind:
+//                               window_p99_us is the 99th percentile of hand-
+//                               over to rename done
+//   BM_Race/Command/...         "/r help", "/r event", "/r view" and chat
+//                               with 500 players in 100 events: save nothing
 //
-// Both report the median and the 99th percentile of single calls
+// All report the median and the 99th percentile of single calls
 // (median_ns, p99_ns) besides Google Benchmark's mean.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cmath>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -30,6 +41,7 @@
 #include "host/log.h"
 #include "host/module_state.h"
 #include "platform/clock.h"
+#include "platform/write_behind_file_system.h"
 #include "plugin/callbacks.h"
 #include "plugin/lifecycle.h"
 #include "race/event.h"
@@ -114,6 +126,13 @@ struct Server {
     void Checkpoint(int playerid) {
         cell result = 0;
         script->callNative("n_OnPlayerEnterRaceCheckpoint", {playerid}, &result);
+    }
+    // A callback native with a text argument (the player's id first).
+    void WithText(const char* native, int playerid, const std::string& text) {
+        const cell at = script->pushText(text);
+        cell result = 0;
+        script->callNative(native, {playerid, at}, &result);
+        script->releaseTo(at);
     }
 
     // Runs the timers due by `micros`, one simulated millisecond at a time.
@@ -215,21 +234,33 @@ void BM_Race_Checkpoint(benchmark::State& state) {
 }
 BENCHMARK(BM_Race_Checkpoint)->Name("BM_Race/Checkpoint")->Unit(benchmark::kMicrosecond);
 
-void BM_Race_Finish(benchmark::State& state) {
+// Profiles count as loaded (only a loaded profile is saved).
+void MarkProfilesLoaded(int players) {
+    for (int p = 0; p < players; ++p) kerbo::data::PlayerSlotTable[p].profileLoaded = true;
+}
+
+// A fresh event of five whose first participant is at the finish, with a
+// top list it will enter and a profile without this track.
+void PrepareFinish(Server& server) {
+    ResetWorld(kEventSize);
+    kerbo::data::AppendTrack(MakeTrack("Short", 2));
+    MarkProfilesLoaded(kEventSize);
+    StartEvents(server, 0, 0, 1, kEventSize);
+    kerbo::data::PlayerSlotTable[0].checkpointIndex = 1;
+    server.AdvanceTo(server.clock.micros + 30'000'000);
+}
+
+void RunFinishes(benchmark::State& state, bool writeBehind) {
     Server& server = TheServer();
     ResetWorld(kerbo::data::kPlayerSlotCount);
     kerbo::data::AppendTrack(MakeTrack("Short", 2));
     if (!kerbo::data::SaveTrack("Short")) std::abort();
+    if (writeBehind) kerbo::platform::StartWriteBehind();
     std::vector<double> samples;
     for (auto _ : state) {
         state.PauseTiming();
-        // A fresh event of five whose first participant is at the finish,
-        // with a top list it will enter and a profile without this track.
-        ResetWorld(kEventSize);
-        kerbo::data::AppendTrack(MakeTrack("Short", 2));
-        StartEvents(server, 0, 0, 1, kEventSize);
-        kerbo::data::PlayerSlotTable[0].checkpointIndex = 1;
-        server.AdvanceTo(server.clock.micros + 30'000'000);
+        if (writeBehind) kerbo::platform::ActiveWriteBehind()->Drain();
+        PrepareFinish(server);
         state.ResumeTiming();
 
         const double begin = NowNanoseconds();
@@ -237,9 +268,116 @@ void BM_Race_Finish(benchmark::State& state) {
         samples.push_back(NowNanoseconds() - begin);
         if (kerbo::race::EventOfPlayer(0) != nullptr) state.SkipWithError("no finish");
     }
+    kerbo::platform::StopWriteBehind();
     ReportPercentiles(state, samples);
 }
-BENCHMARK(BM_Race_Finish)->Name("BM_Race/Finish")->Unit(benchmark::kMicrosecond);
+
+void BM_Race_Finish_Inline(benchmark::State& state) { RunFinishes(state, false); }
+// Fixed iteration counts: each finish needs an untimed set-up of simulated
+// seconds, which a time-based count would repeat tens of thousands of times.
+BENCHMARK(BM_Race_Finish_Inline)
+    ->Name("BM_Race/Finish/Inline")
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200);
+
+void BM_Race_Finish_WriteBehind(benchmark::State& state) { RunFinishes(state, true); }
+BENCHMARK(BM_Race_Finish_WriteBehind)
+    ->Name("BM_Race/Finish/WriteBehind")
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200);
+
+void SleepUntil(double nanoseconds) {
+    const double left = nanoseconds - NowNanoseconds();
+    if (left <= 0) return;
+    const timespec pause{static_cast<time_t>(left / 1e9), static_cast<long>(std::fmod(left, 1e9))};
+    nanosleep(&pause, nullptr);
+}
+
+constexpr int kBurstFinishes = 100;
+
+// 100 events of five, each first participant at the finish; their finishes
+// come 10 ms apart.
+void BM_Race_FinishBurst(benchmark::State& state) {
+    Server& server = TheServer();
+    std::vector<double> samples;
+    std::vector<double> windows;
+    std::mutex windowsLock;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetWorld(kerbo::data::kPlayerSlotCount);
+        kerbo::data::AppendTrack(MakeTrack("Short", 2));
+        if (!kerbo::data::SaveTrack("Short")) std::abort();
+        MarkProfilesLoaded(kerbo::data::kPlayerSlotCount);
+        StartEvents(server, 0, 0, kBurstFinishes, kEventSize);
+        for (int e = 0; e < kBurstFinishes; ++e) {
+            kerbo::data::PlayerSlotTable[e * kEventSize].checkpointIndex = 1;
+        }
+        server.AdvanceTo(server.clock.micros + 30'000'000);
+        kerbo::platform::StartWriteBehind();
+        kerbo::platform::ActiveWriteBehind()->SetWrittenObserver([&](std::int64_t micros) {
+            const std::lock_guard lock(windowsLock);
+            windows.push_back(static_cast<double>(micros));
+        });
+        state.ResumeTiming();
+
+        const double start = NowNanoseconds();
+        for (int e = 0; e < kBurstFinishes; ++e) {
+            SleepUntil(start + e * 10e6);
+            const double begin = NowNanoseconds();
+            server.Checkpoint(e * kEventSize);
+            samples.push_back(NowNanoseconds() - begin);
+        }
+        kerbo::platform::StopWriteBehind();  // drains
+    }
+    ReportPercentiles(state, samples);
+    if (!windows.empty()) {
+        std::sort(windows.begin(), windows.end());
+        state.counters["window_median_us"] = windows[windows.size() / 2];
+        state.counters["window_p99_us"] = windows[windows.size() * 99 / 100];
+        state.counters["window_max_us"] = windows.back();
+    }
+}
+BENCHMARK(BM_Race_FinishBurst)
+    ->Name("BM_Race/FinishBurst")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// Callbacks that save nothing, with 500 players in 100 started events.
+void RunCommand(benchmark::State& state, const char* native, const std::string& text) {
+    Server& server = TheServer();
+    ResetWorld(kerbo::data::kPlayerSlotCount);
+    kerbo::data::AppendTrack(MakeTrack("Long", kRaceCheckpoints));
+    StartEvents(server, 0, 0, kPlayers / kEventSize, kEventSize);
+    std::vector<double> samples;
+    samples.reserve(1 << 20);
+    int next = 0;
+    for (auto _ : state) {
+        const int playerid = next;
+        next = (next + 1) % kPlayers;
+        const double begin = NowNanoseconds();
+        server.WithText(native, playerid, text);
+        const double end = NowNanoseconds();
+        if (samples.size() < samples.capacity()) samples.push_back(end - begin);
+    }
+    ReportPercentiles(state, samples);
+}
+
+void BM_Race_Command_Help(benchmark::State& state) {
+    RunCommand(state, "n_OnPlayerCommandText", "/r help");
+}
+void BM_Race_Command_Event(benchmark::State& state) {
+    RunCommand(state, "n_OnPlayerCommandText", "/r event");
+}
+void BM_Race_Command_View(benchmark::State& state) {
+    RunCommand(state, "n_OnPlayerCommandText", "/r view");
+}
+void BM_Race_Chat(benchmark::State& state) {
+    RunCommand(state, "n_OnPlayerText", "good race everyone");
+}
+BENCHMARK(BM_Race_Command_Help)->Name("BM_Race/Command/help")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Race_Command_Event)->Name("BM_Race/Command/event")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Race_Command_View)->Name("BM_Race/Command/view")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Race_Chat)->Name("BM_Race/Chat")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -7,21 +7,26 @@
 //                                    platform's way of writing: for every key,
 //                                    read the whole file, change it, write it
 //                                    all back
-//   BM_Startup/ReadBytes             only reading the bytes of 10,000 track
-//                                    files (listing included)
-//   BM_Startup/ScanTrackDirectory    the start-up scan of those files into
+//   BM_Startup/ReadBytes/...         only reading the bytes of 100 to 10,000
+//                                    small or large track files (listing
+//                                    included)
+//   BM_Startup/Scan/...              the start-up scan of those files into
 //                                    the catalogue
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
 #include "data/ini_lists.h"
+#include "data/player_slot.h"
 #include "data/settings.h"
 #include "data/track.h"
 #include "data/track_catalogue.h"
@@ -38,10 +43,6 @@ using kerbo::data::Track;
 // Saves and start-up use directories of their own, so that the files the
 // saves churn never share a directory with the ones the scan reads.
 void EnterSaveServer() {
-    static const kerbo::bench::ServerDirectory server;
-    server.Enter();
-}
-void EnterStartupServer() {
     static const kerbo::bench::ServerDirectory server;
     server.Enter();
 }
@@ -142,6 +143,32 @@ BENCHMARK(BM_TrackSave_WriteTrackFile)
     ->Name("BM_TrackSave/WriteTrackFile")
     ->Unit(benchmark::kMillisecond);
 
+// The physical limit of a save: one write + fdatasync + rename of the same
+// bytes WriteTrackFile writes, through the same file system.
+void BM_TrackSave_PhysicalLimit(benchmark::State& state) {
+    EnterSaveServer();
+    UseThreeLevels();
+    const std::string path = kerbo::data::TrackFilePath("Bench");
+    std::string bytes[2];
+    for (int v = 0; v < 2; ++v) {
+        if (!kerbo::data::WriteTrackFile(MakeTrack("Bench", kSaveCheckpoints, kSaveObjects, v)) ||
+            kerbo::platform::Files().ReadFile(path, bytes[v]) != kerbo::platform::FileStatus::kOk) {
+            std::abort();
+        }
+    }
+    int round = 0;
+    for (auto _ : state) {
+        if (kerbo::platform::Files().ReplaceFile(path, bytes[round++ % 2]) !=
+            kerbo::platform::FileStatus::kOk) {
+            std::abort();
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(bytes[0].size());
+}
+BENCHMARK(BM_TrackSave_PhysicalLimit)
+    ->Name("BM_TrackSave/PhysicalLimit")
+    ->Unit(benchmark::kMillisecond);
+
 void BM_TrackSave_KeyByKey(benchmark::State& state) {
     EnterSaveServer();
     UseThreeLevels();
@@ -160,28 +187,48 @@ void BM_TrackSave_KeyByKey(benchmark::State& state) {
 BENCHMARK(BM_TrackSave_KeyByKey)->Name("BM_TrackSave/KeyByKey")->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
-// Start-up: 10,000 small track files, written once by the track writer.
+// Start-up: 100, 1,000 and 10,000 track files, small (12 checkpoints, 8
+// objects, about 2 KB) or large (100 checkpoints, 200 objects, about 24 KB),
+// written once by the track writer into a directory of their own.
+//
+//   BM_Startup/ReadBytes/{small,large}/N   listing and reading their bytes
+//   BM_Startup/Scan/{small,large}/N        the start-up scan into the catalogue
 
-constexpr int kStartupFiles = 10'000;
+struct StartupShape {
+    const char* name;
+    int checkpoints;
+    int objects;
+};
+constexpr StartupShape kShapes[] = {{"small", 12, 8}, {"large", 100, 200}};
 
-void PrepareStartupTracks() {
-    EnterStartupServer();
+// Enters (and on first use fills) the server directory of a shape and count.
+void EnterStartupFiles(int shape, int files) {
+    static std::map<std::pair<int, int>, std::unique_ptr<kerbo::bench::ServerDirectory>> servers;
+    auto& server = servers[{shape, files}];
     UseThreeLevels();
-    static bool prepared = false;
-    if (prepared) return;
-    prepared = true;
-    for (int i = 0; i < kStartupFiles; ++i) {
+    if (server) {
+        server->Enter();
+        return;
+    }
+    server = std::make_unique<kerbo::bench::ServerDirectory>();
+    server->Enter();
+    for (int i = 0; i < files; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "Track%05d", i);
-        if (!kerbo::data::WriteTrackFile(MakeTrack(name, 12, 8, i))) std::abort();
+        const StartupShape& s = kShapes[shape];
+        if (!kerbo::data::WriteTrackFile(MakeTrack(name, s.checkpoints, s.objects, i))) {
+            std::abort();
+        }
     }
 }
 
 void BM_Startup_ReadBytes(benchmark::State& state) {
-    PrepareStartupTracks();
+    const int files = static_cast<int>(state.range(1));
+    EnterStartupFiles(static_cast<int>(state.range(0)), files);
     const std::string directory = "scriptfiles/Kerbo/Tracks";
+    std::size_t bytes = 0;
     for (auto _ : state) {
-        std::size_t bytes = 0;
+        bytes = 0;
         std::string text;
         std::vector<kerbo::platform::DirectoryEntry> entries;
         (void)kerbo::platform::Files().ListDirectory(directory, entries);
@@ -194,23 +241,63 @@ void BM_Startup_ReadBytes(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(bytes);
     }
-    state.counters["files"] = kStartupFiles;
+    state.counters["files"] = files;
+    state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_Startup_ReadBytes)->Name("BM_Startup/ReadBytes")->Unit(benchmark::kMillisecond);
 
-void BM_Startup_ScanTrackDirectory(benchmark::State& state) {
-    PrepareStartupTracks();
+void BM_Startup_Scan(benchmark::State& state) {
+    const int files = static_cast<int>(state.range(1));
+    EnterStartupFiles(static_cast<int>(state.range(0)), files);
     for (auto _ : state) {
         kerbo::data::ClearTracks();
         kerbo::data::ScanTrackDirectory();
-        if (kerbo::data::TrackCount() != kStartupFiles) std::abort();
+        if (kerbo::data::TrackCount() != files) std::abort();
     }
     kerbo::data::ClearTracks();
-    state.counters["files"] = kStartupFiles;
+    state.counters["files"] = files;
 }
-BENCHMARK(BM_Startup_ScanTrackDirectory)
-    ->Name("BM_Startup/ScanTrackDirectory")
+
+// The large 10,000 (240 MB) only with KERBO_BENCH_HUGE set.
+void StartupArguments(benchmark::internal::Benchmark* b) {
+    for (int shape = 0; shape < 2; ++shape) {
+        for (int files : {100, 1000, 10000}) {
+            if (shape == 1 && files == 10000 && !std::getenv("KERBO_BENCH_HUGE")) continue;
+            b->Args({shape, files});
+        }
+    }
+    b->ArgNames({"large", "files"});
+}
+BENCHMARK(BM_Startup_ReadBytes)
+    ->Name("BM_Startup/ReadBytes")
+    ->Apply(StartupArguments)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Startup_Scan)
+    ->Name("BM_Startup/Scan")
+    ->Apply(StartupArguments)
+    ->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// Peak memory: 1,000 large tracks in the catalogue and 500 players with
+// profiles (run alone: --benchmark_filter=Memory, the peak is the process's).
+
+void BM_Memory_Peak(benchmark::State& state) {
+    EnterStartupFiles(1, 1000);
+    for (auto _ : state) {
+        kerbo::data::ClearTracks();
+        kerbo::data::ScanTrackDirectory();
+        for (int p = 0; p < kerbo::data::kPlayerSlotCount; ++p) {
+            kerbo::data::PlayerSlot& slot = kerbo::data::PlayerSlotTable[p];
+            kerbo::data::ResetPlayerSlot(p);
+            slot.Description = "A racer's description of some length, as players write them";
+            for (int t = 0; t < 20; ++t) slot.EventInfo.push_back({"Track" + std::to_string(t), 90.5f});
+        }
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["tracks"] = kerbo::data::TrackCount();
+}
+BENCHMARK(BM_Memory_Peak)->Name("BM_Memory/Peak")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---------------------------------------------------------------------------
 
@@ -255,9 +342,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     reporter.PrintRatio("Track save, key by key / WriteTrackFile", "BM_TrackSave/KeyByKey",
                         "BM_TrackSave/WriteTrackFile", "goal: at least 50x");
-    reporter.PrintRatio("Start-up, ScanTrackDirectory / read bytes",
-                        "BM_Startup/ScanTrackDirectory", "BM_Startup/ReadBytes",
-                        "goal: at most 3x");
     benchmark::Shutdown();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "platform/fault_signals.h"
 #include "platform/module_lookup.h"
 #include "platform/safe_time.h"
+#include "platform/write_behind_file_system.h"
 
 namespace kerbo::crash {
 namespace {
@@ -20,6 +21,8 @@ namespace {
 // The thread writing a report; two faults at the same time on two threads
 // take turns, so their reports never interleave.
 std::atomic<long> reportingThread{0};
+
+constexpr int kDrainBeforeDeathMilliseconds = 2000;
 
 void TakeTurn(long thread) {
     long expected = 0;
@@ -52,6 +55,9 @@ void OnFault(const platform::FaultEvent& fault) {
     WriteDumpNextToExecutable(fault, time);
     EndTurn();
     if (guarded) host::AbandonGuardedRegion();
+    // The process dies: saves handed over but not yet written get up to two
+    // seconds (the I/O thread still runs; the wait only polls and sleeps).
+    platform::DrainPendingWrites(kDrainBeforeDeathMilliseconds);
     platform::PassFaultOn(fault);
 }
 

@@ -1,6 +1,7 @@
 #include "data/profile_file.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "data/ini_lists.h"
 #include "data/paths.h"

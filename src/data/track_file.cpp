@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <map>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "data/ini_lists.h"
 #include "data/paths.h"
@@ -33,21 +38,62 @@ std::string NameFromPath(const std::string& path) {
 }
 
 // The fields of a list value that a reader looks at; further ones are
-// ignored.
+// ignored. The items point into the value, owned or viewed.
 struct Fields {
     static constexpr std::size_t kMax = 8;
-    std::string value;
+    std::string owned;
     std::string_view items[kMax];
     std::size_t count = 0;
 
-    Fields(std::string text, char separator) : value(std::move(text)) {
-        count = SplitFields(value, separator, items, kMax);
+    Fields(std::string text, char separator) : owned(std::move(text)) {
+        count = SplitFields(owned, separator, items, kMax);
     }
-    Fields(const Fields&) = delete;  // the items point into value
+    Fields(std::string_view view, char separator) {
+        count = SplitFields(view, separator, items, kMax);
+    }
+    Fields(const Fields&) = delete;
     Fields& operator=(const Fields&) = delete;
     float Float(std::size_t i) const { return FieldToFloat(items[i]); }
     std::int32_t Int(std::size_t i) const { return FieldToInt(items[i]); }
 };
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The number n when `name` is word + n as NumberedKey writes it (the word
+// in any ASCII case, n in decimal without leading zeros), else 0.
+std::uint64_t KeyNumber(std::string_view name, std::string_view word) {
+    if (name.size() <= word.size() || name.size() > word.size() + 10) return 0;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (FoldAscii(name[i]) != FoldAscii(word[i])) return 0;
+    }
+    if (name[word.size()] == '0') return 0;
+    std::uint64_t number = 0;
+    for (std::size_t i = word.size(); i < name.size(); ++i) {
+        if (!IsDigit(name[i])) return 0;
+        number = number * 10 + static_cast<std::uint64_t>(name[i] - '0');
+    }
+    return number;
+}
+
+// The values of word1 .. word`last`, in one pass over the section, when the
+// section holds them in this order (repeats of a name already taken and
+// other keys may come between): then each is the value a lookup of its
+// name reads. False otherwise (missing, out of order, or too long for the
+// reader's buffer), and the reader looks each up instead.
+bool ValuesInOrder(const IniFile& file, const char* section, std::string_view word,
+                   std::uint64_t last, std::vector<std::string_view>& values) {
+    values.clear();
+    if (last == 0) return true;
+    for (const IniFile::KeyValue& key : file.SectionKeys(section)) {
+        const std::uint64_t number = KeyNumber(key.name, word);
+        if (number == 0 || number <= values.size()) continue;
+        if (number != values.size() + 1 || key.value.size() >= kValueBuffer) return false;
+        values.push_back(key.value);
+        if (values.size() == last) return true;
+    }
+    return false;
+}
 
 // Walks the numbered keys 1 .. count and appends every usable one. Every
 // usable key takes at least one byte of the file, so a count beyond the
@@ -58,6 +104,13 @@ std::uint32_t ReadNumberedLines(const IniFile& file, const char* section, const 
                                 std::uint32_t count, std::uint64_t keyBound, Parse parse) {
     const std::uint64_t last = std::min<std::uint64_t>(count, keyBound);
     std::uint32_t appended = 0;
+    std::vector<std::string_view> values;
+    if (ValuesInOrder(file, section, word, last, values)) {
+        for (std::string_view value : values) {
+            if (parse(Fields(value, ','))) ++appended;
+        }
+        return appended;
+    }
     for (std::uint32_t i = 1; i <= last; ++i) {
         const Fields fields(file.GetString(section, NumberedKey(word, i), "", kValueBuffer), ',');
         if (parse(fields)) ++appended;
@@ -171,6 +224,16 @@ bool ReadTopEntry(std::string_view value, TopEntry& entry) {
 }
 
 void ReadTopList(const IniFile& file, Track& track) {
+    std::vector<std::string_view> values;
+    if (ValuesInOrder(file, "PlayerTopInfo", "", kTopListSize, values)) {
+        for (int place = 0; place < kTopListSize; ++place) {
+            TopEntry& entry = track.topList[place];
+            if (!ReadTopEntry(values[static_cast<std::size_t>(place)], entry)) {
+                entry = EmptyTopEntry();
+            }
+        }
+        return;
+    }
     for (int place = 0; place < kTopListSize; ++place) {
         TopEntry& entry = track.topList[place];
         entry = EmptyTopEntry();
@@ -232,7 +295,8 @@ bool ReadTrackFile(const std::string& path, Track& track) {
         host::Log("    > Kerbo: Failed to read \"%s\", skipped.", path.c_str());
     }
     if (status != platform::FileStatus::kOk) return false;
-    const IniFile file = IniFile::Parse(text);
+    const std::uint64_t keyBound = text.size();
+    const IniFile file = IniFile::ParseOwned(std::move(text));
     track.name = NameFromPath(path);
 
     track.version = file.GetInt("FileInfo", "Version", kFileVersion);
@@ -246,7 +310,6 @@ bool ReadTrackFile(const std::string& path, Track& track) {
     track.PlayCount = file.GetInt("TrackInfo", "PlayCount", 0);
     if (track.version >= 2) track.Interior = file.GetInt("TrackInfo", "Interior", 0);
 
-    const std::uint64_t keyBound = text.size();
     if (!ReadCheckpoints(file, path, keyBound, track)) return false;
     if (!ReadObjects(file, path, keyBound, track)) return false;
     if (!ReadLevels(file, path, track)) return false;
@@ -254,37 +317,154 @@ bool ReadTrackFile(const std::string& path, Track& track) {
     return true;
 }
 
+namespace {
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool SameCheckpoint(const Checkpoint& a, const Checkpoint& b) {
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z) &&
+           SameBits(a.size, b.size);
+}
+
+bool SameObject(const TrackObject& a, const TrackObject& b) {
+    return a.modelId == b.modelId && SameBits(a.x, b.x) && SameBits(a.y, b.y) &&
+           SameBits(a.z, b.z) && SameBits(a.rx, b.rx) && SameBits(a.ry, b.ry) &&
+           SameBits(a.rz, b.rz) && SameBits(a.drawDistance, b.drawDistance);
+}
+
+bool SameTopEntry(const TopEntry& a, const TopEntry& b) {
+    return a.name == b.name && SameBits(a.time, b.time) && a.vehicleModel == b.vehicleModel &&
+           SameBits(a.vehicleHealth, b.vehicleHealth) && a.level == b.level;
+}
+
+// The counts bound the lists; a count that ran ahead of its list writes
+// what the list holds, so that the file stays readable.
+std::uint32_t CheckpointsWritten(const Track& t) {
+    return static_cast<std::uint32_t>(
+        std::min<std::size_t>(t.checkpointCount, t.checkpoints.size()));
+}
+std::uint32_t ObjectsWritten(const Track& t) {
+    return static_cast<std::uint32_t>(std::min<std::size_t>(t.objectCount, t.objects.size()));
+}
+
+// Every key the writer writes, in its order: write(section, name, changed,
+// value), where name() and value() make the key's name and text and
+// `changed` tells whether the value can differ from the one written for
+// `before` (nullptr: nothing written yet).
+template <typename Write>
+void ForEachTrackKey(const Track& t, const Track* before, const Write& write) {
+    const auto number = [](std::int32_t value) {
+        return [value] { return std::to_string(value); };
+    };
+    const auto name = [](const char* text) { return [text] { return std::string(text); }; };
+    write("FileInfo", name("Version"), before == nullptr, number(kFileVersion));
+    write("TrackInfo", name("Description"), !before || before->Description != t.Description,
+          [&] { return t.Description; });
+    write("TrackInfo", name("Designer"), !before || before->Designer != t.Designer,
+          [&] { return t.Designer; });
+    write("TrackInfo", name("PlayCount"), !before || before->PlayCount != t.PlayCount,
+          number(t.PlayCount));
+    write("TrackInfo", name("Interior"), !before || before->Interior != t.Interior,
+          number(t.Interior));
+
+    const std::uint32_t checkpoints = CheckpointsWritten(t);
+    write("CheckpointInfo", name("Count"), before == nullptr,
+          number(static_cast<std::int32_t>(checkpoints)));
+    for (std::uint32_t i = 0; i < checkpoints; ++i) {
+        write(
+            "CheckpointInfo", [i] { return NumberedKey("Checkpoint", i + 1); },
+            !before || !SameCheckpoint(before->checkpoints[i], t.checkpoints[i]),
+            [&t, i] { return CheckpointValue(t.checkpoints[i]); });
+    }
+    const std::uint32_t objects = ObjectsWritten(t);
+    write("ObjectInfo", name("Count"), before == nullptr,
+          number(static_cast<std::int32_t>(objects)));
+    for (std::uint32_t i = 0; i < objects; ++i) {
+        write(
+            "ObjectInfo", [i] { return NumberedKey("Object", i + 1); },
+            !before || !SameObject(before->objects[i], t.objects[i]),
+            [&t, i] { return ObjectValue(t.objects[i]); });
+    }
+
+    // The level list also follows the settings: always made, written when
+    // its text differs.
+    write("LevelInfo", name("Data"), true, [&] { return LevelData(t.levelInfo); });
+    write("LevelInfo", name("FailedScoreFix"),
+          !before || before->levelInfo.FailedScoreFix != t.levelInfo.FailedScoreFix,
+          number(t.levelInfo.FailedScoreFix));
+    for (int place = 0; place < kTopListSize; ++place) {
+        write(
+            "PlayerTopInfo", [place] { return std::to_string(place + 1); },
+            !before || !SameTopEntry(before->topList[place], t.topList[place]),
+            [&t, place] { return TopValue(t.topList[place]); });
+    }
+}
+
+// The document of each track file this module wrote last, with what it
+// wrote and the file's identity after the save. A save whose file still has
+// that identity changes only the keys whose values changed, in the kept
+// document: no read, no parse, no formatting of the rest.
+struct WrittenTrack {
+    IniFile file;
+    Track values;
+    std::vector<IniFile::KeyHandle> keys;  // in ForEachTrackKey's order
+    platform::FileIdentity identity;
+};
+
+constexpr std::size_t kWrittenTracksKept = 64;
+std::map<std::string, WrittenTrack> writtenTracks;
+
+// The kept document of the file when it still holds what was written and
+// the track has the same keys; else nullptr.
+WrittenTrack* KeptDocument(const std::string& path, const Track& track) {
+    const auto found = writtenTracks.find(path);
+    if (found == writtenTracks.end()) return nullptr;
+    WrittenTrack& kept = found->second;
+    platform::FileIdentity identity;
+    if (platform::Files().Identify(path, identity) != platform::FileStatus::kOk ||
+        !(identity == kept.identity) ||
+        CheckpointsWritten(track) != CheckpointsWritten(kept.values) ||
+        ObjectsWritten(track) != ObjectsWritten(kept.values)) {
+        writtenTracks.erase(found);
+        return nullptr;
+    }
+    return &kept;
+}
+
+}  // namespace
+
 bool WriteTrackFile(const Track& track) {
     const std::string path = TrackFilePath(track.name);
-    IniFile file = IniFile::Load(path);
-    WriteIniInt(file, "FileInfo", "Version", kFileVersion);
-    file.Set("TrackInfo", "Description", track.Description);
-    file.Set("TrackInfo", "Designer", track.Designer);
-    WriteIniInt(file, "TrackInfo", "PlayCount", track.PlayCount);
-    WriteIniInt(file, "TrackInfo", "Interior", track.Interior);
-
-    // The counts bound the lists; a count that ran ahead of its list writes
-    // what the list holds, so that the file stays readable.
-    const auto checkpoints = static_cast<std::uint32_t>(
-        std::min<std::size_t>(track.checkpointCount, track.checkpoints.size()));
-    WriteIniInt(file, "CheckpointInfo", "Count", static_cast<std::int32_t>(checkpoints));
-    for (std::uint32_t i = 0; i < checkpoints; ++i) {
-        file.Set("CheckpointInfo", NumberedKey("Checkpoint", i + 1),
-                 CheckpointValue(track.checkpoints[i]));
+    WrittenTrack* kept = KeptDocument(path, track);
+    WrittenTrack fresh;
+    if (kept != nullptr) {
+        std::size_t key = 0;
+        ForEachTrackKey(track, &kept->values,
+                        [&](const char*, const auto&, bool changed, const auto& value) {
+                            if (changed) kept->file.SetAt(kept->keys[key], value());
+                            ++key;
+                        });
+    } else {
+        fresh.file = IniFile::Load(path);
+        ForEachTrackKey(track, nullptr,
+                        [&](const char* section, const auto& name, bool, const auto& value) {
+                            fresh.keys.push_back(fresh.file.SetKey(section, name(), value()));
+                        });
+        kept = &fresh;
     }
-    const auto objects =
-        static_cast<std::uint32_t>(std::min<std::size_t>(track.objectCount, track.objects.size()));
-    WriteIniInt(file, "ObjectInfo", "Count", static_cast<std::int32_t>(objects));
-    for (std::uint32_t i = 0; i < objects; ++i) {
-        file.Set("ObjectInfo", NumberedKey("Object", i + 1), ObjectValue(track.objects[i]));
+    const bool saved = kept->file.Save(path);
+    platform::FileIdentity identity;
+    if (!saved || platform::Files().Identify(path, identity) != platform::FileStatus::kOk) {
+        writtenTracks.erase(path);
+        return saved;
     }
-
-    file.Set("LevelInfo", "Data", LevelData(track.levelInfo));
-    WriteIniInt(file, "LevelInfo", "FailedScoreFix", track.levelInfo.FailedScoreFix);
-    for (int place = 0; place < kTopListSize; ++place) {
-        file.Set("PlayerTopInfo", std::to_string(place + 1), TopValue(track.topList[place]));
+    kept->values = track;
+    kept->identity = identity;
+    if (kept == &fresh) {
+        if (writtenTracks.size() >= kWrittenTracksKept) writtenTracks.erase(writtenTracks.begin());
+        writtenTracks[path] = std::move(fresh);
     }
-    return file.Save(path);
+    return saved;
 }
 
 }  // namespace kerbo::data

@@ -16,6 +16,7 @@ bool IsKind(const std::string& path, FileKind wanted) {
 }  // namespace
 
 FileSystem& Files() { return *activeFiles; }
+FileSystem& PlatformFiles() { return platformFiles; }
 
 void SetFileSystem(FileSystem* files) { activeFiles = files ? files : &platformFiles; }
 

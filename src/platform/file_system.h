@@ -8,6 +8,7 @@
 // the same answers: a read sees the writes it was handed before.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,15 @@ struct DirectoryEntry {
     // A regular file, or a symbolic link to one (so never a FIFO or a
     // dangling link). A link to a directory counts as a directory.
     bool isRegularFile = false;
+};
+
+// What tells one version of a file from the next, as far as a writer that
+// keeps a copy of what it wrote needs to know.
+struct FileIdentity {
+    std::uint64_t size = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
 };
 
 class FileSystem {
@@ -63,10 +73,21 @@ public:
     /// What is at the path, following links. kMissing also for a dangling
     /// link.
     virtual FileStatus Stat(const std::string& path, FileKind& kind) = 0;
+
+    /// The identity of the regular file at the path (size, modification
+    /// time, inode). kError where the file system cannot tell: then no
+    /// writer trusts a copy it holds.
+    virtual FileStatus Identify(const std::string& path, FileIdentity& identity) {
+        (void)path;
+        identity = {};
+        return FileStatus::kError;
+    }
 };
 
 // The file system in use: the platform's own unless a test set another.
 FileSystem& Files();
+// The platform's own (real) file system.
+FileSystem& PlatformFiles();
 // Replaces the file system for the whole module (nullptr restores the
 // platform's own).
 void SetFileSystem(FileSystem* files);

@@ -207,7 +207,14 @@ struct Section {
     std::uint32_t insertAt = 0;
     std::uint32_t end = 0;
     std::vector<std::uint32_t> added;
+    // A section's keys are hashed only once it has had a few lookups: a
+    // reader that walks it in order, or asks for a key or two, never pays
+    // for hashing every name.
+    bool keysIndexed = false;
+    std::uint32_t lookups = 0;
 };
+
+constexpr std::uint32_t kLinearLookups = 8;
 
 enum class LineKind { kBlank, kComment, kHeader, kKey, kOther };
 
@@ -263,9 +270,9 @@ struct IniFile::Document {
     std::vector<Line> lines;  // as read, then the lines Set added
     // sections[0] holds the lines before the first header: they belong to no
     // section and are never found.
-    std::vector<Section> sections = std::vector<Section>(1);
-    NameTable sectionNames;  // -> index in sections
-    NameTable keyNames;      // -> index in lines
+    mutable std::vector<Section> sections = std::vector<Section>(1);
+    NameTable sectionNames;      // -> index in sections
+    mutable NameTable keyNames;  // -> index in lines, of the indexed sections
     // Texts of the lines Set wrote; a deque, so that a section's name stays
     // where its header's text is.
     std::deque<std::string> replacements;
@@ -275,7 +282,9 @@ struct IniFile::Document {
     // The file began with a UTF-8 byte-order mark: held in GBK (when its
     // text converts) and written back in UTF-8 behind the mark.
     bool byteOrderMark = false;
+    std::uint32_t repeatedMarks = 0;  // marks after the first, kept for Text
     bool utf8 = false;
+    bool changed = false;  // Set changed or added a line
 
     std::string_view TextOf(const Line& line) const {
         if (line.replacement != kNoIndex) return replacements[line.replacement];
@@ -311,12 +320,39 @@ struct IniFile::Document {
         sectionNames.Add(HashName(name, kNoIndex), index,
                          [&](std::uint32_t other) { return SameName(sections[other].name, name); });
     }
+    // The section's key lines in file order, then the keys Set added.
+    template <typename Visit>
+    void ForEachKeyLine(const Section& owner, const Visit& visit) const {
+        for (std::uint32_t i = owner.first; i < owner.end; ++i) {
+            if (lines[i].valueStart != 0 && !visit(i)) return;
+        }
+        for (std::uint32_t i : owner.added) {
+            if (!visit(i)) return;
+        }
+    }
     std::uint32_t FindKey(std::uint32_t section, std::string_view name) const {
+        Section& owner = sections[section];
+        if (!owner.keysIndexed && ++owner.lookups <= kLinearLookups) {
+            std::uint32_t found = kNoIndex;
+            ForEachKeyLine(owner, [&](std::uint32_t i) {
+                if (SameName(KeyNameOf(lines[i]), name)) found = i;
+                return found == kNoIndex;
+            });
+            return found;
+        }
+        if (!owner.keysIndexed) {
+            owner.keysIndexed = true;
+            keyNames.Reserve(owner.end - owner.first + owner.added.size());
+            ForEachKeyLine(owner, [&](std::uint32_t i) {
+                IndexKey(i);
+                return true;
+            });
+        }
         return keyNames.Find(HashName(name, section), [&](std::uint32_t index) {
             return lines[index].section == section && SameName(KeyNameOf(lines[index]), name);
         });
     }
-    void IndexKey(std::uint32_t index) {
+    void IndexKey(std::uint32_t index) const {
         const std::uint32_t section = lines[index].section;
         const std::string_view name = KeyNameOf(lines[index]);
         keyNames.Add(HashName(name, section), index, [&](std::uint32_t other) {
@@ -379,7 +415,6 @@ void IniFile::Document::IndexLine(std::uint32_t index) {
     section.insertAt = index + 1;
     if (found.kind == LineKind::kKey) {
         line.valueStart = static_cast<std::uint32_t>(found.valueStart);
-        if (line.section != 0) IndexKey(index);
     }
 }
 
@@ -391,6 +426,13 @@ bool IniFile::Document::ParseSource() {
         // it is.
         byteOrderMark = true;
         source.erase(0, kByteOrderMark.size());
+        // A mark repeated (an editor added one more) is skipped with it: text
+        // held as read must never begin with a mark of its own, or a writer
+        // could not write it so that it reads back as held.
+        while (source.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
+            ++repeatedMarks;
+            source.erase(0, kByteOrderMark.size());
+        }
         std::string converted;
         utf8 = Utf8ToGbk(source, converted);
         if (utf8) source = std::move(converted);
@@ -400,7 +442,6 @@ bool IniFile::Document::ParseSource() {
         return false;
     }
     SplitLines();
-    keyNames.Reserve(lines.size());
     for (std::uint32_t i = 0; i < lines.size(); ++i) IndexLine(i);
     return true;
 }
@@ -469,13 +510,32 @@ IniFile IniFile::Load(const std::string& path) {
     return file;
 }
 
-IniFile IniFile::Parse(std::string_view text) {
+IniFile IniFile::Parse(std::string_view text) { return ParseOwned(std::string(text)); }
+
+IniFile IniFile::ParseOwned(std::string text) {
     IniFile file;
     Document& document = *file.document_;
-    document.source.assign(text);
+    document.source = std::move(text);
     document.existed = document.ParseSource();
     document.readFailed = !document.existed;
     return file;
+}
+
+std::vector<IniFile::KeyValue> IniFile::SectionKeys(std::string_view section) const {
+    std::vector<KeyValue> keys;
+    if (!document_) return keys;
+    const Document& document = *document_;
+    const std::uint32_t owner = document.FindSection(Trim(section));
+    if (owner == kNoIndex) return keys;
+    const Section& found = document.sections[owner];
+    keys.reserve(found.end - found.first + found.added.size());
+    document.ForEachKeyLine(found, [&](std::uint32_t i) {
+        const Line& line = document.lines[i];
+        keys.push_back({document.KeyNameOf(line),
+                        StripQuotes(Trim(document.TextOf(line).substr(line.valueStart)))});
+        return true;
+    });
+    return keys;
 }
 
 bool IniFile::existed() const { return document_ && document_->existed; }
@@ -503,26 +563,39 @@ std::int32_t IniFile::GetInt(std::string_view section, std::string_view key,
     return value ? ParseProfileInt(*value) : fallback;
 }
 
-void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
-    if (!document_) document_ = std::make_unique<Document>();
-    Document& document = *document_;
+namespace {
+
+// The value as Set writes it: line breaks as blanks; in double quotes when
+// the reader would trim or unquote it, so that it reads back as it was.
+std::string_view SafeValue(std::string_view value, std::string& storage) {
     std::string_view safeValue = value;
-    std::string blanked;
     if (!value.empty() && (std::memchr(value.data(), '\r', value.size()) ||
                            std::memchr(value.data(), '\n', value.size()))) {
-        blanked.assign(value);
-        std::replace(blanked.begin(), blanked.end(), '\r', ' ');
-        std::replace(blanked.begin(), blanked.end(), '\n', ' ');
-        safeValue = blanked;
+        storage.assign(value);
+        std::replace(storage.begin(), storage.end(), '\r', ' ');
+        std::replace(storage.begin(), storage.end(), '\n', ' ');
+        safeValue = storage;
     }
-    // A value the reader would trim or unquote goes in double quotes, which
-    // the reader drops again: every value reads back as it was written.
-    std::string quoted;
     if (Trim(safeValue).size() != safeValue.size() ||
         StripQuotes(safeValue).size() != safeValue.size()) {
-        quoted = Concat({"\"", safeValue, "\""});
-        safeValue = quoted;
+        storage = Concat({"\"", safeValue, "\""});
+        safeValue = storage;
     }
+    return safeValue;
+}
+
+}  // namespace
+
+void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
+    SetKey(section, key, value);
+}
+
+IniFile::KeyHandle IniFile::SetKey(std::string_view section, std::string_view key,
+                                   std::string_view value) {
+    if (!document_) document_ = std::make_unique<Document>();
+    Document& document = *document_;
+    std::string storage;
+    const std::string_view safeValue = SafeValue(value, storage);
 
     std::uint32_t owner = document.FindSection(Trim(section));
     if (owner == kNoIndex) {
@@ -535,18 +608,28 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
 
     const std::uint32_t existing = document.FindKey(owner, Trim(key));
     if (existing != kNoIndex) {
-        Line& line = document.lines[existing];
-        const std::string_view text = document.TextOf(line);
-        if (text.substr(line.valueStart) == safeValue) return;
-        document.Replace(line, Concat({text.substr(0, line.valueStart), safeValue}));
-        return;
+        SetAt(existing, value);
+        return existing;
     }
 
     const std::uint32_t added = document.AddLine(Concat({key, "=", safeValue}), owner);
     Line& line = document.lines[added];
     line.valueStart = static_cast<std::uint32_t>(document.TextOf(line).find('=') + 1);
     document.sections[owner].added.push_back(added);
-    document.IndexKey(added);
+    document.changed = true;
+    if (document.sections[owner].keysIndexed) document.IndexKey(added);
+    return added;
+}
+
+void IniFile::SetAt(KeyHandle handle, std::string_view value) {
+    Document& document = *document_;
+    std::string storage;
+    const std::string_view safeValue = SafeValue(value, storage);
+    Line& line = document.lines[handle];
+    const std::string_view text = document.TextOf(line);
+    if (text.substr(line.valueStart) == safeValue) return;
+    document.Replace(line, Concat({text.substr(0, line.valueStart), safeValue}));
+    document.changed = true;
 }
 
 void IniFile::SetInt(std::string_view section, std::string_view key, std::int32_t value) {
@@ -574,9 +657,18 @@ std::string IniFile::Text() const {
     // The file's own last line keeps its missing line end while it stays last.
     if (lastUnterminated) text.resize(text.size() - document.style.size());
     if (!document.byteOrderMark) return text;
+    // An untouched document keeps every mark it had.
+    std::string marks(kByteOrderMark);
+    for (std::uint32_t i = 0; !document.changed && i < document.repeatedMarks; ++i) {
+        marks += kByteOrderMark;
+    }
     std::string converted;
-    if (document.utf8 && GbkToUtf8(text, converted)) text = std::move(converted);
-    return Concat({kByteOrderMark, text});
+    if (document.utf8 && GbkToUtf8(text, converted)) return Concat({marks, converted});
+    // Text held as it was read (it was no UTF-8), or that no longer converts:
+    // once changed it goes without the mark, so that the next reader takes
+    // it as we did, and never converts what we wrote in GBK.
+    if (document.changed) return text;
+    return Concat({marks, text});
 }
 
 bool IniFile::Save(const std::string& path) const {

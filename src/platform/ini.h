@@ -30,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kerbo::platform {
 
@@ -51,6 +52,8 @@ public:
     // document with existed() false.
     static IniFile Load(const std::string& path);
     static IniFile Parse(std::string_view text);
+    // The same, taking over the text instead of copying it.
+    static IniFile ParseOwned(std::string text);
     bool existed() const;
     // True when Load found something at the path but could not read it (a
     // directory, no read permission, an I/O error). Such a document refuses
@@ -67,6 +70,16 @@ public:
     std::int32_t GetInt(std::string_view section, std::string_view key,
                         std::int32_t fallback) const;
 
+    struct KeyValue {
+        std::string_view name;   // trimmed
+        std::string_view value;  // as Find reads it, uncut
+    };
+    // The keys of a section in file order, then the keys Set added: one pass
+    // for a reader that takes a section in order. Duplicates are included,
+    // so the first of a name is the one Find gives. The views are valid
+    // until the document changes; empty when the section is missing.
+    std::vector<KeyValue> SectionKeys(std::string_view section) const;
+
     // Sets a value. Line breaks inside the value are written as blanks, so
     // that no value can start a new key or section. A value with blanks at
     // either end, or enclosed in a matching pair of quotes, is written in
@@ -78,6 +91,12 @@ public:
     // are written as given: they are the caller's constants.
     void Set(std::string_view section, std::string_view key, std::string_view value);
     void SetInt(std::string_view section, std::string_view key, std::int32_t value);
+    // Set that names the key's line, for a writer that keeps the document
+    // and sets the same key again without looking it up: SetAt(handle, v)
+    // is Set of that key. Valid as long as the document lives.
+    using KeyHandle = std::uint32_t;
+    KeyHandle SetKey(std::string_view section, std::string_view key, std::string_view value);
+    void SetAt(KeyHandle handle, std::string_view value);
 
     // The document as file text, in the file's own line-ending style.
     // Untouched lines keep their bytes and line ends; added lines take the

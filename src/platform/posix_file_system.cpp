@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 
@@ -66,7 +67,7 @@ bool WriteAll(int fd, std::string_view contents) {
 // A name in the target's directory that no one else uses: O_EXCL refuses
 // any that exists.
 int CreateTemporaryFile(const std::string& path, mode_t mode, std::string& temporaryPath) {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporaryPath = TemporaryFileName(path, static_cast<unsigned long>(getpid()), ++counter);
         const int fd = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -180,6 +181,18 @@ FileStatus PosixFileSystem::Stat(const std::string& path, FileKind& kind) {
         return errno == ENOENT || errno == ENOTDIR ? FileStatus::kMissing : FileStatus::kError;
     }
     kind = KindOf(info.st_mode);
+    return FileStatus::kOk;
+}
+
+FileStatus PosixFileSystem::Identify(const std::string& path, FileIdentity& identity) {
+    identity = {};
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return StatusOfErrno(path);
+    if (!S_ISREG(info.st_mode)) return FileStatus::kError;
+    identity.size = static_cast<std::uint64_t>(info.st_size);
+    identity.modifiedNanoseconds =
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    identity.inode = static_cast<std::uint64_t>(info.st_ino);
     return FileStatus::kOk;
 }
 

@@ -18,6 +18,7 @@ public:
     FileStatus ListDirectory(const std::string& path,
                              std::vector<DirectoryEntry>& entries) override;
     FileStatus Stat(const std::string& path, FileKind& kind) override;
+    FileStatus Identify(const std::string& path, FileIdentity& identity) override;
 };
 
 }  // namespace kerbo::platform

@@ -15,6 +15,7 @@
 #include "platform/component_library.h"
 #include "plugin/callbacks.h"
 #include "plugin/module_reset.h"
+#include "plugin/write_behind_saves.h"
 
 namespace kerbo::plugin {
 
@@ -46,6 +47,7 @@ bool PluginLoad(void** data) {
         return false;
     }
     data::RemoveLeftoverTemporaryFiles();
+    StartWriteBehindSaves();
     Log("\n    > Kerbo: Plugin loaded.\n");
     Log("    > Kerbo: Loading tracks in \"%s\"...", data::kTracksDirectory);
     data::ScanTrackDirectory();
@@ -57,6 +59,7 @@ void PluginUnload() {
     platform::ComponentLibraryStop();
     // Timers of running events die with the queue; none of them runs again.
     Timers().Clear();
+    StopWriteBehindSaves();
     Log("\n    > Kerbo: Plugin unloaded.\n");
 }
 
@@ -81,6 +84,9 @@ int PluginAmxUnload(abi::Amx* /*amx*/) {
     return 0;
 }
 
-void PluginProcessTick() { Timers().Pump(); }
+void PluginProcessTick() {
+    Timers().Pump();
+    LogFailedWriteBehindSaves();
+}
 
 }  // namespace kerbo::plugin

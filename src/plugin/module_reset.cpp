@@ -6,11 +6,14 @@
 #include "host/maintenance.h"
 #include "host/module_state.h"
 #include "plugin/upper_actions.h"
+#include "plugin/write_behind_saves.h"
 #include "race/event.h"
 
 namespace kerbo::plugin {
 
 void ResetModuleState() {
+    // Saves of the state before are written before anything is read again.
+    StopWriteBehindSaves();
     // Events first: freeing them must not find timers or slots of a newer state.
     race::ResetEvents();
     host::Timers().Clear();

@@ -42,7 +42,6 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot, const data::Trac
     const float time =
         RaceTimeSeconds(event.startCounter, event.counterScratch, event.counterFrequency);
     AddSaturating(slot.FinishedCount, 1);
-    (void)data::SaveProfile(playerid);  // a failure is logged; the race goes on
 
     const std::string name = natives::PlayerName(playerid);
     const std::string trackName = track.name;  // the track may be saved (not moved) below
@@ -58,7 +57,6 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot, const data::Trac
         entry == -1 || slot.EventInfo[static_cast<std::size_t>(entry)].bestTime > time;
     if (event.level != -1) {
         AwardScore(playerid, event, record, entry, time);
-        (void)data::SaveProfile(playerid);  // a failure is logged; the race goes on
         natives::TextDrawShowForPlayer(playerid, event.resultText);
         const int others =
             static_cast<int>(std::count_if(event.participants.begin(), event.participants.end(),
@@ -67,9 +65,13 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot, const data::Trac
     } else if (record) {
         natives::SendClientMessage(playerid, "{00EEEE} [赛车] 恭喜您打破了您原有的记录.");
         RecordPersonalBest(playerid, entry, trackName, time);
-        (void)data::SaveProfile(playerid);  // a failure is logged; the race goes on
     }
     InsertTopEntry(event, playerid, name, time);
+    // One save of everything the finish changed in the profile (finish
+    // count, scores, record, top ranks): the same final file as a save
+    // after each step, a quarter of the disk waits. A failure is logged; the
+    // race goes on.
+    (void)data::SaveProfile(playerid);
 
     RemoveFromEvent(event, playerid);
     ClearPlayerEvent(playerid);

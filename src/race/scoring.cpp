@@ -151,7 +151,6 @@ void InsertTopEntry(Event& event, int playerid, const std::string& name, float t
     if (place < 0) return;
 
     if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) AddSaturating(slot->TopRanks, 1);
-    (void)data::SaveProfile(playerid);  // a failure is logged; the race goes on
     natives::SendClientMessageToAll(
         FormatText("{00EEEE} [赛车] 恭喜 %s 登上了 %s 排行榜, 在排行榜上的位置: No.%d",
                    name.c_str(), track->name.c_str(), place + 1)

@@ -38,7 +38,8 @@ void AwardScore(int playerid, Event& event, bool personalRecord, int entryIndex,
 // Sets entry `entryIndex`, or appends one for the track when it is -1.
 void RecordPersonalBest(int playerid, int entryIndex, std::string_view trackName, float time);
 // Enters the time into the track's top ten when it beats place 10 (equal
-// times keep the earlier entry ahead); saves profile and track.
+// times keep the earlier entry ahead) and saves the track; the caller saves the
+// profile (whose top ranks it counts).
 void InsertTopEntry(Event& event, int playerid, const std::string& name, float time);
 // The track's score correction for a participant who ran out of time.
 void ApplyFailedScoreFix(int playerid, const data::Track& track);

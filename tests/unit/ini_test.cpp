@@ -318,6 +318,39 @@ TEST(IniFileTest, AUtf8FileWithAByteOrderMarkReadsInGbkAndKeepsItsEncoding) {
     EXPECT_EQ(raw.Text(), "\xEF\xBB\xBF[A]\nk=\xFF\xFE\n");
 }
 
+// Found by fuzzing: a marked file that was no UTF-8 is held as read; once
+// changed, a mark in front of it would make the next reader convert text we
+// wrote in GBK (here the value that kept it from converting is gone, and
+// the GBK "None" would read back as other bytes). Changed, it goes without
+// the mark and reads back as we hold it. A repeated mark is skipped with
+// the first, so that held text never begins with one.
+TEST(IniFileTest, AChangedFileThatWasNoUtf8LosesItsMarkAndReadsBackUnchanged) {
+    const std::string gbkNone = "\xCE\xDE";  // 无
+    const struct {
+        const char* what;
+        std::string text;
+        std::string set;
+    } cases[] = {
+        {"held as read", "\xEF\xBB\xBF[A]\nk=\xA9\xD1\n", "x"},
+        {"behind a repeated mark", "\xEF\xBB\xBF\xEF\xBB\xBF[A]\nk=\xA9\xD1\n", "x"},
+        {"converted behind a repeated mark, then given GBK that does not convert back",
+         "\xEF\xBB\xBF\xEF\xBB\xBF[A]\nk=\xE7\xAE\x80\n", "\xFF\x80"},
+        {"converted, then given GBK that does not convert back",
+         "\xEF\xBB\xBF[A]\nk=\xE7\xAE\x80\n", "\xFF\x80"},
+    };
+    for (const auto& c : cases) {
+        IniFile file = IniFile::Parse(c.text);
+        EXPECT_EQ(file.Text(), c.text) << c.what;  // untouched: its own bytes
+        file.Set("A", "k", c.set);
+        file.Set("A", "d", gbkNone);
+        const std::string written = file.Text();
+        EXPECT_NE(written.substr(0, 3), "\xEF\xBB\xBF") << c.what;
+        const IniFile again = IniFile::Parse(written);
+        EXPECT_EQ(again.Find("A", "k"), c.set) << c.what;
+        EXPECT_EQ(again.Find("A", "d"), gbkNone) << c.what;
+    }
+}
+
 TEST(IniFileTest, SaveReplacesTheFileAndLeavesNoTemporaryFile) {
     ScratchDir dir;
     dir.Write("t.ini", "[A]\nold=1\n");

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "data/profile_file.h"
+#include "data/track_file.h"
 #include "plugin/slot_reset.h"
 #include "race/event.h"
 #include "race_fixture.h"
@@ -146,6 +149,30 @@ TEST_F(ScoringTest, InsertingShiftsThePlacesDownAndStoresTheFinishersVehicle) {
         EXPECT_EQ(data::TrackAt(event.trackIndex)->topList[9].name, "N9");
         EXPECT_EQ(Slot(1).TopRanks, 1);
         EXPECT_TRUE(Calls("").empty());
+        plugin::ResetSlotOfPlayer(1);
+        data::ClearTracks();
+    }
+}
+
+// The server's floats are outside input: a vehicle health that is NaN is
+// stored as 0.0, an infinite one arrives as the largest float; either way
+// the top list holds a finite number and its file reads back.
+TEST_F(ScoringTest, AVehicleHealthThatIsNoFiniteNumberIsStoredFinite) {
+    for (float health :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity()}) {
+        race::Event& event = MakeEvent(AddTrack(MakeTrack("Foo")), -1, {1});
+        OnFoot(1);
+        Drive(1, 12, 411, health);
+        race::InsertTopEntry(event, 1, "P1", 30.0f);
+        const float stored = data::TrackAt(event.trackIndex)->topList[0].vehicleHealth;
+        EXPECT_TRUE(std::isfinite(stored)) << health;
+        if (std::isnan(health)) {
+            EXPECT_EQ(stored, 0.0f);
+        }
+        data::Track reread;
+        ASSERT_TRUE(data::ReadTrackFile("scriptfiles/Kerbo/Tracks/Foo.ini", reread)) << health;
+        EXPECT_EQ(reread.topList[0].vehicleHealth, stored) << health;
         plugin::ResetSlotOfPlayer(1);
         data::ClearTracks();
     }

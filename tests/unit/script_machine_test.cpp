@@ -156,6 +156,24 @@ TEST(ScriptMachineTest, AllotFailsWithoutTouchingItsOutputsWhenTheHeapIsFull) {
     }
 }
 
+TEST(ScriptMachineTest, TheHeapLogKeepsOnlyTheLatestEvents) {
+    Script script(SmallScript());
+    abi::Amx* amx = script.amx();
+    const std::size_t rounds = hostsim::kHeapLogLimit * 3;
+    for (std::size_t i = 0; i < rounds; ++i) {
+        cell addr = 0;
+        cell* phys = nullptr;
+        ASSERT_EQ(Allot(amx, static_cast<int>(i % 7) + 1, &addr, &phys), abi::kAmxErrNone);
+        ASSERT_EQ(Release(amx, addr), abi::kAmxErrNone);
+    }
+    const std::vector<hostsim::HeapEvent>& log = script.heapLog();
+    EXPECT_LE(log.size(), hostsim::kHeapLogLimit);
+    EXPECT_GE(log.size(), hostsim::kHeapLogLimit / 2);
+    ASSERT_EQ(log.back().kind, hostsim::HeapEvent::kRelease);
+    EXPECT_EQ(log[log.size() - 2].kind, hostsim::HeapEvent::kAllot);
+    EXPECT_EQ(log[log.size() - 2].cells, static_cast<int>((rounds - 1) % 7) + 1);
+}
+
 TEST(ScriptMachineTest, GetAddrRefusesAddressesOutsideDataAndHeapInUse) {
     Script script(SmallScript());
     abi::Amx* amx = script.amx();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -59,6 +62,47 @@ TEST(NumericFieldTest, TakesTheLongestNumericPrefix) {
     for (const auto& c : cases) {
         EXPECT_EQ(data::FieldToInt(c.field), c.asInt) << c.field;
         EXPECT_FLOAT_EQ(data::FieldToFloat(c.field), c.asFloat) << c.field;
+    }
+}
+
+// The written form is read by a quick path; every value it reads must be
+// the correctly rounded float, bit for bit, as the general reader gives it.
+TEST(NumericFieldTest, PlainDecimalsReadBitForBitAsTheGeneralReader) {
+    const auto general = [](const std::string& text) {
+        float value = 0.0f;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    };
+    std::vector<std::string> texts = {
+        "16777217",  // halfway between two floats: ties to even
+        "16777219",
+        "0.000000",
+        "-0.000000",
+        "123456789.123456789",
+        "1.00000005960464477539062500",               // halfway at 1 + 2^-24, beyond the quick path
+        "0.00000000000000000000000000000000000001",   // below the normal range
+        "340282356779733661637539395458142568447.9",  // past the largest float
+        "9007199254740993.5",
+        "1500.250000",
+        "-1200.500000",
+        "99999999999999999999",
+    };
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const int whole = static_cast<int>(seed >> 12) - (1 << 19);
+        seed = seed * 1664525u + 1013904223u;
+        const double fraction = static_cast<double>(seed % 1000000u) / 1e6;
+        texts.push_back(data::FormatFixed(whole + (whole < 0 ? -fraction : fraction), 6));
+        texts.push_back(data::FormatFixed(static_cast<float>(whole) / 7.0f, 6));
+    }
+    for (const std::string& text : texts) {
+        const float expected = general(text);
+        const float read = data::FieldToFloat(text);
+        std::uint32_t a = 0, b = 0;
+        std::memcpy(&a, &expected, sizeof a);
+        std::memcpy(&b, &read, sizeof b);
+        EXPECT_EQ(a, b) << text;
     }
 }
 

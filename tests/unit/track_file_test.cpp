@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data_files_fixture.h"
+#include "platform/file_system.h"
 
 namespace kerbo::testing {
 namespace {
@@ -203,6 +204,76 @@ TEST_F(TrackFileTest, ReadsEveryField) {
     EXPECT_EQ(track.topList[9].time, data::kEmptyTopTime);
 }
 
+// The numbered keys are read in one pass when they stand in order; any
+// other arrangement reads as lookups of each name would.
+TEST_F(TrackFileTest, NumberedKeysReadAlikeInAnyArrangement) {
+    const struct {
+        const char* what;
+        std::string checkpoints;
+        std::vector<float> xs;  // empty: rejected
+    } cases[] = {
+        {"in order",
+         "Count=3\nCheckpoint1=1,0,0,1\nCheckpoint2=2,0,0,1\nCheckpoint3=3,0,0,1\n",
+         {1, 2, 3}},
+        {"reversed",
+         "Count=3\nCheckpoint3=3,0,0,1\nCheckpoint2=2,0,0,1\nCheckpoint1=1,0,0,1\n",
+         {1, 2, 3}},
+        {"a repeat: the first wins",
+         "Count=2\nCheckpoint1=1,0,0,1\nCheckpoint1=9,0,0,1\nCheckpoint2=2,0,0,1\n",
+         {1, 2}},
+        {"a later repeat",
+         "Count=2\nCheckpoint1=1,0,0,1\nCheckpoint2=2,0,0,1\ncheckpoint2=9,0,0,1\n",
+         {1, 2}},
+        {"names in any case, other keys between",
+         "Count=2\nCHECKPOINT1=1,0,0,1\nNote=x\n;c\n\ncheckpoint2 = 2,0,0,1\n",
+         {1, 2}},
+        {"a leading zero is another name",
+         "Count=2\nCheckpoint01=7,0,0,1\nCheckpoint1=1,0,0,1\nCheckpoint2=2,0,0,1\n",
+         {1, 2}},
+        {"one missing", "Count=3\nCheckpoint1=1,0,0,1\nCheckpoint3=3,0,0,1\n", {}},
+        {"more than counted",
+         "Count=2\nCheckpoint1=1,0,0,1\nCheckpoint2=2,0,0,1\nCheckpoint3=3,0,0,1\n",
+         {1, 2}},
+        {"quoted and blank-padded values",
+         "Count=2\nCheckpoint1= \"1,0,0,1\" \nCheckpoint2='2,0,0,1'\n",
+         {1, 2}},
+        {"a value past the reader's buffer is cut",
+         "Count=2\nCheckpoint1=1,0,0,1\nCheckpoint2=2,0,0," + std::string(1100, '5') + "\n",
+         {1, 2}},
+        {"a second section of the name is never read",
+         "Count=2\nCheckpoint1=1,0,0,1\n[CheckpointInfo]\nCheckpoint2=2,0,0,1\n",
+         {}},
+    };
+    for (const auto& c : cases) {
+        TrackText text;
+        text.checkpoints = "[CheckpointInfo]\n" + c.checkpoints;
+        data::Track track;
+        const bool read = Read(text, track);
+        EXPECT_EQ(read, !c.xs.empty()) << c.what;
+        if (!read) continue;
+        std::vector<float> xs;
+        for (const data::Checkpoint& checkpoint : track.checkpoints) xs.push_back(checkpoint.x);
+        EXPECT_EQ(xs, c.xs) << c.what;
+    }
+}
+
+// Lines of a megabyte are read through the reader's 1024-byte buffer: the
+// texts are cut, the numbers of a list are the ones within the buffer.
+TEST_F(TrackFileTest, AMegabyteLineIsCutToTheReadersBuffer) {
+    TrackText text;
+    text.trackInfo =
+        "[TrackInfo]\nDescription=" + std::string(1 << 20, 'd') + "\nDesigner=me\nPlayCount=4\n";
+    text.checkpoints = "[CheckpointInfo]\nCount=2\nCheckpoint1=1,2,3,4," +
+                       std::string(1 << 20, '7') + "\nCheckpoint2=5,6,7,8\n";
+    data::Track track;
+    ASSERT_TRUE(Read(text, track));
+    EXPECT_EQ(track.Description, std::string(1023, 'd'));
+    EXPECT_EQ(track.Designer, "me");
+    ASSERT_EQ(track.checkpoints.size(), 2u);
+    EXPECT_FLOAT_EQ(track.checkpoints[0].size, 4.0f);
+    EXPECT_FLOAT_EQ(track.checkpoints[1].x, 5.0f);
+}
+
 TEST_F(TrackFileTest, DefaultsAndVersions) {
     const struct {
         const char* fileInfo;
@@ -253,6 +324,77 @@ TEST_F(TrackFileTest, TimedLevelsAreSortedByLimitThenLevel) {
         for (const auto& t : track.levelInfo.timedLevels) timed.emplace_back(t.timeLimit, t.level);
         EXPECT_EQ(timed, c.timed) << c.data;
     }
+}
+
+// The real file system, counting the reads of files.
+class CountingFileSystem : public platform::FileSystem {
+public:
+    platform::FileStatus ReadFile(const std::string& path, std::string& contents) override {
+        ++reads;
+        return real().ReadFile(path, contents);
+    }
+    platform::FileStatus ReplaceFile(const std::string& path, std::string_view contents) override {
+        return real().ReplaceFile(path, contents);
+    }
+    platform::FileStatus RemoveFile(const std::string& path) override {
+        return real().RemoveFile(path);
+    }
+    platform::FileStatus MakeDirectory(const std::string& path) override {
+        return real().MakeDirectory(path);
+    }
+    platform::FileStatus ListDirectory(const std::string& path,
+                                       std::vector<platform::DirectoryEntry>& entries) override {
+        return real().ListDirectory(path, entries);
+    }
+    platform::FileStatus Stat(const std::string& path, platform::FileKind& kind) override {
+        return real().Stat(path, kind);
+    }
+    platform::FileStatus Identify(const std::string& path,
+                                  platform::FileIdentity& identity) override {
+        return real().Identify(path, identity);
+    }
+    int reads = 0;
+
+private:
+    static platform::FileSystem& real() { return platform::PlatformFiles(); }
+};
+
+// A save of a track whose file still is what the last save wrote changes
+// only the keys that changed, in the kept document: no read. A file changed
+// on disk meanwhile is read again, and keeps the keys it gained.
+TEST_F(TrackFileTest, ASaveOverItsOwnFileChangesOnlyTheChangedKeysWithoutReading) {
+    CountingFileSystem files;
+    data::Track track;
+    ASSERT_TRUE(Read(TrackText{}, track));
+    platform::FileIdentity probe;
+    if (files.Identify(kPath, probe) != platform::FileStatus::kOk) {
+        GTEST_SKIP() << "this platform's file system tells no file identities";
+    }
+    platform::SetFileSystem(&files);
+    track.name = "t";
+    ASSERT_TRUE(data::WriteTrackFile(track));
+    const std::string first = ReadFile(kPath);
+
+    files.reads = 0;
+    track.PlayCount = 5;
+    track.topList[0] = {"Ann", 12.5f, 411, 900.0f, 1};
+    ASSERT_TRUE(data::WriteTrackFile(track));
+    EXPECT_EQ(files.reads, 0);
+    std::string expected = first;
+    expected.replace(expected.find("PlayCount=4"), 11, "PlayCount=5");
+    expected.replace(expected.find("1=NULL,2147483648.000,0,0.000,0"), 31,
+                     "1=Ann,12.500,411,900.000,1");
+    EXPECT_EQ(ReadFile(kPath), expected);
+
+    ASSERT_EQ(platform::PlatformFiles().ReplaceFile(kPath, expected + "[Extra]\r\nKey=kept\r\n"),
+              platform::FileStatus::kOk);
+    track.PlayCount = 6;
+    ASSERT_TRUE(data::WriteTrackFile(track));
+    EXPECT_EQ(files.reads, 1);
+    const std::string third = ReadFile(kPath);
+    EXPECT_NE(third.find("PlayCount=6"), std::string::npos);
+    EXPECT_NE(third.find("[Extra]\r\nKey=kept\r\n"), std::string::npos);
+    platform::SetFileSystem(nullptr);
 }
 
 TEST_F(TrackFileTest, WritesKeysInOrderWithTheirNumberFormats) {

@@ -50,6 +50,15 @@ struct Machine {
     std::optional<HeapOverflow> overflow;
     std::vector<std::vector<cell>> spill;  // the areas overflowing allotments got
 
+    // The log keeps the latest events only: a long run must not grow the
+    // host (and stall on reallocations) while it measures the plugin.
+    void record(const HeapEvent& event) {
+        if (heapLog.size() >= kHeapLogLimit) {
+            heapLog.erase(heapLog.begin(), heapLog.begin() + kHeapLogLimit / 2);
+        }
+        heapLog.push_back(event);
+    }
+
     unsigned char* base() { return reinterpret_cast<unsigned char*>(image.data()); }
     const AmxHeader& header() const { return *reinterpret_cast<const AmxHeader*>(image.data()); }
     unsigned char* data() { return base() + header().dat; }
@@ -195,7 +204,7 @@ int Allot(Amx* amx, int cells, cell* amxAddr, cell** physAddr) {
         event.succeeded = true;
         amx->hea = static_cast<cell>(newHea);
     }
-    m->heapLog.push_back(event);
+    m->record(event);
     return error;
 }
 
@@ -212,7 +221,7 @@ int Release(Amx* amx, cell amxAddr) {
             amx->hea = amxAddr;
         }
     }
-    m->heapLog.push_back(event);
+    m->record(event);
     return valid ? abi::kAmxErrNone : abi::kAmxErrParams;
 }
 

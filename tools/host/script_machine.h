@@ -24,7 +24,9 @@ struct ScriptOptions {
 };
 
 // One allotment or release on a script's heap, for tests that check the
-// invoker's use of the heap.
+// invoker's use of the heap. A script keeps the latest kHeapLogLimit / 2 to
+// kHeapLogLimit of them, oldest first.
+inline constexpr std::size_t kHeapLogLimit = 4096;
 struct HeapEvent {
     enum Kind { kAllot, kRelease } kind;
     int cells;       // allot: cells asked for; release: cells given back

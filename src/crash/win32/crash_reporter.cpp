@@ -25,6 +25,7 @@
 #include "platform/module_lookup.h"
 #include "platform/safe_time.h"
 #include "platform/win32/exception_event.h"
+#include "platform/write_behind_file_system.h"
 
 namespace kerbo::crash {
 namespace {
@@ -78,7 +79,13 @@ LONG Report(EXCEPTION_POINTERS* info, bool playerRaised) {
     return previousFilter != nullptr ? previousFilter(info) : EXCEPTION_CONTINUE_SEARCH;
 }
 
-LONG WINAPI CrashFilter(EXCEPTION_POINTERS* info) { return Report(info, false); }
+// An unhandled fault ends the process: saves handed over but not yet
+// written get up to two seconds first.
+LONG WINAPI CrashFilter(EXCEPTION_POINTERS* info) {
+    const LONG verdict = Report(info, false);
+    platform::DrainPendingWrites(2000);
+    return verdict;
+}
 
 LONG PlayerFaultFilter(EXCEPTION_POINTERS* info) { return Report(info, true); }
 

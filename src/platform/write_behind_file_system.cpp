@@ -1,0 +1,292 @@
+#include "platform/write_behind_file_system.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/path.h"
+
+namespace kerbo::platform {
+namespace {
+
+std::int64_t MonotonicMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
+}
+
+// The identity of this layer's write number `generation` of a file: no real
+// file has it.
+FileIdentity IdentityOfWrite(std::uint64_t generation, std::uint64_t size) {
+    return {size, -1 - static_cast<std::int64_t>(generation), ~std::uint64_t{0}};
+}
+
+}  // namespace
+
+WriteBehindFileSystem::WriteBehindFileSystem(FileSystem& target)
+    : target_(target), worker_([this] { Run(); }) {}
+
+WriteBehindFileSystem::~WriteBehindFileSystem() {
+    Drain();
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    worker_.join();
+}
+
+const WriteBehindFileSystem::Pending* WriteBehindFileSystem::PendingFor(
+    const std::string& path) const {
+    const auto found = newest_.find(path);
+    return found == newest_.end() ? nullptr : &found->second;
+}
+
+FileStatus WriteBehindFileSystem::ReadFile(const std::string& path, std::string& contents) {
+    contents.clear();
+    {
+        const std::lock_guard lock(mutex_);
+        if (const Pending* pending = PendingFor(path)) {
+            if (pending->remove) return FileStatus::kMissing;
+            contents = *pending->bytes;
+            return FileStatus::kOk;
+        }
+    }
+    return target_.ReadFile(path, contents);
+}
+
+FileStatus WriteBehindFileSystem::Stat(const std::string& path, FileKind& kind) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (const Pending* pending = PendingFor(path)) {
+            kind = FileKind::kRegularFile;
+            return pending->remove ? FileStatus::kMissing : FileStatus::kOk;
+        }
+    }
+    return target_.Stat(path, kind);
+}
+
+FileStatus WriteBehindFileSystem::Identify(const std::string& path, FileIdentity& identity) {
+    Written written;
+    {
+        const std::lock_guard lock(mutex_);
+        if (const Pending* pending = PendingFor(path)) {
+            if (pending->remove) {
+                identity = {};
+                return FileStatus::kMissing;
+            }
+            identity = IdentityOfWrite(pending->generation, pending->bytes->size());
+            return FileStatus::kOk;
+        }
+        const auto found = written_.find(path);
+        if (found != written_.end()) written = found->second;
+    }
+    const FileStatus status = target_.Identify(path, identity);
+    if (status == FileStatus::kOk && written.generation != 0 && identity == written.identity) {
+        identity = IdentityOfWrite(written.generation, identity.size);
+    }
+    return status;
+}
+
+FileStatus WriteBehindFileSystem::ReplaceFile(const std::string& path, std::string_view contents) {
+    // What an inline save answers at once: no directory, or a directory at
+    // the path. Everything else (a full disk, no permission) shows only when
+    // written, and is logged then.
+    FileKind kind = FileKind::kOther;
+    const std::string directory(DirectoryOf(path));
+    if (!directory.empty()) {
+        const FileStatus parent = target_.Stat(directory, kind);
+        if (parent != FileStatus::kOk) return parent;
+        if (kind != FileKind::kDirectory) return FileStatus::kError;
+    }
+    if (Stat(path, kind) == FileStatus::kOk && kind == FileKind::kDirectory) {
+        return FileStatus::kError;
+    }
+    Pending pending;
+    pending.bytes = std::make_shared<const std::string>(contents);
+    Enqueue(path, std::move(pending));
+    return FileStatus::kOk;
+}
+
+FileStatus WriteBehindFileSystem::RemoveFile(const std::string& path) {
+    FileKind kind = FileKind::kOther;
+    const FileStatus status = Stat(path, kind);
+    if (status != FileStatus::kOk) return status;
+    if (kind == FileKind::kDirectory) return FileStatus::kError;
+    Pending pending;
+    pending.remove = true;
+    Enqueue(path, std::move(pending));
+    return FileStatus::kOk;
+}
+
+FileStatus WriteBehindFileSystem::MakeDirectory(const std::string& path) {
+    Drain();
+    return target_.MakeDirectory(path);
+}
+
+FileStatus WriteBehindFileSystem::ListDirectory(const std::string& path,
+                                                std::vector<DirectoryEntry>& entries) {
+    const FileStatus status = target_.ListDirectory(path, entries);
+    if (status != FileStatus::kOk) return status;
+    const std::lock_guard lock(mutex_);
+    bool added = false;
+    for (const auto& [file, pending] : newest_) {
+        if (DirectoryOf(file) != path) continue;
+        const std::string_view name = FileNameOf(file);
+        const auto at = std::find_if(entries.begin(), entries.end(),
+                                     [&](const DirectoryEntry& e) { return e.name == name; });
+        if (pending.remove) {
+            if (at != entries.end()) entries.erase(at);
+        } else if (at == entries.end()) {
+            entries.push_back({std::string(name), false, true});
+            added = true;
+        }
+    }
+    if (added) {
+        std::sort(entries.begin(), entries.end(),
+                  [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+    }
+    return FileStatus::kOk;
+}
+
+void WriteBehindFileSystem::Enqueue(const std::string& path, Pending pending) {
+    {
+        const std::lock_guard lock(mutex_);
+        pending.generation = nextGeneration_++;
+        pending.handedOverMicros = MonotonicMicros();
+        // An older version still queued is dropped: it would only be
+        // overwritten, and must never land after the newer one.
+        const auto older = std::find_if(queue_.begin(), queue_.end(),
+                                        [&](const Operation& o) { return o.path == path; });
+        if (older != queue_.end()) {
+            queue_.erase(older);
+            outstanding_.fetch_sub(1);
+        }
+        newest_[path] = pending;
+        queue_.push_back({path, std::move(pending)});
+        outstanding_.fetch_add(1);
+    }
+    wake_.notify_one();
+}
+
+void WriteBehindFileSystem::Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;  // stopping, and nothing left
+        const Operation operation = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        const bool done = Perform(operation);
+        FileIdentity identity;
+        const bool identified = done && !operation.pending.remove &&
+                                target_.Identify(operation.path, identity) == FileStatus::kOk;
+        lock.lock();
+        busy_ = false;
+        if (identified) {
+            written_[operation.path] = {operation.pending.generation, identity};
+        } else {
+            written_.erase(operation.path);
+        }
+        // Reads answer from the queue until the file itself is new.
+        const auto found = newest_.find(operation.path);
+        if (found != newest_.end() && found->second.generation == operation.pending.generation) {
+            newest_.erase(found);
+        }
+        outstanding_.fetch_sub(1);
+        if (queue_.empty()) drained_.notify_all();
+    }
+}
+
+bool WriteBehindFileSystem::Perform(const Operation& operation) {
+    const Pending& pending = operation.pending;
+    const auto attempt = [&] {
+        if (pending.remove) {
+            const FileStatus status = target_.RemoveFile(operation.path);
+            return status == FileStatus::kOk || status == FileStatus::kMissing;
+        }
+        return target_.ReplaceFile(operation.path, *pending.bytes) == FileStatus::kOk;
+    };
+    if (!attempt() && !attempt()) {
+        const std::lock_guard lock(mutex_);
+        failedPaths_.push_back(operation.path);
+        return false;
+    }
+    if (observer_) observer_(MonotonicMicros() - pending.handedOverMicros);
+    return true;
+}
+
+void WriteBehindFileSystem::Drain() {
+    std::unique_lock lock(mutex_);
+    drained_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+bool WriteBehindFileSystem::DrainFor(int milliseconds) const {
+    const timespec pause{0, 1'000'000};
+    for (int waited = 0; outstanding_.load() != 0; ++waited) {
+        if (waited >= milliseconds) return false;
+        nanosleep(&pause, nullptr);
+    }
+    return true;
+}
+
+std::vector<std::string> WriteBehindFileSystem::TakeFailedPaths() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(failedPaths_, {});
+}
+
+void WriteBehindFileSystem::SetWrittenObserver(std::function<void(std::int64_t)> observer) {
+    const std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
+}
+
+// --- The module's layer ------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<WriteBehindFileSystem> moduleLayer;
+FileSystem* wrapped = nullptr;
+std::atomic<WriteBehindFileSystem*> activeLayer{nullptr};
+
+}  // namespace
+
+void StartWriteBehind() {
+#ifdef _WIN32
+    // Windows ends every other thread before a module's exit handlers run,
+    // so a process that exits without Unload could not drain the queue
+    // there: the Windows build writes inline until its exit path can.
+    return;
+#endif
+    // Only the real file system is known to take calls from two threads.
+    if (moduleLayer || &Files() != &PlatformFiles()) return;
+    // A process that ends without Unload (kerbo-host at the end of a
+    // scenario) still writes what it was handed: registered after the
+    // platform's file system was made, this runs before it is gone.
+    static const bool stopAtExit = std::atexit(StopWriteBehind) == 0;
+    (void)stopAtExit;
+    wrapped = &Files();
+    moduleLayer = std::make_unique<WriteBehindFileSystem>(*wrapped);
+    activeLayer.store(moduleLayer.get());
+    SetFileSystem(moduleLayer.get());
+}
+
+void StopWriteBehind() {
+    if (!moduleLayer) return;
+    moduleLayer->Drain();
+    SetFileSystem(wrapped);
+    activeLayer.store(nullptr);
+    moduleLayer.reset();
+    wrapped = nullptr;
+}
+
+WriteBehindFileSystem* ActiveWriteBehind() { return activeLayer.load(); }
+
+bool DrainPendingWrites(int milliseconds) {
+    const WriteBehindFileSystem* layer = activeLayer.load();
+    return layer == nullptr || layer->DrainFor(milliseconds);
+}
+
+}  // namespace kerbo::platform

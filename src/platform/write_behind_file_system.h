@@ -1,0 +1,125 @@
+// Write-behind saves: the server's thread hands a file's new bytes over and
+// goes on; one I/O thread does the temporary file, the flush to disk and the
+// rename through the file system it wraps.
+//
+// The I/O thread is the one exception to "no plugin work on another
+// thread": it only writes, renames and removes the bytes and paths it was
+// handed, touches no plugin state (no slot, event, track or setting) and
+// calls nothing of the plugin. Everything else here runs on the server's
+// thread.
+//
+// - Per path the newest bytes win: a pending older version is dropped, never
+//   written after a newer one. Files are renamed in the order of their
+//   newest saves.
+// - Reads see pending writes: ReadFile, Stat and ListDirectory answer from
+//   the queue first, so a save followed by a read behaves as it did inline.
+// - A failed write is retried once; then the old file stays whole and the
+//   path waits in TakeFailedPaths() for the server's thread to log it.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace kerbo::platform {
+
+class WriteBehindFileSystem : public FileSystem {
+public:
+    // `target` must allow calls from two threads at once (the real file
+    // system does); it outlives this object.
+    explicit WriteBehindFileSystem(FileSystem& target);
+    // Drains the queue, then stops the I/O thread.
+    ~WriteBehindFileSystem() override;
+    WriteBehindFileSystem(const WriteBehindFileSystem&) = delete;
+    WriteBehindFileSystem& operator=(const WriteBehindFileSystem&) = delete;
+
+    FileStatus ReadFile(const std::string& path, std::string& contents) override;
+    // kOk once handed over: the directory exists and the path is no
+    // directory (the answers an inline save would give at once).
+    FileStatus ReplaceFile(const std::string& path, std::string_view contents) override;
+    FileStatus RemoveFile(const std::string& path) override;
+    // Drains first: the directory is made in order with the writes before.
+    FileStatus MakeDirectory(const std::string& path) override;
+    FileStatus ListDirectory(const std::string& path,
+                             std::vector<DirectoryEntry>& entries) override;
+    FileStatus Stat(const std::string& path, FileKind& kind) override;
+    // A file still queued, or on disk as this layer's last write of it left
+    // it, has an identity of that write; anything else the target's.
+    FileStatus Identify(const std::string& path, FileIdentity& identity) override;
+
+    // Waits until everything handed over is written (or has failed).
+    void Drain();
+    // Waits at most `milliseconds` for that; true when drained. Only polls
+    // an atomic counter and sleeps, so a crash handler may call it.
+    bool DrainFor(int milliseconds) const;
+    // Paths whose write failed twice since the last call, in order.
+    std::vector<std::string> TakeFailedPaths();
+
+    // For the benchmarks: called on the I/O thread after each rename with the
+    // microseconds from hand-over to done. Set before the first save.
+    void SetWrittenObserver(std::function<void(std::int64_t micros)> observer);
+
+private:
+    struct Pending {
+        std::uint64_t generation = 0;
+        bool remove = false;
+        std::shared_ptr<const std::string> bytes;  // shared with the queue
+        std::int64_t handedOverMicros = 0;
+    };
+    struct Operation {
+        std::string path;
+        Pending pending;
+    };
+
+    void Enqueue(const std::string& path, Pending pending);
+    void Run();
+    bool Perform(const Operation& operation);  // false when it failed twice
+    // The newest pending operation of the path, or nullptr (lock held).
+    const Pending* PendingFor(const std::string& path) const;
+
+    FileSystem& target_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable drained_;
+    std::deque<Operation> queue_;
+    // The newest operation of each path that is queued or being written.
+    std::map<std::string, Pending, std::less<>> newest_;
+    // Per path, the last write done: its generation and the file it made.
+    struct Written {
+        std::uint64_t generation = 0;
+        FileIdentity identity;
+    };
+    std::map<std::string, Written, std::less<>> written_;
+    std::uint64_t nextGeneration_ = 1;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::atomic<std::uint64_t> outstanding_{0};
+    std::vector<std::string> failedPaths_;
+    std::function<void(std::int64_t)> observer_;
+    std::thread worker_;
+};
+
+// The module's write-behind layer over the platform's file system, made the
+// file system in use: started by the plugin's Load, stopped (drained) by its
+// Unload. Without it every save is written inline, as also while a test's
+// file system is in use, and on Windows (Start does nothing then).
+void StartWriteBehind();
+void StopWriteBehind();
+// The running layer, or nullptr.
+WriteBehindFileSystem* ActiveWriteBehind();
+// For the crash reporter: waits at most `milliseconds` for the queue to
+// drain; true when nothing is left (also when write-behind is off).
+bool DrainPendingWrites(int milliseconds);
+
+}  // namespace kerbo::platform

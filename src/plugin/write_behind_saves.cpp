@@ -1,0 +1,28 @@
+#include "plugin/write_behind_saves.h"
+
+#include <string>
+
+#include "host/log.h"
+#include "platform/write_behind_file_system.h"
+
+namespace kerbo::plugin {
+
+void StartWriteBehindSaves() { platform::StartWriteBehind(); }
+
+void LogFailedWriteBehindSaves() {
+    platform::WriteBehindFileSystem* layer = platform::ActiveWriteBehind();
+    if (layer == nullptr) return;
+    for (const std::string& path : layer->TakeFailedPaths()) {
+        host::Log("    > Kerbo: Failed to save \"%s\".", path.c_str());
+    }
+}
+
+void StopWriteBehindSaves() {
+    platform::WriteBehindFileSystem* layer = platform::ActiveWriteBehind();
+    if (layer == nullptr) return;
+    layer->Drain();
+    LogFailedWriteBehindSaves();
+    platform::StopWriteBehind();
+}
+
+}  // namespace kerbo::plugin

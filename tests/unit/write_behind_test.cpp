@@ -1,0 +1,254 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/memory_file_system.h"
+#include "platform/write_behind_file_system.h"
+#include "scratch_dir.h"
+
+namespace kerbo::testing {
+namespace {
+
+using platform::DirectoryEntry;
+using platform::FileKind;
+using platform::FileStatus;
+using platform::MemoryFileSystem;
+using platform::WriteBehindFileSystem;
+using ::testing::ElementsAre;
+
+// A memory file system that two threads may call, records every write the
+// I/O thread makes, and can hold the I/O thread at its next write until the
+// test lets it go.
+class GatedFileSystem : public platform::FileSystem {
+public:
+    FileStatus ReadFile(const std::string& path, std::string& contents) override {
+        const std::lock_guard lock(mutex_);
+        return files.ReadFile(path, contents);
+    }
+    FileStatus ReplaceFile(const std::string& path, std::string_view contents) override {
+        std::unique_lock lock(mutex_);
+        ++entered_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !held_; });
+        writes.push_back(path + "=" + std::string(contents));
+        return files.ReplaceFile(path, contents);
+    }
+    FileStatus RemoveFile(const std::string& path) override {
+        const std::lock_guard lock(mutex_);
+        writes.push_back("-" + path);
+        return files.RemoveFile(path);
+    }
+    FileStatus MakeDirectory(const std::string& path) override {
+        const std::lock_guard lock(mutex_);
+        return files.MakeDirectory(path);
+    }
+    FileStatus ListDirectory(const std::string& path,
+                             std::vector<DirectoryEntry>& entries) override {
+        const std::lock_guard lock(mutex_);
+        return files.ListDirectory(path, entries);
+    }
+    FileStatus Stat(const std::string& path, FileKind& kind) override {
+        const std::lock_guard lock(mutex_);
+        return files.Stat(path, kind);
+    }
+
+    void Hold() {
+        const std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    void Release() {
+        {
+            const std::lock_guard lock(mutex_);
+            held_ = false;
+        }
+        changed_.notify_all();
+    }
+    // Waits until the I/O thread has entered `count` writes.
+    void WaitForWrites(int count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return entered_ >= count; });
+    }
+    std::vector<std::string> Writes() {
+        const std::lock_guard lock(mutex_);
+        return writes;
+    }
+    std::string Contents(const std::string& path) {
+        const std::lock_guard lock(mutex_);
+        const std::string* contents = files.Contents(path);
+        return contents ? *contents : "<none>";
+    }
+
+    MemoryFileSystem files;
+    std::vector<std::string> writes;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    int entered_ = 0;
+};
+
+class WriteBehindTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        disk.files.AddDirectory("d");
+        disk.files.AddFile("d/old.ini", "old");
+    }
+    std::string Read(WriteBehindFileSystem& files, const std::string& path) {
+        std::string contents;
+        const FileStatus status = files.ReadFile(path, contents);
+        return status == FileStatus::kOk ? contents : "<missing>";
+    }
+    std::vector<std::string> Names(WriteBehindFileSystem& files) {
+        std::vector<DirectoryEntry> entries;
+        EXPECT_EQ(files.ListDirectory("d", entries), FileStatus::kOk);
+        std::vector<std::string> names;
+        for (const DirectoryEntry& entry : entries) names.push_back(entry.name);
+        return names;
+    }
+    GatedFileSystem disk;
+};
+
+TEST_F(WriteBehindTest, ReadsListsAndChecksSeeWhatIsStillQueued) {
+    WriteBehindFileSystem files(disk);
+    disk.Hold();
+    ASSERT_EQ(files.ReplaceFile("d/a.ini", "A1"), FileStatus::kOk);
+    ASSERT_EQ(files.RemoveFile("d/old.ini"), FileStatus::kOk);
+    disk.WaitForWrites(1);  // a.ini is being written, the removal waits
+
+    EXPECT_EQ(Read(files, "d/a.ini"), "A1");
+    EXPECT_EQ(Read(files, "d/old.ini"), "<missing>");
+    FileKind kind = FileKind::kOther;
+    EXPECT_EQ(files.Stat("d/a.ini", kind), FileStatus::kOk);
+    EXPECT_EQ(kind, FileKind::kRegularFile);
+    EXPECT_EQ(files.Stat("d/old.ini", kind), FileStatus::kMissing);
+    EXPECT_THAT(Names(files), ElementsAre("a.ini"));
+    EXPECT_EQ(disk.Contents("d/old.ini"), "old");  // nothing reached the disk yet
+
+    disk.Release();
+    files.Drain();
+    EXPECT_EQ(disk.Contents("d/a.ini"), "A1");
+    EXPECT_EQ(disk.Contents("d/old.ini"), "<none>");
+    EXPECT_EQ(Read(files, "d/a.ini"), "A1");
+    EXPECT_THAT(Names(files), ElementsAre("a.ini"));
+}
+
+TEST_F(WriteBehindTest, TheNewestBytesWinAndFilesAreRenamedInSaveOrder) {
+    WriteBehindFileSystem files(disk);
+    disk.Hold();
+    ASSERT_EQ(files.ReplaceFile("d/a.ini", "A1"), FileStatus::kOk);
+    disk.WaitForWrites(1);  // A1 is being written: it lands, then the newest
+    ASSERT_EQ(files.ReplaceFile("d/a.ini", "A2"), FileStatus::kOk);
+    ASSERT_EQ(files.ReplaceFile("d/b.ini", "B1"), FileStatus::kOk);
+    ASSERT_EQ(files.ReplaceFile("d/a.ini", "A3"), FileStatus::kOk);
+    ASSERT_EQ(files.ReplaceFile("d/c.ini", "C1"), FileStatus::kOk);
+    EXPECT_EQ(Read(files, "d/a.ini"), "A3");
+    disk.Release();
+    files.Drain();
+    EXPECT_THAT(disk.Writes(), ElementsAre("d/a.ini=A1", "d/b.ini=B1", "d/a.ini=A3", "d/c.ini=C1"));
+    EXPECT_EQ(Read(files, "d/a.ini"), "A3");
+}
+
+TEST_F(WriteBehindTest, AnInlineSavesImmediateAnswersStayImmediate) {
+    WriteBehindFileSystem files(disk);
+    EXPECT_EQ(files.ReplaceFile("nowhere/a.ini", "x"), FileStatus::kMissing);
+    EXPECT_EQ(files.ReplaceFile("d", "x"), FileStatus::kError);  // a directory
+    EXPECT_EQ(files.RemoveFile("d/none.ini"), FileStatus::kMissing);
+    EXPECT_EQ(files.RemoveFile("d"), FileStatus::kError);
+    files.Drain();
+    EXPECT_TRUE(disk.Writes().empty());
+}
+
+TEST_F(WriteBehindTest, AFailedWriteIsRetriedOnceThenReportedAndTheOldFileStays) {
+    WriteBehindFileSystem files(disk);
+    disk.files.FailWrites("d/old.ini");
+    ASSERT_EQ(files.ReplaceFile("d/old.ini", "new"), FileStatus::kOk);
+    ASSERT_EQ(files.ReplaceFile("d/a.ini", "A"), FileStatus::kOk);
+    files.Drain();
+    EXPECT_THAT(disk.Writes(), ElementsAre("d/old.ini=new", "d/old.ini=new", "d/a.ini=A"));
+    EXPECT_THAT(files.TakeFailedPaths(), ElementsAre("d/old.ini"));
+    EXPECT_TRUE(files.TakeFailedPaths().empty());
+    EXPECT_EQ(Read(files, "d/old.ini"), "old");
+}
+
+TEST_F(WriteBehindTest, DrainingIsBoundedAndTheEndDrainsEverything) {
+    {
+        WriteBehindFileSystem files(disk);
+        disk.Hold();
+        ASSERT_EQ(files.ReplaceFile("d/a.ini", "A"), FileStatus::kOk);
+        disk.WaitForWrites(1);
+        EXPECT_FALSE(files.DrainFor(5));
+        for (int i = 0; i < 50; ++i) {
+            ASSERT_EQ(files.ReplaceFile("d/f" + std::to_string(i) + ".ini", "x"), FileStatus::kOk);
+        }
+        disk.Release();
+        EXPECT_TRUE(files.DrainFor(60'000));
+        ASSERT_EQ(files.ReplaceFile("d/last.ini", "L"), FileStatus::kOk);
+    }  // the end drains
+    EXPECT_EQ(disk.Contents("d/last.ini"), "L");
+    EXPECT_EQ(disk.Contents("d/f49.ini"), "x");
+}
+
+// A writer that keeps what it wrote trusts it while the file's identity
+// stays: the identity of a queued write holds after it is done, and changes
+// once someone else replaces the file.
+TEST_F(WriteBehindTest, AWritesIdentityHoldsUntilTheFileChangesOnDisk) {
+    const test_support::ScratchDir scratch;
+    const std::string path = scratch / "a.ini";
+    platform::FileIdentity probe;
+    ASSERT_EQ(platform::PlatformFiles().ReplaceFile(path, "probe"), FileStatus::kOk);
+    if (platform::PlatformFiles().Identify(path, probe) != FileStatus::kOk) {
+        GTEST_SKIP() << "this platform's file system tells no file identities";
+    }
+    WriteBehindFileSystem files(platform::PlatformFiles());
+    ASSERT_EQ(files.ReplaceFile(path, "A"), FileStatus::kOk);
+    platform::FileIdentity queued, done, changed;
+    ASSERT_EQ(files.Identify(path, queued), FileStatus::kOk);
+    files.Drain();
+    ASSERT_EQ(files.Identify(path, done), FileStatus::kOk);
+    EXPECT_EQ(done, queued);
+    ASSERT_EQ(platform::PlatformFiles().ReplaceFile(path, "B"), FileStatus::kOk);
+    ASSERT_EQ(files.Identify(path, changed), FileStatus::kOk);
+    EXPECT_FALSE(changed == done);
+    ASSERT_EQ(files.ReplaceFile(path, "C"), FileStatus::kOk);
+    ASSERT_EQ(files.Identify(path, queued), FileStatus::kOk);
+    EXPECT_FALSE(queued == done);
+    EXPECT_EQ(files.RemoveFile(path), FileStatus::kOk);
+    EXPECT_EQ(files.Identify(path, queued), FileStatus::kMissing);
+}
+
+TEST_F(WriteBehindTest, TheModuleLayerWrapsOnlyTheRealFileSystem) {
+    platform::SetFileSystem(&disk);
+    platform::StartWriteBehind();  // a test's file system stays inline
+    EXPECT_EQ(platform::ActiveWriteBehind(), nullptr);
+    EXPECT_EQ(&platform::Files(), &disk);
+    EXPECT_TRUE(platform::DrainPendingWrites(0));
+    platform::SetFileSystem(nullptr);
+#ifdef _WIN32
+    platform::StartWriteBehind();  // the Windows build writes inline
+    EXPECT_EQ(platform::ActiveWriteBehind(), nullptr);
+    GTEST_SKIP() << "no write-behind on Windows";
+#endif
+
+    const test_support::ScratchDir scratch;
+    platform::StartWriteBehind();
+    ASSERT_NE(platform::ActiveWriteBehind(), nullptr);
+    EXPECT_EQ(&platform::Files(), platform::ActiveWriteBehind());
+    ASSERT_EQ(platform::Files().ReplaceFile(scratch / "a.ini", "A"), FileStatus::kOk);
+    std::string contents;
+    ASSERT_EQ(platform::Files().ReadFile(scratch / "a.ini", contents), FileStatus::kOk);
+    EXPECT_EQ(contents, "A");
+    EXPECT_TRUE(platform::DrainPendingWrites(60'000));
+    platform::StopWriteBehind();
+    EXPECT_EQ(platform::ActiveWriteBehind(), nullptr);
+    EXPECT_EQ(&platform::Files(), &platform::PlatformFiles());
+    EXPECT_EQ(scratch.Read("a.ini"), "A");
+}
+
+}  // namespace
+}  // namespace kerbo::testing
