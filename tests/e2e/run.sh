@@ -8,6 +8,7 @@
 #   NAME.fixture   one line naming a shared directory under e2e/fixtures/
 #   NAME.after/    files that must hold exactly these bytes afterwards
 #   NAME.status    the expected exit status (default 0)
+#   NAME.options   kerbo-host options put before the others (one line)
 #   NAME.mask      optional sed -E script, run bytewise on the transcript and
 #                  on every file checked against NAME.after/ before comparing:
 #                  it masks what real time decides (race times), so the
@@ -44,6 +45,8 @@ if [ -d "$base.before" ]; then
   cp -R "$base.before/." "$work/"
 fi
 
+options=()
+[ -f "$base.options" ] && read -r -a options < "$base.options"
 if [ -f "$base.crash" ]; then
   cp "$host" "$work/$(basename "$host")"
   host=$work/$(basename "$host")
@@ -53,7 +56,7 @@ fi
 status=0
 launcher=()
 [ -n "${KERBO_E2E_LAUNCHER:-}" ] && launcher=("$KERBO_E2E_LAUNCHER")
-"${launcher[@]}" "$host" --dir "$work" --plugin "$plugin" "$scenario" \
+"${launcher[@]}" "$host" "${options[@]}" --dir "$work" --plugin "$plugin" "$scenario" \
   > "$work.out" 2> "$work.err" < /dev/null || status=$?
 expected=$base.expected
 if [ "${KERBO_E2E_SYSTEM:-}" = windows ]; then

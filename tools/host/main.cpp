@@ -1,11 +1,15 @@
 // kerbo-host: the server stand-in. Loads the plugin module as the game server
 // does and runs a scenario of player and console events against it.
 //
-//   kerbo-host [--dir DIR] [--plugin FILE] [SCENARIO]
+//   kerbo-host [--dir DIR] [--plugin FILE] [--pretty] [SCENARIO]
 //
 // DIR is the server's working directory (default "."); FILE the module
-// (default: kerbo.so, on Windows kerbo.dll, beside kerbo-host); SCENARIO a file of commands, or
-// standard input when absent or "-" (with a prompt on a terminal). Exit
+// (default: kerbo.so, on Windows kerbo.dll, beside kerbo-host); SCENARIO a
+// file of commands, or standard input when absent or "-" (with a prompt on a
+// terminal). With --pretty and standard output a terminal, the transcript is
+// for people: the scenario's comments as narration and its commands echoed,
+// colour tags in colour, dialogs as boxes, console lines dimmed; otherwise
+// --pretty changes nothing, and the plain transcript stays the contract. Exit
 // status 0 at the end of the scenario, 1 after a malformed line, 2 for a
 // usage error (bad option, unreadable scenario, DIR not enterable).
 #include <cerrno>
@@ -18,12 +22,14 @@
 #include <system_error>
 
 #include "module_library.h"
+#include "pretty.h"
 #include "process.h"
 #include "scenario.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: kerbo-host [--dir DIR] [--plugin FILE] [SCENARIO]\n";
+constexpr const char* kUsage =
+    "usage: kerbo-host [--dir DIR] [--plugin FILE] [--pretty] [SCENARIO]\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "kerbo-host: %s\n%s", message.c_str(), kUsage);
@@ -50,6 +56,10 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        }
+        if (arg == "--pretty") {
+            kerbo::hostsim::SetPrettyTranscript(kerbo::hostsim::StandardOutputTakesColours());
+            continue;
         }
         if (arg == "--dir" || arg == "--plugin") {
             if (i + 1 == argc) return UsageError(arg + " needs a value");

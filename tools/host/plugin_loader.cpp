@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "module_library.h"
+#include "pretty.h"
 #include "script_machine.h"
 #include "transcript.h"
 
@@ -34,8 +35,11 @@ void LogPrintf(const char* format, ...) {
     std::vector<char> text(length > 0 ? static_cast<std::size_t>(length) + 1 : 1, '\0');
     if (length > 0) std::vsnprintf(text.data(), text.size(), format, again);
     va_end(again);
-    Emit("log " + QuoteGbk(std::string_view(text.data(), length > 0 ? length : 0)));
+    const std::string_view line(text.data(), length > 0 ? length : 0);
+    Emit(PrettyTranscript() ? PrettyLog(line) : "log " + QuoteGbk(line));
 }
+
+void EmitResult(const std::string& line) { Emit(PrettyTranscript() ? PrettyDim(line) : line); }
 
 template <typename Fn>
 Fn Symbol(void* handle, const char* name) {
@@ -75,12 +79,12 @@ bool LoadPlugin(const std::string& path, std::string* error) {
     loaded.amxUnload = Symbol<abi::AmxUnloadFn>(handle, "AmxUnload");
     loaded.processTick = Symbol<abi::ProcessTickFn>(handle, "ProcessTick");
     loaded.supports = supports();
-    Emit("result Supports " + Hex(loaded.supports));
+    EmitResult("result Supports " + Hex(loaded.supports));
 
     pluginData[abi::kPluginDataLogPrintf] = reinterpret_cast<void*>(&LogPrintf);
     pluginData[abi::kPluginDataAmxExports] = AmxExportTable();
     const bool ok = load(pluginData);
-    Emit("result Load " + std::to_string(ok ? 1 : 0));
+    EmitResult("result Load " + std::to_string(ok ? 1 : 0));
     if (ok) {
         plugin = loaded;
     } else {
@@ -100,12 +104,12 @@ void UnloadPlugin() {
 
 void OfferScript(const std::string& name, abi::Amx* amx) {
     if (!NativesWanted() || plugin.amxLoad == nullptr) return;
-    Emit("result AmxLoad " + name + " " + std::to_string(plugin.amxLoad(amx)));
+    EmitResult("result AmxLoad " + name + " " + std::to_string(plugin.amxLoad(amx)));
 }
 
 void WithdrawScript(const std::string& name, abi::Amx* amx) {
     if (!NativesWanted() || plugin.amxUnload == nullptr) return;
-    Emit("result AmxUnload " + name + " " + std::to_string(plugin.amxUnload(amx)));
+    EmitResult("result AmxUnload " + name + " " + std::to_string(plugin.amxUnload(amx)));
 }
 
 bool PluginWantsTicks() {

@@ -19,6 +19,8 @@ void InstallServerFaultHandling() {}
 
 bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
 
+bool StandardOutputTakesColours() { return isatty(STDOUT_FILENO) != 0; }
+
 bool EnterDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
 
 }  // namespace kerbo::hostsim

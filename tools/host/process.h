@@ -11,6 +11,9 @@ std::string ExecutableDirectory();
 // on Windows).
 void UseBinaryStandardStreams();
 bool StandardInputIsTerminal();
+// Standard output is a terminal that shows colour escapes and UTF-8 (on
+// Windows the console is switched to both; false where it cannot be).
+bool StandardOutputTakesColours();
 // Stands in for the server's own last-chance fault handling: on Windows an
 // unhandled-exception filter, installed before the plugin's, whose verdict
 // is "execute handler" (so a guarded fault is handled and any other ends the

@@ -23,7 +23,7 @@
 // - Errors end the run with status 1 and "line N: message" on stderr: bad
 //   lines, and also a state that makes the line impossible (player not
 //   connected, id in use, plugin already / not loaded, script already / not
-//   loaded, reach without a race checkpoint, edit without an object under
+//   loaded, reach or bot without a race checkpoint, edit without an object under
 //   edit, a module that cannot be opened, a script heap without room, an
 //   allotment that overflowed a script's heap).
 //   In an interactive session the error is reported and the session goes on.
@@ -36,8 +36,9 @@
 //   plugin whose Load returns false is closed again without Unload, as the
 //   server drops it; scripts are not offered to it.
 // - ProcessTick (Supports flag 0x20000) runs only inside `wait`: every 5 ms of
-//   real time and once when the wait ends (`wait 0` ticks once). Timers thus
-//   fire only within waits, whatever the speed of the machine.
+//   real time and once when the wait ends (`wait 0` ticks once), after the
+//   bots of that step have moved. Timers thus fire only within waits,
+//   whatever the speed of the machine.
 // - `plugin unload` calls Unload and closes the module; the scripts stay, with
 //   their callback natives unbound, so they forward nothing any more.
 //   A later `plugin load` offers only the scripts loaded after it to AmxLoad
@@ -75,6 +76,20 @@
 // - drive / reach: OnPlayerEnterRaceCheckpoint(ID). The inside test is the 3D
 //   distance to the checkpoint's centre <= its size, against the checkpoint
 //   the player has at the moment of the move.
+// - bot ID SPEED: from now on player ID drives itself along its race
+//   checkpoints at SPEED units per second (a float above 0; a later `bot`
+//   changes it), in the vehicle it drives when it drives one (which moves
+//   along). The bot moves only inside `wait`, at every step of the real-time
+//   pump (every 5 ms of real time and once at the end), by SPEED times the
+//   real time since the step before, straight at the centre of the checkpoint
+//   the player has, never past it. Where a move ends inside that checkpoint
+//   (the test of drive), OnPlayerEnterRaceCheckpoint(ID) follows, once for
+//   each checkpoint the plugin sets (SetPlayerRaceCheckpoint), so a bot
+//   standing in a checkpoint the plugin keeps waits there; with what is left
+//   of the step it drives on to the next one. It stops for good when the
+//   player has no race checkpoint (the finish, leaving, failing) or goes.
+//   Bots of one step move in ascending ids. The player must have a race
+//   checkpoint when `bot` runs; `bot` itself prints nothing.
 // - edit: OnPlayerEditObject(ID, 1, OID, RESPONSE, X, Y, Z, RX, RY, RZ) for the
 //   player object under in-game edit; RESPONSE 0 or 1 ends that edit before
 //   the call (so the plugin may start another), any other value keeps it.
@@ -143,6 +158,7 @@
 #include <string>
 
 #include "interface_script.h"
+#include "pretty.h"
 #include "scenario_commands.h"
 #include "scenario_words.h"
 #include "transcript.h"
@@ -166,6 +182,8 @@ int RunScenario(std::istream& in, const RunOptions& options) {
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         if (number == 1 && raw.starts_with("\xEF\xBB\xBF")) raw.erase(0, 3);
         const Line line = Split(raw);
+        // What a person typed is on the screen already.
+        if (PrettyTranscript() && !options.interactive) Emit(PrettyScenarioLine(raw));
         if (Skipped(line)) continue;
         try {
             bool needsStart = true;

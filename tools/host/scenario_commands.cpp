@@ -6,9 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "bots.h"
 #include "fault_injection.h"
 #include "interface_script.h"
 #include "plugin_loader.h"
+#include "pretty.h"
 #include "race_timing.h"
 #include "realtime_pump.h"
 #include "server_natives.h"
@@ -35,7 +37,8 @@ void Forward(const char* native, const std::vector<CallbackArg>& args,
              const std::string& resultLabel = {}) {
     const std::optional<abi::cell> result = ForwardCallback(native, args);
     if (result && !resultLabel.empty()) {
-        Emit("result " + resultLabel + " " + std::to_string(*result));
+        const std::string line = "result " + resultLabel + " " + std::to_string(*result);
+        Emit(PrettyTranscript() ? PrettyDim(line) : line);
     }
     DisconnectKicked();
 }
@@ -177,9 +180,9 @@ Action CommandTable::parseShow(const Line& line) {
 Action CommandTable::parsePlayerCommand(const Line& line) {
     const std::string_view command = line.word(0);
     static const std::set<std::string_view> kPlayerCommands = {
-        "connect", "disconnect", "login",  "gm",    "privilege", "pvar",
-        "cmd",     "chat",       "dialog", "click", "death",     "vehicle",
-        "walk",    "pos",        "drive",  "reach", "interior",  "edit"};
+        "connect", "disconnect", "login",    "gm",    "privilege", "pvar", "cmd",
+        "chat",    "dialog",     "click",    "death", "vehicle",   "walk", "pos",
+        "drive",   "reach",      "interior", "edit",  "bot"};
     if (kPlayerCommands.count(command) == 0)
         Fail("unknown command \"" + std::string(command) + "\"");
     if (line.size() < 2) Fail("wrong number of arguments for " + std::string(command));
@@ -309,6 +312,16 @@ Action CommandTable::parsePlayerCommand(const Line& line) {
             MovePlayer(id, p.checkpoint->centre);
             NoteCheckpointCallback(id);
             Forward("n_OnPlayerEnterRaceCheckpoint", {CallbackArg::Cell(id)});
+        };
+    }
+    if (command == "bot") {
+        Arity(line, 3, 3);
+        const float speed = Float(line.word(2));
+        if (speed <= 0) Fail("bot takes a speed above 0");
+        return [id, speed] {
+            const Player& p = Connected(id);
+            if (!p.checkpoint) Fail("player " + std::to_string(id) + " has no race checkpoint");
+            StartBot(id, speed);
         };
     }
     if (command == "interior") {

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "fault_injection.h"
+#include "pretty.h"
 #include "race_timing.h"
 #include "script_machine.h"
 #include "transcript.h"
@@ -110,17 +111,24 @@ std::string ChatPrefix(const std::string& who, cell colour) {
     return line;
 }
 
+// "Name(id)" for the terminal.
+std::string Addressee(int id) {
+    return GbkAsLayout(PlayerSlot(id).name) + "(" + std::to_string(id) + ")";
+}
+
 cell SendClientMessage(Call& c) {
     std::string message;
     if (ConnectedPlayer(c.i(0)) == nullptr || !c.text(2, &message)) return 0;
-    Emit(ChatPrefix(std::to_string(c.i(0)), c.i(1)) + QuoteGbk(message));
+    Emit(PrettyTranscript() ? PrettyChat(Addressee(c.i(0)), c.i(1), message)
+                            : ChatPrefix(std::to_string(c.i(0)), c.i(1)) + QuoteGbk(message));
     return 1;
 }
 
 cell SendClientMessageToAll(Call& c) {
     std::string message;
     if (!c.text(1, &message)) return 0;
-    Emit(ChatPrefix("all", c.i(0)) + QuoteGbk(message));
+    Emit(PrettyTranscript() ? PrettyChat("all", c.i(0), message)
+                            : ChatPrefix("all", c.i(0)) + QuoteGbk(message));
     NoteMessageToAll(message);
     return 1;
 }
@@ -128,6 +136,10 @@ cell SendClientMessageToAll(Call& c) {
 cell GameTextForPlayer(Call& c) {
     std::string text;
     if (ConnectedPlayer(c.i(0)) == nullptr || !c.text(1, &text)) return 0;
+    if (PrettyTranscript()) {
+        Emit(PrettyGameText(Addressee(c.i(0)), text, c.i(2)));
+        return 1;
+    }
     Emit("gametext " + std::to_string(c.i(0)) + " " + QuoteGbk(text) + " " +
          std::to_string(c.i(2)) + " " + std::to_string(c.i(3)));
     return 1;
@@ -195,12 +207,22 @@ cell TextDrawSetString(Call& c) {
     TextDraw* td = ExistingTextDraw(c.i(0));
     if (td == nullptr || !c.text(1, &text)) return 0;
     td->text = text;
+    // On the terminal a changing screen text (the countdown, the clock) is
+    // worth seeing; the plain transcript shows text draws only on `show`.
+    if (PrettyTranscript() && !td->viewers.empty()) {
+        std::string to;
+        for (int viewer : td->viewers) to += (to.empty() ? "" : ", ") + Addressee(viewer);
+        Emit(PrettyScreenText(c.i(0), to, text));
+    }
     return 1;
 }
 
 cell TextDrawShowForPlayer(Call& c) {
     if (ConnectedPlayer(c.i(0)) == nullptr || ExistingTextDraw(c.i(1)) == nullptr) return 0;
     ShowTextDraw(c.i(0), c.i(1));
+    if (PrettyTranscript()) {
+        Emit(PrettyScreenText(c.i(1), Addressee(c.i(0)), ExistingTextDraw(c.i(1))->text));
+    }
     return 1;
 }
 
@@ -223,6 +245,11 @@ cell ShowPlayerDialog(Call& c) {
     if (ConnectedPlayer(c.i(0)) == nullptr || !c.text(3, &caption) || !c.text(4, &info) ||
         !c.text(5, &button1) || !c.text(6, &button2)) {
         return 0;
+    }
+    if (PrettyTranscript()) {
+        const DialogShown shown{Addressee(c.i(0)), c.i(1), c.i(2), caption, info, button1, button2};
+        for (std::string& line : PrettyDialog(shown)) Emit(std::move(line));
+        return 1;
     }
     Emit("dialog " + std::to_string(c.i(0)) + " " + std::to_string(c.i(1)) + " " +
          std::to_string(c.i(2)) + " " + QuoteGbk(caption) + " " + QuoteGbk(info) + " " +
@@ -281,6 +308,7 @@ cell SetPlayerRaceCheckpoint(Call& c) {
     Player* p = ConnectedPlayer(c.i(0));
     if (p == nullptr) return 0;
     p->checkpoint = RaceCheckpoint{c.i(1), c.vec(2), c.vec(5), c.f(8)};
+    ++p->checkpointsSet;
     return 1;
 }
 

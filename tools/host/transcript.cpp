@@ -18,7 +18,16 @@ void AppendByteEscape(std::string* out, unsigned char byte) {
     out->append(buffer);
 }
 
-void AppendAscii(std::string* out, unsigned char byte) {
+// Quoted form: every escape. Layout form (for the terminal): line feeds,
+// tabs, backslashes and double quotes as they are; other control bytes, the
+// terminal's escape among them, still as \xHH.
+enum class Form { kQuoted, kLayout };
+
+void AppendAscii(std::string* out, unsigned char byte, Form form) {
+    if (form == Form::kLayout && (byte == '\\' || byte == '"' || byte == '\n' || byte == '\t')) {
+        out->push_back(static_cast<char>(byte));
+        return;
+    }
     switch (byte) {
         case '\\':
             out->append("\\\\");
@@ -79,14 +88,16 @@ std::vector<std::string> EndCapture() {
 
 void FlushTranscript() { std::fflush(stdout); }
 
-std::string EscapeGbk(std::string_view gbk) {
+namespace {
+
+std::string ShowGbk(std::string_view gbk, Form form) {
     std::string out;
     out.reserve(gbk.size() + 8);
     std::size_t i = 0;
     while (i < gbk.size()) {
         const auto byte = static_cast<unsigned char>(gbk[i]);
         if (byte < 0x80) {
-            AppendAscii(&out, byte);
+            AppendAscii(&out, byte, form);
             ++i;
             continue;
         }
@@ -101,6 +112,12 @@ std::string EscapeGbk(std::string_view gbk) {
     }
     return out;
 }
+
+}  // namespace
+
+std::string EscapeGbk(std::string_view gbk) { return ShowGbk(gbk, Form::kQuoted); }
+
+std::string GbkAsLayout(std::string_view gbk) { return ShowGbk(gbk, Form::kLayout); }
 
 std::string QuoteGbk(std::string_view gbk) { return "\"" + EscapeGbk(gbk) + "\""; }
 

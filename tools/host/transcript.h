@@ -28,6 +28,11 @@ std::string QuoteGbk(std::string_view gbk);
 // The same escaping without the surrounding quotes.
 std::string EscapeGbk(std::string_view gbk);
 
+// GBK bytes as UTF-8 for the terminal: line feeds, tabs, backslashes and
+// double quotes as they are, other control bytes and bytes that are not GBK
+// as \xHH (so no text can send the terminal an escape).
+std::string GbkAsLayout(std::string_view gbk);
+
 // Scenario text (UTF-8, with \xHH for a raw byte) to GBK bytes. False when a
 // character has no GBK form or the UTF-8 is broken.
 bool ScenarioTextToGbk(std::string_view text, std::string* gbk);

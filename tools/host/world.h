@@ -62,6 +62,14 @@ struct Player {
     int interior = 0;
     int vehicle = 0;  // 0: on foot
     std::optional<RaceCheckpoint> checkpoint;
+    // Counts SetPlayerRaceCheckpoint calls: a bot tells a new checkpoint from
+    // the one it has entered, also when both lie at the same place.
+    int checkpointsSet = 0;
+    // A bot (the scenario's `bot`): the client drives itself along its race
+    // checkpoints at this speed, units per second; 0 when it does not. It
+    // entered the checkpoint of this count last.
+    float botSpeed = 0;
+    int botEntered = -1;
     std::set<int> textDraws;  // shown to this player
     std::map<int, PlayerObject> objects;
     IdPool objectIds{1, kMaxPlayerObjects};

@@ -40,6 +40,15 @@ void InstallServerFaultHandling() { SetUnhandledExceptionFilter(ServerFaultFilte
 
 bool StandardInputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 
+bool StandardOutputTakesColours() {
+    if (_isatty(_fileno(stdout)) == 0) return false;
+    const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode)) return false;
+    if (!SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) return false;
+    return SetConsoleOutputCP(CP_UTF8) != 0;
+}
+
 bool EnterDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
 
 }  // namespace kerbo::hostsim
