@@ -15,26 +15,28 @@ struct Output {
     }
 };
 
-struct Spec {
+struct Directive {
     bool zeroPad = false;
     bool leftAlign = false;
     int width = 0;
 };
 
-void PutPadded(Output& o, const char* text, std::size_t length, const Spec& spec, bool numeric) {
-    const std::size_t pad = spec.width > 0 && static_cast<std::size_t>(spec.width) > length
-                                ? static_cast<std::size_t>(spec.width) - length
-                                : 0;
-    const char fill = spec.zeroPad && numeric && !spec.leftAlign ? '0' : ' ';
+void PutPadded(Output& o, const char* text, std::size_t length, const Directive& directive,
+               bool numeric) {
+    const std::size_t pad =
+        directive.width > 0 && static_cast<std::size_t>(directive.width) > length
+            ? static_cast<std::size_t>(directive.width) - length
+            : 0;
+    const char fill = directive.zeroPad && numeric && !directive.leftAlign ? '0' : ' ';
     std::size_t start = 0;
     if (fill == '0' && length > 0 && text[0] == '-') {
         o.put('-');
         start = 1;
     }
-    if (!spec.leftAlign)
+    if (!directive.leftAlign)
         for (std::size_t i = 0; i < pad; ++i) o.put(fill);
     for (std::size_t i = start; i < length; ++i) o.put(text[i]);
-    if (spec.leftAlign)
+    if (directive.leftAlign)
         for (std::size_t i = 0; i < pad; ++i) o.put(' ');
 }
 
@@ -60,17 +62,17 @@ std::size_t SafeFormatV(char* out, std::size_t size, const char* format, std::va
             continue;
         }
         const char* start = p++;
-        Spec spec;
+        Directive directive;
         for (;; ++p) {
             if (*p == '0') {
-                spec.zeroPad = true;
+                directive.zeroPad = true;
             } else if (*p == '-') {
-                spec.leftAlign = true;
+                directive.leftAlign = true;
             } else {
                 break;
             }
         }
-        while (*p >= '0' && *p <= '9') spec.width = spec.width * 10 + (*p++ - '0');
+        while (*p >= '0' && *p <= '9') directive.width = directive.width * 10 + (*p++ - '0');
         int longs = 0;
         bool sized = false;
         while (*p == 'l' || *p == 'z' || *p == 'h') {
@@ -85,12 +87,12 @@ std::size_t SafeFormatV(char* out, std::size_t size, const char* format, std::va
                 if (text == nullptr) text = "(null)";
                 std::size_t length = 0;
                 while (text[length] != '\0') ++length;
-                PutPadded(o, text, length, spec, false);
+                PutPadded(o, text, length, directive, false);
                 break;
             }
             case 'c':
                 buffer[0] = static_cast<char>(va_arg(args, int));
-                PutPadded(o, buffer, 1, spec, false);
+                PutPadded(o, buffer, 1, directive, false);
                 break;
             case 'd': {
                 std::int64_t value = sized        ? static_cast<std::int64_t>(va_arg(args, long))
@@ -104,7 +106,7 @@ std::size_t SafeFormatV(char* out, std::size_t size, const char* format, std::va
                     magnitude = 0 - magnitude;
                 }
                 length += Digits(magnitude, 10, false, buffer + length);
-                PutPadded(o, buffer, length, spec, true);
+                PutPadded(o, buffer, length, directive, true);
                 break;
             }
             case 'u':
@@ -115,7 +117,7 @@ std::size_t SafeFormatV(char* out, std::size_t size, const char* format, std::va
                                             : longs == 1 ? va_arg(args, unsigned long)
                                                          : va_arg(args, unsigned);
                 const std::size_t length = Digits(value, *p == 'u' ? 10 : 16, *p == 'X', buffer);
-                PutPadded(o, buffer, length, spec, true);
+                PutPadded(o, buffer, length, directive, true);
                 break;
             }
             case '%':
