@@ -18,12 +18,19 @@ void CancelForOthers(race::Event& event) {
 
 }  // namespace
 
-void LeaveEvent(int playerid, race::Event& event, LeaveCause cause) {
-    race::RemoveFromEvent(event, playerid);
-    if (playerid == event.creator && !event.started && cause != LeaveCause::Admin) {
-        CancelForOthers(event);
-    }
+bool LeaveCancelsEvent(int playerid, const race::Event& event, LeaveCause cause) {
+    return playerid == event.creator && !event.started && cause != LeaveCause::Admin;
+}
+
+void FinishLeave(race::Event& event, bool cancels) {
+    if (cancels) CancelForOthers(event);
     if (event.participants.empty()) race::DestroyEvent(event);  // `event` is gone now
+}
+
+void LeaveEvent(int playerid, race::Event& event, LeaveCause cause) {
+    const bool cancels = LeaveCancelsEvent(playerid, event, cause);
+    race::RemoveFromEvent(event, playerid);
+    FinishLeave(event, cancels);
 
     race::ClearPlayerEvent(playerid);
     natives::DisablePlayerRaceCheckpoint(playerid);

@@ -24,4 +24,11 @@ enum class LeaveCause {
 // the admin's forced end), destroys an emptied event and tells the player.
 void LeaveEvent(int playerid, race::Event& event, LeaveCause cause);
 
+// Whether the player's leave for `cause` cancels the event for the others.
+bool LeaveCancelsEvent(int playerid, const race::Event& event, LeaveCause cause);
+// The rest of a leave once the player is out of the event's list: the others
+// go when `cancels`, an emptied event is destroyed (`event` may be gone on
+// return). Also for a leave a fault cut short.
+void FinishLeave(race::Event& event, bool cancels);
+
 }  // namespace kerbo::commands

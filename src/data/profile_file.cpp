@@ -27,11 +27,13 @@ PlayerSlot& SlotOf(int playerid) { return PlayerSlotTable[static_cast<std::size_
 
 // Reads one counter list into the slot's list. Counters beyond the level
 // count (levels the settings dropped) are kept, so that the save writes
-// them back: a level that returns finds its counts.
+// them back: a level that returns finds its counts. The list is read whole,
+// however long: the save writes back every counter, so a list cut here
+// would lose the rest at the next save.
 void ReadCounters(const IniFile& file, const char* key, const std::string& path,
                   std::vector<std::int32_t>& counters) {
     const std::vector<std::string> fields =
-        SplitList(file.GetString("PlayerInfo", key, "", kValueBuffer), ',');
+        SplitList(file.Find("PlayerInfo", key).value_or(""), ',');
     const auto required = static_cast<std::uint32_t>(settings.trackLevelCount);
     if (fields.size() < required) {
         host::Log(

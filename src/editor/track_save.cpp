@@ -7,10 +7,12 @@
 #include "data/track_file.h"
 #include "editor/build_mode.h"
 #include "editor/editor_ui.h"
+#include "editor/save_outcome.h"
 #include "editor/track_menu.h"
 #include "editor/track_names.h"
 #include "host/natives.h"
 #include "platform/file_system.h"
+#include "platform/write_behind_file_system.h"
 
 namespace kerbo::editor {
 namespace {
@@ -60,20 +62,14 @@ void RefuseSave(int playerid, const data::PlayerSlot& slot, const char* message)
     ShowTrackMenu(playerid, slot);
 }
 
-bool IsCaseOnlyRename(const std::string& from, const std::string& to) {
-    return from != to && from.size() == to.size() &&
-           std::equal(from.begin(), from.end(), to.begin(), [](char a, char b) {
-               auto lower = [](char c) {
-                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-               };
-               return lower(a) == lower(b);
-           });
-}
-
-// The save has succeeded by then; a file the removal leaves behind is only
-// read again by the next scan.
-void DeleteFileOfName(const std::string& name) {
-    static_cast<void>(platform::Files().RemoveFile(data::TrackFilePath(name)));
+// Gives a renamed track's file its new name in one step, before anything is
+// written to it: one of the two names holds the track at every moment, also
+// after a kill, and a case-only rename is the same step (where both names
+// are one file, only the case changes). No file to move is no fault: the
+// save writes a new one.
+bool MoveTrackFile(const std::string& from, const std::string& to) {
+    return platform::Files().RenameFile(data::TrackFilePath(from), data::TrackFilePath(to)) !=
+           platform::FileStatus::kError;
 }
 
 // Editor mode 0: a new catalogue entry and its file.
@@ -84,23 +80,20 @@ bool SaveNewTrack(const Track& track) {
     return false;
 }
 
-// Editor mode 1: the entry at `position` becomes `track`. A renamed
-// track's old file goes once the new one is written (a case-only rename
-// first, since on a case-blind file system both are one file); a failed
-// write puts the entry, and an old file already deleted, back.
+// Editor mode 1: the entry at `position` becomes `track`, its file moved
+// first when renamed, then written over. A failed write that shows at once
+// puts the entry and the file's name back; one the write-behind layer meets
+// later leaves the track under its new name with its old content.
 bool SaveEditedTrack(int position, const Track& track) {
     const Track previous = *data::TrackAt(position);
     const bool renamed = previous.name != track.name;
-    const bool caseOnly = IsCaseOnlyRename(previous.name, track.name);
-    if (caseOnly) DeleteFileOfName(previous.name);
+    if (renamed && !MoveTrackFile(previous.name, track.name)) return false;
     data::ReplaceTrack(position, track);
-    if (!data::SaveTrack(track.name)) {
-        data::ReplaceTrack(position, previous);
-        if (caseOnly) static_cast<void>(data::SaveTrack(previous.name));
-        return false;
-    }
-    if (renamed && !caseOnly) DeleteFileOfName(previous.name);
-    return true;
+    if (data::SaveTrack(track.name)) return true;
+    Track onDisk = previous;
+    if (renamed && !MoveTrackFile(track.name, previous.name)) onDisk.name = track.name;
+    data::ReplaceTrack(position, onDisk);
+    return false;
 }
 
 }  // namespace
@@ -153,6 +146,9 @@ void SaveWorkingTrack(int playerid, data::PlayerSlot& slot) {
     if (!written || !data::LoadTrackByName(saved.name)) {
         RefuseSave(playerid, slot, "{00EEEE} [赛车] 赛道保存失败, 您编辑的内容仍然保留.");
         return;
+    }
+    if (platform::ActiveWriteBehind() != nullptr) {
+        AwaitTrackSaveOutcome(playerid, data::TrackFilePath(saved.name));
     }
     Tell(playerid, "{00EEEE} [赛车] 赛道已保存.");
     slot.buildMode = false;

@@ -60,6 +60,14 @@ public:
     /// kOk removed; kMissing nothing there; kError otherwise (a directory).
     virtual FileStatus RemoveFile(const std::string& path) = 0;
 
+    /// Gives the regular file at `from` the name `to` in one atomic step,
+    /// replacing a file at `to`: a reader finds the file under one name or
+    /// the other, never under neither, also after a crash. Where both names
+    /// are one file (a case-only rename on a file system without case) only
+    /// the name's case changes. kMissing when nothing is at `from`; kError
+    /// otherwise (also when `from` is no regular file).
+    virtual FileStatus RenameFile(const std::string& from, const std::string& to) = 0;
+
     /// One level. kOk made; kMissing when the parent is missing; kError
     /// otherwise, also when something exists at the path already.
     virtual FileStatus MakeDirectory(const std::string& path) = 0;

@@ -31,6 +31,20 @@ FileStatus MemoryFileSystem::RemoveFile(const std::string& path) {
     return files_.erase(path) != 0 ? FileStatus::kOk : FileStatus::kMissing;
 }
 
+FileStatus MemoryFileSystem::RenameFile(const std::string& from, const std::string& to) {
+    const auto found = files_.find(from);
+    if (found == files_.end())
+        return HasDirectory(from) ? FileStatus::kError : FileStatus::kMissing;
+    if (failingWrites_.count(from) != 0 || failingWrites_.count(to) != 0 || HasDirectory(to) ||
+        !HasDirectory(std::string(DirectoryOf(to)))) {
+        return FileStatus::kError;
+    }
+    std::string contents = std::move(found->second);
+    files_.erase(found);
+    files_[to] = std::move(contents);
+    return FileStatus::kOk;
+}
+
 FileStatus MemoryFileSystem::MakeDirectory(const std::string& path) {
     if (!HasDirectory(std::string(DirectoryOf(path)))) return FileStatus::kMissing;
     if (failingWrites_.count(path) != 0 || HasDirectory(path) || files_.count(path) != 0) {

@@ -142,6 +142,13 @@ FileStatus PosixFileSystem::RemoveFile(const std::string& path) {
     return unlink(path.c_str()) == 0 ? FileStatus::kOk : StatusOfErrno(path);
 }
 
+FileStatus PosixFileSystem::RenameFile(const std::string& from, const std::string& to) {
+    struct stat source {};
+    if (lstat(from.c_str(), &source) != 0) return StatusOfErrno(from);
+    if (!S_ISREG(source.st_mode)) return FileStatus::kError;
+    return rename(from.c_str(), to.c_str()) == 0 ? FileStatus::kOk : FileStatus::kError;
+}
+
 FileStatus PosixFileSystem::MakeDirectory(const std::string& path) {
     return mkdir(path.c_str(), 0777) == 0 ? FileStatus::kOk : StatusOfErrno(path);
 }

@@ -90,10 +90,10 @@ FileStatus WriteBehindFileSystem::Identify(const std::string& path, FileIdentity
     return status;
 }
 
-FileStatus WriteBehindFileSystem::ReplaceFile(const std::string& path, std::string_view contents) {
-    // What an inline save answers at once: no directory, or a directory at
-    // the path. Everything else (a full disk, no permission) shows only when
-    // written, and is logged then.
+// What an inline write answers at once: no directory, or a directory at the
+// path. Everything else (a full disk, no permission) shows only when
+// written, and is logged then.
+FileStatus WriteBehindFileSystem::CheckWritable(const std::string& path) {
     FileKind kind = FileKind::kOther;
     const std::string directory(DirectoryOf(path));
     if (!directory.empty()) {
@@ -104,6 +104,12 @@ FileStatus WriteBehindFileSystem::ReplaceFile(const std::string& path, std::stri
     if (Stat(path, kind) == FileStatus::kOk && kind == FileKind::kDirectory) {
         return FileStatus::kError;
     }
+    return FileStatus::kOk;
+}
+
+FileStatus WriteBehindFileSystem::ReplaceFile(const std::string& path, std::string_view contents) {
+    const FileStatus writable = CheckWritable(path);
+    if (writable != FileStatus::kOk) return writable;
     Pending pending;
     pending.bytes = std::make_shared<const std::string>(contents);
     Enqueue(path, std::move(pending));
@@ -151,6 +157,45 @@ FileStatus WriteBehindFileSystem::ListDirectory(const std::string& path,
     return FileStatus::kOk;
 }
 
+FileStatus WriteBehindFileSystem::RenameFile(const std::string& from, const std::string& to) {
+    std::string contents;
+    const FileStatus readable = ReadFile(from, contents);
+    if (readable != FileStatus::kOk) return readable;
+    const FileStatus writable = CheckWritable(to);
+    if (writable != FileStatus::kOk) return writable;
+    Pending moved;
+    moved.bytes = std::make_shared<const std::string>(std::move(contents));
+    {
+        const std::lock_guard lock(mutex_);
+        moved.generation = nextGeneration_++;
+        moved.handedOverMicros = MonotonicMicros();
+        Pending gone = moved;
+        gone.remove = true;
+        gone.bytes = nullptr;
+        newest_[from] = gone;
+        newest_[to] = moved;
+        queue_.push_back({to, std::move(moved), from});
+        outstanding_.fetch_add(1);
+    }
+    wake_.notify_one();
+    return FileStatus::kOk;
+}
+
+bool WriteBehindFileSystem::HasPending(const std::string& path) const {
+    const std::lock_guard lock(mutex_);
+    return PendingFor(path) != nullptr;
+}
+
+std::deque<WriteBehindFileSystem::Operation>::iterator WriteBehindFileSystem::ReplacedBy(
+    const std::string& path) {
+    for (auto at = queue_.end(); at != queue_.begin();) {
+        --at;
+        if (!at->renamedFrom.empty()) break;  // nothing moves across a rename
+        if (at->path == path) return at;
+    }
+    return queue_.end();
+}
+
 void WriteBehindFileSystem::Enqueue(const std::string& path, Pending pending) {
     {
         const std::lock_guard lock(mutex_);
@@ -158,14 +203,13 @@ void WriteBehindFileSystem::Enqueue(const std::string& path, Pending pending) {
         pending.handedOverMicros = MonotonicMicros();
         // An older version still queued is dropped: it would only be
         // overwritten, and must never land after the newer one.
-        const auto older = std::find_if(queue_.begin(), queue_.end(),
-                                        [&](const Operation& o) { return o.path == path; });
+        const auto older = ReplacedBy(path);
         if (older != queue_.end()) {
             queue_.erase(older);
             outstanding_.fetch_sub(1);
         }
         newest_[path] = pending;
-        queue_.push_back({path, std::move(pending)});
+        queue_.push_back({path, std::move(pending), {}});
         outstanding_.fetch_add(1);
     }
     wake_.notify_one();
@@ -186,24 +230,39 @@ void WriteBehindFileSystem::Run() {
                                 target_.Identify(operation.path, identity) == FileStatus::kOk;
         lock.lock();
         busy_ = false;
-        if (identified) {
-            written_[operation.path] = {operation.pending.generation, identity};
-        } else {
-            written_.erase(operation.path);
-        }
-        // Reads answer from the queue until the file itself is new.
-        const auto found = newest_.find(operation.path);
+        Settle(operation, identified, identity);
+    }
+}
+
+void WriteBehindFileSystem::Settle(const Operation& operation, bool identified,
+                                   const FileIdentity& identity) {
+    if (identified) {
+        written_[operation.path] = {operation.pending.generation, identity};
+    } else {
+        written_.erase(operation.path);
+    }
+    // Reads answer from the queue until the file itself is new.
+    const auto settle = [&](const std::string& path) {
+        const auto found = newest_.find(path);
         if (found != newest_.end() && found->second.generation == operation.pending.generation) {
             newest_.erase(found);
         }
-        outstanding_.fetch_sub(1);
-        if (queue_.empty()) drained_.notify_all();
+    };
+    settle(operation.path);
+    if (!operation.renamedFrom.empty()) {
+        written_.erase(operation.renamedFrom);
+        settle(operation.renamedFrom);
     }
+    outstanding_.fetch_sub(1);
+    if (queue_.empty()) drained_.notify_all();
 }
 
 bool WriteBehindFileSystem::Perform(const Operation& operation) {
     const Pending& pending = operation.pending;
     const auto attempt = [&] {
+        if (!operation.renamedFrom.empty()) {
+            return target_.RenameFile(operation.renamedFrom, operation.path) == FileStatus::kOk;
+        }
         if (pending.remove) {
             const FileStatus status = target_.RemoveFile(operation.path);
             return status == FileStatus::kOk || status == FileStatus::kMissing;

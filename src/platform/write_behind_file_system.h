@@ -11,6 +11,9 @@
 // - Per path the newest bytes win: a pending older version is dropped, never
 //   written after a newer one. Files are renamed in the order of their
 //   newest saves.
+// - A rename of a file is one operation in that order, and a barrier: what
+//   was handed over before it is done before it, what comes after it after
+//   it, so that one of the two names always holds the file.
 // - Reads see pending writes: ReadFile, Stat and ListDirectory answer from
 //   the queue first, so a save followed by a read behaves as it did inline.
 // - A failed write is retried once; then the old file stays whole and the
@@ -49,6 +52,10 @@ public:
     // directory (the answers an inline save would give at once).
     FileStatus ReplaceFile(const std::string& path, std::string_view contents) override;
     FileStatus RemoveFile(const std::string& path) override;
+    // kOk once handed over: a regular file is at `from` (as far as the
+    // queue knows). Reads see the file under `to` at once; its bytes are
+    // read here for that, once.
+    FileStatus RenameFile(const std::string& from, const std::string& to) override;
     // Drains first: the directory is made in order with the writes before.
     FileStatus MakeDirectory(const std::string& path) override;
     FileStatus ListDirectory(const std::string& path,
@@ -58,6 +65,8 @@ public:
     // it, has an identity of that write; anything else the target's.
     FileStatus Identify(const std::string& path, FileIdentity& identity) override;
 
+    // True while something handed over for the path is not done yet.
+    bool HasPending(const std::string& path) const;
     // Waits until everything handed over is written (or has failed).
     void Drain();
     // Waits at most `milliseconds` for that; true when drained. Only polls
@@ -80,9 +89,15 @@ private:
     struct Operation {
         std::string path;
         Pending pending;
+        std::string renamedFrom;  // not empty for a rename to `path`
     };
 
+    FileStatus CheckWritable(const std::string& path);
     void Enqueue(const std::string& path, Pending pending);
+    // Lock held: the pending operation a new one on `path` replaces, or end.
+    std::deque<Operation>::iterator ReplacedBy(const std::string& path);
+    // Lock held: bookkeeping once `operation` is done (or has failed).
+    void Settle(const Operation& operation, bool identified, const FileIdentity& identity);
     void Run();
     bool Perform(const Operation& operation);  // false when it failed twice
     // The newest pending operation of the path, or nullptr (lock held).

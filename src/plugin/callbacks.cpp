@@ -49,10 +49,22 @@ cell n_OnPlayerConnect(Amx*, const cell* params) {
 cell n_OnPlayerDisconnect(Amx*, const cell* params) {
     if (!HasArguments(params, 1) || !IsPlayerId(params[1])) return 1;
     const int playerid = params[1];
-    return RunGuarded(kDisconnectGuard, playerid, [playerid] {
+    const DisconnectStart start = NoteDisconnectStart(playerid);
+    bool completed = false;
+    RunGuarded(kDisconnectGuard, playerid, [playerid, &completed] {
         DispatchPlayerDisconnect(playerid);
+        completed = true;
         return 1;
     });
+    // A fault left the player half gone: the rest of a clean disconnect still
+    // runs, so that no event keeps, or is led by, a player who left.
+    if (!completed) {
+        RunGuarded(kDisconnectGuard, playerid, [playerid, &start] {
+            FinishDisconnectAfterFault(playerid, start);
+            return 1;
+        });
+    }
+    return 1;
 }
 
 cell n_OnPlayerDeath(Amx*, const cell* params) {

@@ -1,5 +1,6 @@
 #include "plugin/dispatch.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "commands/leave.h"
@@ -32,6 +33,30 @@ void LeaveEventByCommand(int playerid) {
 
 void DispatchPlayerDisconnect(int playerid) {
     LeaveEventByCommand(playerid);
+    ResetSlotOfPlayer(playerid);
+}
+
+DisconnectStart NoteDisconnectStart(int playerid) {
+    DisconnectStart start;
+    if (const race::Event* event = race::EventOfPlayer(playerid)) {
+        start.inEvent = true;
+        start.event = event->id;
+        start.cancelsEvent =
+            commands::LeaveCancelsEvent(playerid, *event, commands::LeaveCause::DeathOrDisconnect);
+    }
+    return start;
+}
+
+void FinishDisconnectAfterFault(int playerid, const DisconnectStart& start) {
+    race::Event* event = start.inEvent ? race::FindEventById(start.event) : nullptr;
+    if (event != nullptr) {
+        const auto& others = event->participants;
+        if (std::find(others.begin(), others.end(), playerid) != others.end()) {
+            race::RemoveFromEvent(*event, playerid);
+        }
+        commands::FinishLeave(*event, start.cancelsEvent);
+    }
+    race::ClearPlayerEvent(playerid);
     ResetSlotOfPlayer(playerid);
 }
 

@@ -3,6 +3,7 @@
 #include "data/player_slot.h"
 #include "data/settings.h"
 #include "data/track_catalogue.h"
+#include "editor/save_outcome.h"
 #include "host/maintenance.h"
 #include "host/module_state.h"
 #include "plugin/upper_actions.h"
@@ -18,6 +19,7 @@ void ResetModuleState() {
     race::ResetEvents();
     host::Timers().Clear();
     data::PlayerSlotTable.fill(data::PlayerSlot{});
+    editor::ResetTrackSaveOutcomes();
     data::ClearTracks();
     data::ResetSettings();
     host::maintenanceMode = false;

@@ -2,6 +2,7 @@
 
 #include "data/player_slot.h"
 #include "editor/build_mode.h"
+#include "editor/save_outcome.h"
 #include "race/event.h"
 
 namespace kerbo::plugin {
@@ -10,6 +11,7 @@ void ResetSlotOfPlayer(int playerid) {
     if (!data::IsPlayerSlotId(playerid)) return;
     race::LeaveEventOnReset(playerid);
     editor::ResetEditor(playerid);
+    editor::ForgetTrackSavesOfPlayer(playerid);
     data::ResetPlayerSlot(playerid);
 }
 

@@ -1,7 +1,9 @@
 #include "plugin/write_behind_saves.h"
 
 #include <string>
+#include <vector>
 
+#include "editor/save_outcome.h"
 #include "host/log.h"
 #include "platform/write_behind_file_system.h"
 
@@ -12,9 +14,12 @@ void StartWriteBehindSaves() { platform::StartWriteBehind(); }
 void LogFailedWriteBehindSaves() {
     platform::WriteBehindFileSystem* layer = platform::ActiveWriteBehind();
     if (layer == nullptr) return;
+    const std::vector<std::string> settled = editor::SettledTrackSaves(*layer);
     for (const std::string& path : layer->TakeFailedPaths()) {
         host::Log("    > Kerbo: Failed to save \"%s\".", path.c_str());
+        editor::TellTrackSaveFailed(path);
     }
+    editor::ForgetTrackSaves(settled);
 }
 
 void StopWriteBehindSaves() {

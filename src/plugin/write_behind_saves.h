@@ -7,6 +7,7 @@ namespace kerbo::plugin {
 
 void StartWriteBehindSaves();
 // One console line per file whose write failed twice; the old file stayed.
+// A game master whose track save it was hears of it.
 void LogFailedWriteBehindSaves();
 // Waits for every save handed over, logs the failures, stops the I/O thread.
 void StopWriteBehindSaves();

@@ -243,6 +243,20 @@ TEST_F(ProfileTest, BestTimesBeyond64KilobytesAreReadAndWrittenWhole) {
     EXPECT_NE(ReadFile(kFile).find("Data=" + data + "\r\n"), std::string::npos);
 }
 
+// A list of hundreds of empty fields reads as as many counters, and is
+// written back longer than a bounded read could take in again.
+TEST_F(ProfileTest, CounterListsLongerThanABoundedReadAreReadAndWrittenWhole) {
+    ASSERT_TRUE(Load("[PlayerInfo]\r\nTrackTotalRanks=1,2" + std::string(600, ',') + "7\r\n"));
+    ASSERT_EQ(slot().TrackTotalRanks.size(), 602u);
+    EXPECT_EQ(slot().TrackTotalRanks.back(), 7);
+    const std::vector<std::int32_t> counters = slot().TrackTotalRanks;
+    ASSERT_TRUE(data::SaveProfileNamed(kPlayer, "Ann"));
+    ASSERT_GT(ReadFile(kFile).size(), 1200u);
+    data::ResetPlayerSlot(kPlayer);
+    ASSERT_TRUE(data::LoadProfileNamed(kPlayer, "Ann"));
+    EXPECT_EQ(slot().TrackTotalRanks, counters);
+}
+
 TEST_F(ProfileTest, AdoptingAnInterfaceScriptLoadsTheProfilesOfConnectedPlayers) {
     WriteFile(kFile, "[PlayerInfo]\r\nTotalScore=900\r\nPlayCount=9\r\n");
     FakeServer server;

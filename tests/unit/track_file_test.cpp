@@ -339,6 +339,9 @@ public:
     platform::FileStatus RemoveFile(const std::string& path) override {
         return real().RemoveFile(path);
     }
+    platform::FileStatus RenameFile(const std::string& from, const std::string& to) override {
+        return real().RenameFile(from, to);
+    }
     platform::FileStatus MakeDirectory(const std::string& path) override {
         return real().MakeDirectory(path);
     }

@@ -43,6 +43,11 @@ public:
         writes.push_back("-" + path);
         return files.RemoveFile(path);
     }
+    FileStatus RenameFile(const std::string& from, const std::string& to) override {
+        const std::lock_guard lock(mutex_);
+        writes.push_back(from + ">" + to);
+        return files.RenameFile(from, to);
+    }
     FileStatus MakeDirectory(const std::string& path) override {
         const std::lock_guard lock(mutex_);
         return files.MakeDirectory(path);
@@ -152,6 +157,34 @@ TEST_F(WriteBehindTest, TheNewestBytesWinAndFilesAreRenamedInSaveOrder) {
     files.Drain();
     EXPECT_THAT(disk.Writes(), ElementsAre("d/a.ini=A1", "d/b.ini=B1", "d/a.ini=A3", "d/c.ini=C1"));
     EXPECT_EQ(Read(files, "d/a.ini"), "A3");
+}
+
+// A rename is one step in save order: what came before lands before it, what
+// comes after it after it, and reads see the file under its new name at once.
+TEST_F(WriteBehindTest, ARenameIsABarrierInSaveOrderAndReadsFollowIt) {
+    WriteBehindFileSystem files(disk);
+    disk.Hold();
+    ASSERT_EQ(files.ReplaceFile("d/x.ini", "X"), FileStatus::kOk);
+    disk.WaitForWrites(1);
+    ASSERT_EQ(files.ReplaceFile("d/old.ini", "old2"), FileStatus::kOk);
+    ASSERT_EQ(files.RenameFile("d/old.ini", "d/new.ini"), FileStatus::kOk);
+    EXPECT_EQ(Read(files, "d/new.ini"), "old2");
+    EXPECT_EQ(Read(files, "d/old.ini"), "<missing>");
+    EXPECT_THAT(Names(files), ElementsAre("new.ini", "x.ini"));
+    ASSERT_EQ(files.ReplaceFile("d/new.ini", "new1"), FileStatus::kOk);
+    ASSERT_EQ(files.ReplaceFile("d/new.ini", "new2"), FileStatus::kOk);
+    ASSERT_EQ(files.ReplaceFile("d/old.ini", "again"), FileStatus::kOk);
+    EXPECT_EQ(files.RenameFile("d/none.ini", "d/other.ini"), FileStatus::kMissing);
+    EXPECT_EQ(files.RenameFile("d/new.ini", "nowhere/new.ini"), FileStatus::kMissing);
+    EXPECT_EQ(Read(files, "d/new.ini"), "new2");
+    EXPECT_EQ(Read(files, "d/old.ini"), "again");
+    disk.Release();
+    files.Drain();
+    EXPECT_THAT(disk.Writes(), ElementsAre("d/x.ini=X", "d/old.ini=old2", "d/old.ini>d/new.ini",
+                                           "d/new.ini=new2", "d/old.ini=again"));
+    EXPECT_EQ(disk.Contents("d/new.ini"), "new2");
+    EXPECT_EQ(disk.Contents("d/old.ini"), "again");
+    EXPECT_EQ(Read(files, "d/new.ini"), "new2");
 }
 
 TEST_F(WriteBehindTest, AnInlineSavesImmediateAnswersStayImmediate) {

@@ -145,6 +145,18 @@ FileStatus WindowsFileSystem::RemoveFile(const std::string& path) {
     return DeleteFileA(path.c_str()) ? FileStatus::kOk : StatusOfLastError(path);
 }
 
+FileStatus WindowsFileSystem::RenameFile(const std::string& from, const std::string& to) {
+    const DWORD attributes = GetFileAttributesA(from.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return StatusOfLastError(from);
+    if (KindOf(attributes) != FileKind::kRegularFile) return FileStatus::kError;
+    // Also a case-only rename: both names are one file, and the move only
+    // changes the name's case.
+    return MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0
+               ? FileStatus::kOk
+               : FileStatus::kError;
+}
+
 FileStatus WindowsFileSystem::MakeDirectory(const std::string& path) {
     return CreateDirectoryA(path.c_str(), nullptr) ? FileStatus::kOk : StatusOfLastError(path);
 }

@@ -17,6 +17,7 @@ public:
     FileStatus ReadFile(const std::string& path, std::string& contents) override;
     FileStatus ReplaceFile(const std::string& path, std::string_view contents) override;
     FileStatus RemoveFile(const std::string& path) override;
+    FileStatus RenameFile(const std::string& from, const std::string& to) override;
     FileStatus MakeDirectory(const std::string& path) override;
     FileStatus ListDirectory(const std::string& path,
                              std::vector<DirectoryEntry>& entries) override;
