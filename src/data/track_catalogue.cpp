@@ -20,19 +20,41 @@ bool IsPosition(int position) {
 
 }  // namespace
 
-void ScanTrackDirectory() {
-    std::vector<platform::DirectoryEntry> entries;
-    (void)platform::Files().ListDirectory(kTracksDirectory, entries);  // none when missing
+namespace {
+
+// The directory's entries; false (and a console line) when it is there but
+// cannot be listed. A missing directory lists nothing.
+bool ListTrackDirectory(std::vector<platform::DirectoryEntry>& entries) {
+    if (platform::Files().ListDirectory(kTracksDirectory, entries) !=
+        platform::FileStatus::kError) {
+        return true;
+    }
+    host::Log("    > Kerbo: Failed to read \"%s\".", kTracksDirectory);
+    return false;
+}
+
+void LoadListedTracks(const std::vector<platform::DirectoryEntry>& entries) {
     for (const platform::DirectoryEntry& entry : entries) {
         if (!entry.isRegularFile || !IsTrackFileName(entry.name)) continue;
         LoadTrackFile(platform::JoinPath(kTracksDirectory, entry.name), -1);
     }
 }
 
+}  // namespace
+
+void ScanTrackDirectory() {
+    std::vector<platform::DirectoryEntry> entries;
+    if (ListTrackDirectory(entries)) LoadListedTracks(entries);
+}
+
 void ReloadTracks() {
-    ClearTracks();
     host::Log("\n    > Kerbo: Reloading tracks in \"%s\"...", kTracksDirectory);
-    ScanTrackDirectory();
+    // A directory that cannot be read keeps the tracks in use.
+    std::vector<platform::DirectoryEntry> entries;
+    if (ListTrackDirectory(entries)) {
+        ClearTracks();
+        LoadListedTracks(entries);
+    }
     host::Log("    > Kerbo: %d tracks loaded.\n", TrackCount());
 }
 

@@ -10,9 +10,11 @@
 namespace kerbo::data {
 
 // Loads every "*.ini" file of the tracks directory, in name order,
-// appending the accepted tracks.
+// appending the accepted tracks. A directory that is there but cannot be
+// listed says so on the console.
 void ScanTrackDirectory();
-// Empties the catalogue and scans again, with its two console lines.
+// Empties the catalogue and scans again, with its two console lines; a
+// directory that cannot be listed keeps the tracks in use.
 void ReloadTracks();
 
 // Reads one file into `position` (-1: appended). A rejected file removes the

@@ -10,6 +10,7 @@
 #include "editor/save_outcome.h"
 #include "editor/track_menu.h"
 #include "editor/track_names.h"
+#include "host/log.h"
 #include "host/natives.h"
 #include "platform/file_system.h"
 #include "platform/write_behind_file_system.h"
@@ -68,8 +69,13 @@ void RefuseSave(int playerid, const data::PlayerSlot& slot, const char* message)
 // are one file, only the case changes). No file to move is no fault: the
 // save writes a new one.
 bool MoveTrackFile(const std::string& from, const std::string& to) {
-    return platform::Files().RenameFile(data::TrackFilePath(from), data::TrackFilePath(to)) !=
-           platform::FileStatus::kError;
+    const std::string target = data::TrackFilePath(to);
+    if (platform::Files().RenameFile(data::TrackFilePath(from), target) !=
+        platform::FileStatus::kError) {
+        return true;
+    }
+    host::Log("    > Kerbo: Failed to save \"%s\".", target.c_str());
+    return false;
 }
 
 // Editor mode 0: a new catalogue entry and its file.

@@ -321,13 +321,18 @@ void StartWriteBehind() {
 #endif
     // Only the real file system is known to take calls from two threads.
     if (moduleLayer || &Files() != &PlatformFiles()) return;
+    StartWriteBehindOver(Files());
+}
+
+void StartWriteBehindOver(FileSystem& target) {
+    if (moduleLayer) return;
     // A process that ends without Unload (kerbo-host at the end of a
     // scenario) still writes what it was handed: registered after the
     // platform's file system was made, this runs before it is gone.
     static const bool stopAtExit = std::atexit(StopWriteBehind) == 0;
     (void)stopAtExit;
     wrapped = &Files();
-    moduleLayer = std::make_unique<WriteBehindFileSystem>(*wrapped);
+    moduleLayer = std::make_unique<WriteBehindFileSystem>(target);
     activeLayer.store(moduleLayer.get());
     SetFileSystem(moduleLayer.get());
 }

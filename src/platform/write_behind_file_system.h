@@ -130,6 +130,9 @@ private:
 // Unload. Without it every save is written inline, as also while a test's
 // file system is in use, and on Windows (Start does nothing then).
 void StartWriteBehind();
+// The same over another file system, which must take calls from two threads
+// at once (a test's fault injector over the real one).
+void StartWriteBehindOver(FileSystem& target);
 void StopWriteBehind();
 // The running layer, or nullptr.
 WriteBehindFileSystem* ActiveWriteBehind();

@@ -41,6 +41,10 @@ bool PluginLoad(void** data) {
     Log("\n    > Tovrik's Race System (Kerbo) Plugin v%s, Build: %s %s", host::kVersionText,
         host::kBuildDate, host::kBuildTime);
     Log("    > Kerbo: Now loading...");
+    return LoadDataFiles();
+}
+
+bool LoadDataFiles() {
     if (!data::LoadSettings()) {
         Log("\n    > Kerbo: Failed to load \"%s\".", data::kSettingsPath);
         Log("    > Kerbo: Plugin unloaded.\n");
