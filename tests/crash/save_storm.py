@@ -6,7 +6,10 @@ round connects or reconnects players (profile creations and loads), has
 four players write a new description through the career dialogs, starts
 every event ("/r go": a track save), finishes Sprint events (profile and
 top-list saves) and lets the Dash events' second players run out of time
-(failure saves).
+(failure saves). A game master meanwhile edits a big track (100
+checkpoints, 200 objects) through the editor's dialogs every round and
+renames it, in turn in letter case only and to another name (Big, big,
+Big2, BIG2, Big, ...): one of its names must hold it whole at every moment.
 
   kill    runs the storm and kills kerbo-host with SIGKILL at a random
           moment, RUNS times. Then every profile and track file must read
@@ -34,7 +37,9 @@ import time
 
 PLAYERS = 40
 ROUNDS = 6
-TRACK_COUNT = 2
+BUILDER = 45  # the game master who edits and renames the big track
+BIG_NAMES = ["Big", "big", "Big2", "BIG2"]  # each rename takes the next
+TRACK_COUNT = 3  # Sprint and Dash of the fixture, and the big track
 
 PROFILE_KEYS = {
     "FileInfo": ["Version"],
@@ -55,11 +60,39 @@ def name(player):
     return "S%03d" % player
 
 
+def big_track():
+    """A track file as the plugin writes one: 100 checkpoints, 200 objects."""
+    lines = ["[FileInfo]", "Version=2", "[TrackInfo]", "Description=Big", "Designer=Storm",
+             "PlayCount=0", "Interior=0", "[CheckpointInfo]", "Count=100"]
+    lines += ["Checkpoint%d=%d.000000,0.000000,3.000000,8.000000" % (i, 50 * i)
+              for i in range(1, 101)]
+    lines += ["[ObjectInfo]", "Count=200"]
+    lines += ["Object%d=1225,%d.000000,4.000000,3.000000,0.000000,0.000000,90.000000,150.000000"
+              % (i, 25 * i) for i in range(1, 201)]
+    lines += ["[LevelInfo]", "Data=60.000,100|45.000,150|30.000,200", "FailedScoreFix=-20",
+              "[PlayerTopInfo]"]
+    lines += ["%d=NULL,2147483648.000,0,0.000,0" % place for place in range(1, 11)]
+    return ("\r\n".join(lines) + "\r\n").encode("ascii")
+
+
+def edit_big_track(lines, r):
+    """The builder opens the big track, renames it and saves it."""
+    current, renamed = BIG_NAMES[r % 4], BIG_NAMES[(r + 1) % 4]
+    lines += ["cmd %d /r build" % BUILDER,
+              "dialog %d 6144 1 1" % BUILDER,
+              "dialog %d 6145 1 0 %s" % (BUILDER, current),
+              "dialog %d 6146 1 2" % BUILDER,
+              "dialog %d 6148 1 0 %s" % (BUILDER, renamed),
+              "dialog %d 6146 1 8" % BUILDER]
+
+
 def storm_lines(rounds=ROUNDS):
     lines = []
     for p in range(PLAYERS):
         lines += ["connect %d %s" % (p, name(p)), "login %d" % p]
+    lines += ["connect %d Builder" % BUILDER, "login %d" % BUILDER, "gm %d" % BUILDER]
     for r in range(rounds):
+        edit_big_track(lines, r)
         # Two players leave and come back: a profile save and a load.
         for p in (r % PLAYERS, (r + 7) % PLAYERS):
             lines += ["disconnect %d" % p, "connect %d %s" % (p, name(p)), "login %d" % p]
@@ -91,6 +124,8 @@ def write_scenario(path, lines):
 def fresh_server(fixture):
     work = tempfile.mkdtemp(prefix="kerbo-storm.")
     shutil.copytree(fixture, work, dirs_exist_ok=True)
+    with open(os.path.join(work, "scriptfiles", "Kerbo", "Tracks", "Big.ini"), "wb") as f:
+        f.write(big_track())
     return work
 
 
@@ -164,6 +199,10 @@ def restart(host, plugin, work):
         problems.append("restart failed: " + run.stderr.decode("utf-8", "replace")[-500:])
     if "%d tracks loaded" % TRACK_COUNT not in out:
         problems.append("restart did not load %d tracks" % TRACK_COUNT)
+    tracks = os.listdir(os.path.join(work, "scriptfiles", "Kerbo", "Tracks"))
+    big = [f for f in tracks if f[:-4] in BIG_NAMES and f.endswith(".ini")]
+    if len(big) != 1:
+        problems.append("the big track is under %d names: %s" % (len(big), big))
     if "Failed to read" in out:
         problems.append("restart could not read a file")
     leftovers = [f for d in ("Tracks", "Players")
