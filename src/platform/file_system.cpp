@@ -36,6 +36,18 @@ bool IsTemporaryFileName(std::string_view name) {
     return allDigits(numbers.substr(0, dash)) && allDigits(numbers.substr(dash + 1));
 }
 
+namespace {
+constexpr std::string_view kRenamingSuffix = ".renaming";
+}  // namespace
+
+std::string RenamingFileName(const std::string& path) {
+    return path + std::string(kRenamingSuffix);
+}
+
+bool IsRenamingFileName(std::string_view name) {
+    return name.size() > kRenamingSuffix.size() && name.ends_with(kRenamingSuffix);
+}
+
 bool FileExists(const std::string& path) { return IsKind(path, FileKind::kRegularFile); }
 bool DirectoryExists(const std::string& path) { return IsKind(path, FileKind::kDirectory); }
 

@@ -106,6 +106,13 @@ std::string TemporaryFileName(const std::string& path, unsigned long process, un
 // True for a file name of that pattern (never a name ending in ".ini").
 bool IsTemporaryFileName(std::string_view name);
 
+// The name a rename that must take two steps gives the file between them
+// (the path, then ".renaming"): a start-up after a kill between the steps
+// finds it there and finishes the rename.
+std::string RenamingFileName(const std::string& path);
+// True for a file name of that pattern (never a name ending in ".ini").
+bool IsRenamingFileName(std::string_view name);
+
 // Convenience over Files().Stat.
 bool FileExists(const std::string& path);  // a regular file
 bool DirectoryExists(const std::string& path);

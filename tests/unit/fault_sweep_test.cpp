@@ -17,6 +17,7 @@
 #include "data/profile_file.h"
 #include "data/settings.h"
 #include "data/track_catalogue.h"
+#include "data/track_file.h"
 #include "editor/build_mode.h"
 #include "fault_injecting_file_system.h"
 #include "host/dialog_ids.h"
@@ -42,8 +43,9 @@ constexpr const char* kSettingsText =
     "[FileInfo]\r\nVersion=2\r\n[TrackLevelInfo]\r\nCount=3\r\nData=L0,L1,L2\r\n"
     "[PlayerLevelInfo]\r\nData=100,200,300\r\n";
 
+// A track file's path as FilesOnDisk names it ('/' on every platform).
 std::string TrackPath(const std::string& name) {
-    return (fs::path(data::kTracksDirectory) / (name + ".ini")).string();
+    return fs::path(data::TrackFilePath(name)).generic_string();
 }
 
 // Every file below scriptfiles/Kerbo, by its path.
@@ -276,7 +278,7 @@ TEST_F(FaultSweepTest, ARenameWhoseWriteFailsKeepsTheTrackAndTellsTheBuilder) {
     Slot(1).workingTrack->checkpoints[0].size = 12;
     Respond(1, host::TrackRenameInput, 1, 0, "Dash");
     FaultInjectingFileSystem faults(platform::PlatformFiles());
-    faults.FailWritesOf(TrackPath("Dash"));
+    faults.FailWritesOf(data::TrackFilePath("Dash"));
     platform::StartWriteBehindOver(faults);
     transcript.clear();
     Respond(1, host::TrackMenu, 1, 8);
@@ -286,7 +288,8 @@ TEST_F(FaultSweepTest, ARenameWhoseWriteFailsKeepsTheTrackAndTellsTheBuilder) {
         Calls("SendClientMessage"),
         ElementsAre("SendClientMessage 1 {00EEEE} [赛车] 赛道已保存.",
                     "SendClientMessage 1 {00EEEE} [赛车] 赛道保存失败, 您编辑的内容仍然保留."));
-    EXPECT_THAT(server->log, Contains(HasSubstr("Failed to save \"" + TrackPath("Dash") + "\".")));
+    EXPECT_THAT(server->log,
+                Contains(HasSubstr("Failed to save \"" + data::TrackFilePath("Dash") + "\".")));
     plugin::StopWriteBehindSaves();
     const Files after = FilesOnDisk();
     EXPECT_EQ(after.count(TrackPath("Sprint")), 0u);

@@ -145,16 +145,37 @@ FileStatus WindowsFileSystem::RemoveFile(const std::string& path) {
     return DeleteFileA(path.c_str()) ? FileStatus::kOk : StatusOfLastError(path);
 }
 
+namespace {
+
+bool MoveReplacing(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+// The file name as the directory holds it (its case), or the name asked for.
+std::string NameOnDisk(const std::string& path) {
+    WIN32_FIND_DATAA found{};
+    const HANDLE find = FindFirstFileA(path.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return std::string(FileNameOf(path));
+    FindClose(find);
+    return found.cFileName;
+}
+
+}  // namespace
+
 FileStatus WindowsFileSystem::RenameFile(const std::string& from, const std::string& to) {
     const DWORD attributes = GetFileAttributesA(from.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return StatusOfLastError(from);
     if (KindOf(attributes) != FileKind::kRegularFile) return FileStatus::kError;
-    // Also a case-only rename: both names are one file, and the move only
-    // changes the name's case.
-    return MoveFileExA(from.c_str(), to.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0
-               ? FileStatus::kOk
-               : FileStatus::kError;
+    // Also a case-only rename: both names are one file, and Windows' move
+    // only changes the name's case.
+    if (!MoveReplacing(from, to)) return FileStatus::kError;
+    if (NameOnDisk(to) == FileNameOf(to)) return FileStatus::kOk;
+    // Wine keeps the old case of a name that is one file with the new one:
+    // two steps then, through a name a start-up after a kill puts back.
+    const std::string between = RenamingFileName(to);
+    return MoveReplacing(to, between) && MoveReplacing(between, to) ? FileStatus::kOk
+                                                                    : FileStatus::kError;
 }
 
 FileStatus WindowsFileSystem::MakeDirectory(const std::string& path) {
