@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "crash/dump_limits.h"
 #include "crash/report_file.h"
 #include "data/leftover_files.h"
 #include "data/paths.h"
@@ -46,6 +47,7 @@ bool PluginLoad(void** data) {
         Log("    > Kerbo: Plugin unloaded.\n");
         return false;
     }
+    crash::SetDumpBudgetMegabytes(data::settings.dumpBudgetMegabytes);
     data::RemoveLeftoverTemporaryFiles();
     StartWriteBehindSaves();
     Log("\n    > Kerbo: Plugin loaded.\n");

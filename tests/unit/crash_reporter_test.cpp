@@ -256,18 +256,19 @@ TEST(GuardedFaultTest, TwoFaultsAtOnceOnTwoThreadsWriteTwoWholeReports) {
     CrashFiles files;
     std::atomic<int> ready{0};
     std::atomic<int> handled{0};
-    auto work = [&] {
+    // Two guards, so that the one place is two and each fault has its dump.
+    auto work = [&](const host::FaultGuard& guard) {
         ++ready;
         while (ready.load() < 2) {
         }
-        host::RunGuarded(host::kMissionStatsGuard, 0, [] {
+        host::RunGuarded(guard, 0, [] {
             WriteThroughNullPointerInTest();
             return 0;
         });
         ++handled;
     };
-    std::thread first(work);
-    std::thread second(work);
+    std::thread first(work, std::cref(host::kMissionStatsGuard));
+    std::thread second(work, std::cref(host::kDisconnectGuard));
     first.join();
     second.join();
     EXPECT_EQ(handled.load(), 2);
@@ -320,6 +321,25 @@ TEST(GuardedFaultTest, AStackOverflowIsReportedFromTheAlternateStack) {
     EXPECT_EQ(Count(report, kTitle), 1);
     EXPECT_NE(report.find("Exception code: C00000FD STACK_OVERFLOW\n"), std::string::npos)
         << report.substr(0, 400);
+}
+
+TEST(GuardedFaultTest, AFaultRepeatedAtOnePlaceIsReportedEachTimeButDumpedOnce) {
+    [[maybe_unused]] const AbandonedWorkMayLeak abandoned;
+    CrashFiles files;
+    auto faultUnder = [](const host::FaultGuard& guard) {
+        host::RunGuarded(guard, 0, [] {
+            WriteThroughNullPointerInTest();
+            return 0;
+        });
+    };
+    faultUnder(host::kMissionStatsGuard);
+    faultUnder(host::kMissionStatsGuard);
+    EXPECT_EQ(Count(files.report(), kTitle), 2);
+    EXPECT_EQ(files.dumps().size(), 1u);
+    // The same code under another callback is another place.
+    faultUnder(host::kDisconnectGuard);
+    EXPECT_EQ(Count(files.report(), kTitle), 3);
+    EXPECT_EQ(files.dumps().size(), 2u);
 }
 
 // The threads of a dump: each one's id and the size of its stack memory.
