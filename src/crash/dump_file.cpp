@@ -5,12 +5,31 @@
 #include "platform/path.h"
 #include "platform/safe_file.h"
 #include "platform/safe_format.h"
+#include "platform/safe_time.h"
 
 namespace kerbo::crash {
 namespace {
 
 constexpr int kMaxCounter = 1000;
 char testDirectory[platform::kModulePathSize] = "";
+// Only touched by the thread whose turn it is to report.
+RepeatedFaultFilter repeatedFaults;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Past a run of at least one digit at `at`, or nullptr.
+const char* SkipDigits(const char* at) {
+    if (!IsDigit(*at)) return nullptr;
+    while (IsDigit(*at)) ++at;
+    return at;
+}
+
+bool StartsWith(const char* text, const char* prefix, const char** rest) {
+    for (; *prefix != '\0'; ++text, ++prefix)
+        if (*text != *prefix) return false;
+    *rest = text;
+    return true;
+}
 
 }  // namespace
 
@@ -36,29 +55,58 @@ void DumpFileName(const platform::LocalTime& t, int counter, char* out, std::siz
     }
 }
 
-bool WriteDumpNextToExecutable(const platform::FaultEvent& fault, const platform::LocalTime& time) {
-    if (testDirectory[0] != '\0') return WriteDumpInto(testDirectory, fault, time);
+bool IsDumpFileName(const char* name) {
+    const char* at = nullptr;
+    if (!StartsWith(name, "crash.", &at) || (at = SkipDigits(at)) == nullptr) return false;
+    const char* counter = nullptr;
+    if (StartsWith(at, ".", &counter) && (counter = SkipDigits(counter)) != nullptr) at = counter;
+    const char* end = nullptr;
+    return StartsWith(at, ".dmp", &end) && *end == '\0' && end - name < int{kDumpNameSize};
+}
+
+bool WriteDumpNextToExecutable(const platform::FaultEvent& fault, const platform::LocalTime& time,
+                               const void* callback) {
+    const DumpLimits limits{&repeatedFaults, platform::SafeMonotonicMilliseconds(),
+                            DumpBudgetBytes()};
+    if (testDirectory[0] != '\0')
+        return WriteLimitedDumpInto(testDirectory, fault, time, callback, limits);
     char directory[platform::kModulePathSize + 8];
     DumpDirectoryFor(platform::ExecutablePath(), directory, sizeof directory);
-    return WriteDumpInto(directory, fault, time);
+    return WriteLimitedDumpInto(directory, fault, time, callback, limits);
 }
 
 void SetDumpDirectoryForTesting(const char* directory) {
     platform::SafeCopy(testDirectory, sizeof testDirectory, directory != nullptr ? directory : "");
+    repeatedFaults.Forget();
 }
 
 bool WriteDumpInto(const char* directory, const platform::FaultEvent& fault,
-                   const platform::LocalTime& time) {
+                   const platform::LocalTime& time, char* writtenName) {
     platform::SafeMakeDirectory(directory);
     for (int counter = 1; counter <= kMaxCounter; ++counter) {
-        char name[64];
+        char name[kDumpNameSize];
         DumpFileName(time, counter, name, sizeof name);
-        char path[platform::kModulePathSize + 80];
+        char path[platform::kModulePathSize + kDumpNameSize + 16];
         platform::SafeFormat(path, sizeof path, "%s" KERBO_PATH_SEPARATOR "%s", directory, name);
         if (platform::SafePathExists(path)) continue;
-        return platform::WriteMinidump(path, fault);
+        if (!platform::WriteMinidump(path, fault)) return false;
+        if (writtenName != nullptr) platform::SafeCopy(writtenName, kDumpNameSize, name);
+        return true;
     }
     return false;
+}
+
+bool WriteLimitedDumpInto(const char* directory, const platform::FaultEvent& fault,
+                          const platform::LocalTime& time, const void* callback,
+                          const DumpLimits& limits) {
+    const auto codeAddress = static_cast<std::uintptr_t>(fault.registers.ip);
+    if (limits.repeatedFaults->DumpedRecently(codeAddress, callback, limits.nowMilliseconds))
+        return false;
+    char name[kDumpNameSize];
+    if (!WriteDumpInto(directory, fault, time, name)) return false;
+    limits.repeatedFaults->RememberDump(codeAddress, callback, limits.nowMilliseconds);
+    KeepDumpsWithinBudget(directory, limits.budgetBytes, name);
+    return true;
 }
 
 }  // namespace kerbo::crash

@@ -80,6 +80,8 @@ bool LoadSettingsFile(const std::string& path) {
          SplitList(file.GetString("PlayerLevelInfo", "Data", "", kValueBuffer), ',')) {
         settings.playerLevelThresholds.push_back(FieldToInt(item));
     }
+    const std::int32_t budget = file.GetInt("CrashInfo", "DumpBudgetMB", 0);
+    settings.dumpBudgetMegabytes = budget > 0 ? budget : kDefaultDumpBudgetMegabytes;
     LogSummary();
     return true;
 }

@@ -1,5 +1,6 @@
 // The settings file: the difficulty levels every track offers (count and
-// display names) and the score thresholds of the player levels.
+// display names), the score thresholds of the player levels, and the room
+// the crash reporter's dumps may take.
 #pragma once
 
 #include <cstddef>
@@ -9,11 +10,15 @@
 
 namespace kerbo::data {
 
+inline constexpr std::int32_t kDefaultDumpBudgetMegabytes = 64;
+
 struct Settings {
     std::int32_t version = 0;
     std::int32_t trackLevelCount = 0;  // compared as unsigned
     std::vector<std::string> trackLevelNames;
     std::vector<std::int32_t> playerLevelThresholds;
+    // [CrashInfo] DumpBudgetMB; absent, unreadable or not above 0: 64.
+    std::int32_t dumpBudgetMegabytes = kDefaultDumpBudgetMegabytes;
 };
 
 // The module-wide settings, empty until LoadSettings.

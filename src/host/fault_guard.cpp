@@ -6,6 +6,20 @@
 #include "host/natives.h"
 
 namespace kerbo::host {
+namespace {
+
+// Read by the fault handler. Linux: initial-exec, so that touching it there
+// never allocates the thread's block of the module's thread-local storage.
+// Windows (emulated TLS) allocates at the first use, in RunGuardedCall.
+#if defined(_WIN32)
+thread_local const FaultGuard* activeGuard = nullptr;
+#else
+thread_local const FaultGuard* activeGuard __attribute__((tls_model("initial-exec"))) = nullptr;
+#endif
+
+}  // namespace
+
+const FaultGuard* CurrentGuard() { return activeGuard; }
 
 bool InGuardedRegion() { return platform::InGuardedCall(); }
 
@@ -29,7 +43,11 @@ int RunGuardedCall(const FaultGuard& guard, int playerid, platform::GuardedFunct
     abi::Amx* const script = InterfaceScript;
     const abi::cell heapTop = script != nullptr ? script->hea : 0;
     int result = 0;
-    if (platform::CallGuarded(fn, context, &result)) return result;
+    const FaultGuard* const outer = activeGuard;
+    activeGuard = &guard;
+    const bool finished = platform::CallGuarded(fn, context, &result);
+    activeGuard = outer;
+    if (finished) return result;
     if (script != nullptr && script == InterfaceScript) amx_Release(script, heapTop);
     return HandleGuardedFault(guard, playerid);
 }

@@ -33,6 +33,10 @@ inline constexpr FaultGuard kMissionStatsGuard{"TimerMissionStats", 650, "Event"
 // Whether this thread runs guarded work.
 bool InGuardedRegion();
 
+// The guard of this thread's innermost guarded region, nullptr outside one;
+// read by the crash reporter while it handles a fault.
+const FaultGuard* CurrentGuard();
+
 // Leaves the innermost guarded region; only valid while InGuardedRegion().
 [[noreturn]] void AbandonGuardedRegion();
 

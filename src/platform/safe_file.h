@@ -1,6 +1,8 @@
-// The two file-system steps the fault handler takes before it writes a dump:
-// no allocation, no lock, no error reporting.
+// The file-system steps the fault handler takes around a dump: no
+// allocation, no lock, no error reporting.
 #pragma once
+
+#include <cstdint>
 
 namespace kerbo::platform {
 
@@ -8,5 +10,19 @@ namespace kerbo::platform {
 void SafeMakeDirectory(const char* path);
 // Whether anything (a file or a directory) stands at `path`.
 bool SafePathExists(const char* path);
+
+struct SafeFileInfo {
+    std::uint64_t size;
+    // The last write, in the platform's own unit: only for comparing.
+    std::int64_t modified;
+};
+
+using SafeFileVisitor = void (*)(const char* name, const SafeFileInfo& info, void* context);
+
+// Calls `visit` for each regular file directly in `directory` (not for
+// directories or links); false when the directory cannot be read.
+bool SafeForEachFile(const char* directory, SafeFileVisitor visit, void* context);
+// Removes the file; false when it is still there.
+bool SafeRemoveFile(const char* path);
 
 }  // namespace kerbo::platform

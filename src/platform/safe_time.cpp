@@ -51,4 +51,10 @@ LocalTime SafeLocalTime() {
     return t;
 }
 
+std::int64_t SafeMonotonicMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
 }  // namespace kerbo::platform

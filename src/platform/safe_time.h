@@ -3,6 +3,8 @@
 // and applied to the real-time clock by plain arithmetic.
 #pragma once
 
+#include <cstdint>
+
 namespace kerbo::platform {
 
 struct LocalTime {
@@ -13,5 +15,9 @@ struct LocalTime {
 void RefreshLocalTimeOffset();
 // Safe in the signal handler.
 LocalTime SafeLocalTime();
+
+// Milliseconds on a monotonic clock from an arbitrary origin; safe in the
+// signal handler.
+std::int64_t SafeMonotonicMilliseconds();
 
 }  // namespace kerbo::platform

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -10,6 +11,12 @@
 
 namespace kerbo::platform {
 namespace {
+
+// A thread on (or queued for) a processor shows no pointers: the kernel
+// gives them only for a sleeping task. A few milliseconds later most have
+// blocked (a save reaching its write or its sync); one busy beyond this
+// keeps an empty stack.
+constexpr int kSettleMilliseconds = 100;
 
 struct DirectoryEntry {
     std::uint64_t inode;
@@ -72,6 +79,23 @@ void ReadPointers(ThreadState* thread) {
     thread->stopped = thread->sp != 0;
 }
 
+bool AllStopped(const ThreadState* threads, int count) {
+    for (int i = 0; i < count; ++i)
+        if (!threads[i].stopped) return false;
+    return true;
+}
+
+// Reads the running threads again, a millisecond apart, until each has
+// stopped or the time is up.
+void WaitForRunningThreads(ThreadState* threads, int count) {
+    for (int waited = 0; waited < kSettleMilliseconds && !AllStopped(threads, count); ++waited) {
+        const timespec pause{0, 1000000};
+        nanosleep(&pause, nullptr);
+        for (int i = 0; i < count; ++i)
+            if (!threads[i].stopped) ReadPointers(&threads[i]);
+    }
+}
+
 }  // namespace
 
 int ListOtherThreads(long except, ThreadState* out, int max) {
@@ -93,6 +117,7 @@ int ListOtherThreads(long except, ThreadState* out, int max) {
         }
     }
     close(fd);
+    WaitForRunningThreads(out, count);
     return count;
 }
 

@@ -1,7 +1,8 @@
 // The process's other threads as the fault handler can see them without
 // stopping them: their ids from /proc/self/task, and for a thread waiting
 // in the kernel its stack and instruction pointers from the task's
-// "syscall" file. Plain system calls and fixed buffers only.
+// "syscall" file. A thread still running is read again for a little while,
+// until it waits too. Plain system calls and fixed buffers only.
 #pragma once
 
 #include <cstdint>

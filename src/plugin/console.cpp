@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "crash/dump_limits.h"
 #include "data/settings.h"
 #include "data/track_catalogue.h"
 #include "host/log.h"
@@ -42,6 +43,7 @@ void ReloadConfig() {
         data::settings = std::move(previous);
         Log("    > Kerbo: Reloading config failed, the settings in use are kept.");
     }
+    crash::SetDumpBudgetMegabytes(data::settings.dumpBudgetMegabytes);
 }
 
 void PrintCommandList() {

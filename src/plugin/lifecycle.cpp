@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "crash/dump_limits.h"
 #include "crash/report_file.h"
 #include "data/leftover_files.h"
 #include "data/paths.h"
@@ -50,6 +51,7 @@ bool LoadDataFiles() {
         Log("    > Kerbo: Plugin unloaded.\n");
         return false;
     }
+    crash::SetDumpBudgetMegabytes(data::settings.dumpBudgetMegabytes);
     data::RemoveLeftoverTemporaryFiles();
     StartWriteBehindSaves();
     Log("\n    > Kerbo: Plugin loaded.\n");

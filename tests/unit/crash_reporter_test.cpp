@@ -3,13 +3,21 @@
 #include "crash/crash_reporter.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "crash/dump_file.h"
@@ -248,18 +256,19 @@ TEST(GuardedFaultTest, TwoFaultsAtOnceOnTwoThreadsWriteTwoWholeReports) {
     CrashFiles files;
     std::atomic<int> ready{0};
     std::atomic<int> handled{0};
-    auto work = [&] {
+    // Two guards, so that the one place is two and each fault has its dump.
+    auto work = [&](const host::FaultGuard& guard) {
         ++ready;
         while (ready.load() < 2) {
         }
-        host::RunGuarded(host::kMissionStatsGuard, 0, [] {
+        host::RunGuarded(guard, 0, [] {
             WriteThroughNullPointerInTest();
             return 0;
         });
         ++handled;
     };
-    std::thread first(work);
-    std::thread second(work);
+    std::thread first(work, std::cref(host::kMissionStatsGuard));
+    std::thread second(work, std::cref(host::kDisconnectGuard));
     first.join();
     second.join();
     EXPECT_EQ(handled.load(), 2);
@@ -312,6 +321,93 @@ TEST(GuardedFaultTest, AStackOverflowIsReportedFromTheAlternateStack) {
     EXPECT_EQ(Count(report, kTitle), 1);
     EXPECT_NE(report.find("Exception code: C00000FD STACK_OVERFLOW\n"), std::string::npos)
         << report.substr(0, 400);
+}
+
+TEST(GuardedFaultTest, AFaultRepeatedAtOnePlaceIsReportedEachTimeButDumpedOnce) {
+    [[maybe_unused]] const AbandonedWorkMayLeak abandoned;
+    CrashFiles files;
+    auto faultUnder = [](const host::FaultGuard& guard) {
+        host::RunGuarded(guard, 0, [] {
+            WriteThroughNullPointerInTest();
+            return 0;
+        });
+    };
+    faultUnder(host::kMissionStatsGuard);
+    faultUnder(host::kMissionStatsGuard);
+    EXPECT_EQ(Count(files.report(), kTitle), 2);
+    EXPECT_EQ(files.dumps().size(), 1u);
+    // The same code under another callback is another place.
+    faultUnder(host::kDisconnectGuard);
+    EXPECT_EQ(Count(files.report(), kTitle), 3);
+    EXPECT_EQ(files.dumps().size(), 2u);
+}
+
+// The threads of a dump: each one's id and the size of its stack memory.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> ThreadStacks(const std::string& dump) {
+    const auto u32 = [&dump](std::size_t at) {
+        std::uint32_t value = 0;
+        if (at + sizeof value <= dump.size()) std::memcpy(&value, dump.data() + at, sizeof value);
+        return value;
+    };
+    // The thread list is the third stream of the directory.
+    const std::uint32_t threadList = u32(u32(12) + 2 * 12 + 8);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> threads;
+    for (std::uint32_t i = 0; i < u32(threadList); ++i) {
+        const std::uint32_t entry = threadList + 4 + 48 * i;
+        threads.emplace_back(u32(entry), u32(entry + 32));
+    }
+    return threads;
+}
+
+std::int64_t MonotonicMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// Without a report to write the dump comes at once, while a thread that
+// was working is still on the processor, which shows no stack pointer: the
+// dump waits until it blocks (as a save does at its write).
+TEST(GuardedFaultTest, WithTheReportUnwritableTheDumpStillHoldsEveryThreadsStack) {
+    [[maybe_unused]] const AbandonedWorkMayLeak abandoned;
+    CrashFiles files;
+    std::filesystem::create_directory(files.dir / "crash.report");
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    std::atomic<long> workerId{0};
+    std::thread worker([&] {
+        const std::int64_t started = MonotonicMilliseconds();
+        workerId = static_cast<long>(gettid());
+        // 30 ms on the processor (the clock is read without a system call).
+        while (MonotonicMilliseconds() < started + 30) {
+        }
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return done; });
+    });
+    while (workerId.load() == 0) {
+    }
+    host::RunGuarded(host::kMissionStatsGuard, 0, [] {
+        WriteThroughNullPointerInTest();
+        return 0;
+    });
+    {
+        const std::lock_guard lock(mutex);
+        done = true;
+    }
+    changed.notify_all();
+    worker.join();
+
+    EXPECT_TRUE(std::filesystem::is_directory(files.dir / "crash.report"));
+    const std::vector<std::string> dumps = files.dumps();
+    ASSERT_EQ(dumps.size(), 1u);
+    const auto threads = ThreadStacks(files.dir.Read("Dump/" + dumps[0]));
+    bool workerListed = false;
+    for (const auto& [id, stackSize] : threads) {
+        EXPECT_GT(stackSize, 0u) << "thread " << id;
+        workerListed = workerListed || id == static_cast<std::uint32_t>(workerId.load());
+    }
+    EXPECT_TRUE(workerListed);
 }
 
 }  // namespace

@@ -219,6 +219,40 @@ TEST_F(SettingsTest, ValuesAreCutTo1023Bytes) {
     EXPECT_EQ(data::settings.trackLevelNames, (Lines{std::string(1020, 'x'), "ab"}));
 }
 
+// Files from before the key read as 64; so does a value that is no
+// positive number. The summary never shows it.
+TEST_F(SettingsTest, TheDumpBudgetIsReadWith64MegabytesForAnythingElse) {
+    const struct {
+        const char* crashInfo;
+        std::int32_t megabytes;
+    } cases[] = {
+        {"", 64},
+        {"[CrashInfo]\nDumpBudgetMB=16\n", 16},
+        {"[CrashInfo]\nDumpBudgetMB=1\n", 1},
+        {"[CrashInfo]\nDumpBudgetMB=0\n", 64},
+        {"[CrashInfo]\nDumpBudgetMB=-3\n", 64},
+        {"[CrashInfo]\nDumpBudgetMB=lots\n", 64},
+        {"[CrashInfo]\nDumpBudgetMB=\n", 64},
+    };
+    const Lines summary = {kLoading,
+                           "\n    > Kerbo Settings:",
+                           "    >     File Version: 2",
+                           "    >     Track Level Info(1):",
+                           "    >         1: A",
+                           "    >    Player Level Info(1):",
+                           "    >         Lv.1: 0"};
+    for (const auto& c : cases) {
+        data::ResetSettings();
+        data::settings.dumpBudgetMegabytes = 5;
+        log.clear();
+        WriteFile("scriptfiles/Kerbo/Settings.ini",
+                  std::string("[TrackLevelInfo]\nCount=1\nData=A\n") + c.crashInfo);
+        ASSERT_TRUE(data::LoadSettings()) << c.crashInfo;
+        EXPECT_EQ(data::settings.dumpBudgetMegabytes, c.megabytes) << c.crashInfo;
+        EXPECT_EQ(log, summary) << c.crashInfo;
+    }
+}
+
 TEST_F(SettingsTest, ResetKeepsTheVersionAndListSizesFollowTheNames) {
     WriteFile("scriptfiles/Kerbo/Settings.ini", "[TrackLevelInfo]\nCount=2\nData=A,B\n");
     ASSERT_TRUE(data::LoadSettings());

@@ -21,6 +21,7 @@
 #include "crash/crash_report.h"
 #include "crash/dump_file.h"
 #include "crash/report_file.h"
+#include "host/fault_guard.h"
 #include "platform/guarded_call.h"
 #include "platform/module_lookup.h"
 #include "platform/safe_time.h"
@@ -74,7 +75,9 @@ LONG Report(EXCEPTION_POINTERS* info, bool playerRaised) {
     TakeTurn(GetCurrentThreadId());
     const platform::LocalTime time = platform::SafeLocalTime();
     AppendReport(fault, playerRaised, time);
-    WriteDumpNextToExecutable(fault, time);
+    // A crash the guard let go on is a place of its own: the fault that ends
+    // the process gets its dump.
+    WriteDumpNextToExecutable(fault, time, playerRaised ? host::CurrentGuard() : nullptr);
     EndTurn();
     return previousFilter != nullptr ? previousFilter(info) : EXCEPTION_CONTINUE_SEARCH;
 }

@@ -15,4 +15,6 @@ LocalTime SafeLocalTime() {
                      now.wMinute, now.wSecond, now.wMilliseconds};
 }
 
+std::int64_t SafeMonotonicMilliseconds() { return static_cast<std::int64_t>(GetTickCount64()); }
+
 }  // namespace kerbo::platform
