@@ -9,6 +9,9 @@
 #   NAME.after/    files that must hold exactly these bytes afterwards
 #   NAME.status    the expected exit status (default 0)
 #   NAME.options   kerbo-host options put before the others (one line)
+#   NAME.prologue  (empty) compare the start-up banner and settings listing
+#                  too; without it they are left out of both sides, so that a
+#                  version or build-stamp change touches no transcript
 #   NAME.mask      optional sed -E script, run bytewise on the transcript and
 #                  on every file checked against NAME.after/ before comparing:
 #                  it masks what real time decides (race times), so the
@@ -21,6 +24,11 @@
 #                  and the dumps against NAME.crash (and NAME.report32 /
 #                  NAME.report64, the masked report of that build)
 #
+# Environment:
+#   KERBO_E2E_UPDATE    not empty: NAME.expected and every NAME.after/ file
+#                       are rewritten from what this run produced (masked), so
+#                       a deliberate change is one run and a reviewed diff
+#                       (`./kerbo test --update`); ignored on Windows
 # Environment (set by the Windows build's tests):
 #   KERBO_E2E_LAUNCHER  a program that runs the host (wine)
 #   KERBO_E2E_SYSTEM    "windows": the plugin prints paths below scriptfiles
@@ -78,6 +86,25 @@ sed -E 's/Build: [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}/B
   "$work.out" > "$work.norm"
 mask() { if [ -f "$base.mask" ]; then LC_ALL=C sed -E -f "$base.mask" "$1"; else cat "$1"; fi; }
 mask "$work.norm" > "$work.masked" && mv "$work.masked" "$work.norm"
+# The banner and the settings listing of the start-up (up to Load's result).
+drop_prologue() {
+  if [ -f "$base.prologue" ]; then cat "$1"; return; fi
+  LC_ALL=C sed -E '1,/^result Load /{
+/^log "(\\n)?    > Tovrik.s Race System \(Kerbo\) Plugin v/d
+/^log "    > Kerbo: Now loading\.\.\."$/d
+/^log "(\\n)?    > Kerbo: Loading \\"scriptfiles.{1,2}Kerbo.{1,2}Settings\.ini\\"\.\.\."$/d
+/^log "(\\n)?    > Kerbo Settings:"$/d
+/^log "    >     /d
+}' "$1"
+}
+drop_prologue "$work.norm" > "$work.masked" && mv "$work.masked" "$work.norm"
+drop_prologue "$expected" > "$work.expected.short" && expected=$work.expected.short
+updating=
+[ -n "${KERBO_E2E_UPDATE:-}" ] && [ "${KERBO_E2E_SYSTEM:-}" != windows ] && updating=1
+if [ -n "$updating" ]; then
+  cp "$work.norm" "$base.expected"
+  cp "$work.norm" "$expected"
+fi
 failed=0
 if ! diff -u "$expected" "$work.norm"; then
   echo "transcript differs (expected -, actual +)"
@@ -93,6 +120,7 @@ if [ -d "$base.after" ]; then
     at=$rel
     # Windows keeps file names in Unicode: a GBK name shows as UTF-8 on disk.
     if [ "${KERBO_E2E_SYSTEM:-}" = windows ]; then at=$(printf '%s' "$rel" | iconv -f GBK -t UTF-8); fi
+    if [ -n "$updating" ] && [ -f "$work/$at" ]; then mask "$work/$at" > "$f"; fi
     if [ ! -f "$work/$at" ] || ! mask "$work/$at" | cmp -s "$f" -; then
       echo "file $rel differs:"
       mask "$work/$at" | diff -u "$f" - || true
@@ -106,5 +134,5 @@ fi
 if [ "$failed" != 0 ]; then
   echo "--- stderr:"; cat "$work.err"
 fi
-rm -f "$work.out" "$work.err" "$work.norm" "$work.expected"
+rm -f "$work.out" "$work.err" "$work.norm" "$work.expected" "$work.expected.short"
 exit $failed
