@@ -3,15 +3,20 @@
 #
 #   run.sh CASE TRACK_TOOL HOST PLUGIN SOURCE_DIR
 #
-# check_examples  the sample server's tracks all pass
+# check_examples  the sample server's tracks all pass, however the directory is
+#                 spelt (trailing or doubled slashes)
 # check_broken    a broken copy: the tool prints the lines the server (kerbo-host
 #                 loading the real module) prints for the rejected files, and fails
-# map             every sample track's picture has a route through its checkpoints
+# check_warnings  tracks the server loads but players cannot use as meant: a
+#                 warning line each, and the exit status of a clean check
+# map             every sample track's picture has a route through its checkpoints;
+#                 an existing output is replaced only when it is an earlier map
 # top             the top ten table of a fixture track
 # web             the site of a fixture server: pages, safe names, escaping
 # web_render      the same site in headless Chromium: a screenshot of each page
-#                 kind and the expected names and times in its DOM (exit 77, a
-#                 skip, when Chromium is not installed)
+#                 kind and the expected names and times in its DOM, and no page
+#                 wider than the window for a 200-character name without a
+#                 blank (exit 77, a skip, when Chromium is not installed)
 set -uo pipefail
 case_name=$1 tool=$2 host=$3 plugin=$4 src=$5
 fixture=$src/tests/track/fixtures/server
@@ -41,6 +46,45 @@ check_examples)
   [ "$status" = 0 ] || fail "exit status $status, expected 0"
   [ "$(grep -c '^accepted ' <<<"$out")" = "$count" ] || fail "not every one of $count tracks accepted"
   grep -qx "$count track files checked, 0 rejected" <<<"$out" || fail "no summary line"
+  # From a directory without scriptfiles/Kerbo/Settings.ini: the settings
+  # beside the tracks directory, whichever way the path is written.
+  for path in Kerbo/Tracks/ Kerbo/Tracks// Kerbo//Tracks Kerbo//Tracks/ Kerbo/Tracks//Desert.ini; do
+    out=$(cd "$work/scriptfiles" && "$tool" check "$path" 2>&1); status=$?
+    [ "$status" = 0 ] || fail "$path: exit status $status, expected 0: $out"
+    files=$count; [ "${path%.ini}" = "$path" ] || files=1
+    grep -qx "$files track files checked, 0 rejected" <<<"$out" || fail "$path: not every track checked: $out"
+  done
+  out=$(cd "$work/scriptfiles" && "$tool" check Kerbo/Tracks/)
+  grep -q '^accepted Kerbo/Tracks/Desert.ini: ' <<<"$out" || fail "a trailing slash doubled in the files' paths: $out"
+  ;;
+
+check_warnings)
+  cp -R "$src/examples/server/." "$work/"
+  tracks=$work/scriptfiles/Kerbo/Tracks
+  # Checkpoint 3 of one copy is of size -5, checkpoint 2 of another of size 0;
+  # a third copy's name holds a blank.
+  sed -E 's/^(Checkpoint3=[^,]*,[^,]*,[^,]*,)[^,]*$/\1-5.000000/' "$tracks/Desert.ini" > "$tracks/Shrunk.ini"
+  sed -E 's/^(Checkpoint2=[^,]*,[^,]*,[^,]*,)[^,]*$/\1 0/' "$tracks/Desert.ini" > "$tracks/Dot.ini"
+  cp "$tracks/Harbour.ini" "$tracks/Dash 2.ini"
+  out=$(cd "$work" && "$tool" check scriptfiles/Kerbo/Tracks); status=$?
+  echo "$out"
+  [ "$status" = 0 ] || fail "exit status $status, expected 0: warnings are no rejection"
+  expected=$(cat <<'LINES'
+warning: "scriptfiles/Kerbo/Tracks/Dash 2.ini": typed commands cannot name track "Dash 2" (it holds a blank); the dialogs can
+warning: "scriptfiles/Kerbo/Tracks/Dot.ini": checkpoint 2 has size 0, no racer can pass it
+warning: "scriptfiles/Kerbo/Tracks/Shrunk.ini": checkpoint 3 has size -5, no racer can pass it
+LINES
+)
+  diff -u <(echo "$expected") <(grep '^warning: ' <<<"$out") || fail "warnings differ (expected -, actual +)"
+  grep -qx '6 track files checked, 0 rejected' <<<"$out" || fail "no summary line"
+  # Each warning follows its file's summary line.
+  grep -A1 '^accepted scriptfiles/Kerbo/Tracks/Shrunk.ini: ' <<<"$out" | grep -q '^warning: "scriptfiles/Kerbo/Tracks/Shrunk.ini"' \
+    || fail "the warning is not under its file"
+  # A rejected file among them still fails the check.
+  sed -i 's/^Version=2/Version=3/' "$tracks/Dot.ini"
+  out=$(cd "$work" && "$tool" check scriptfiles/Kerbo/Tracks); status=$?
+  [ "$status" = 1 ] || fail "with a rejected file: exit status $status, expected 1"
+  grep -q '^warning: "scriptfiles/Kerbo/Tracks/Dot.ini"' <<<"$out" && fail "a warning for a rejected file"
   ;;
 
 check_broken)
@@ -99,6 +143,29 @@ map)
     grep -q "class=\"track-name\"[^>]*>$name</text>" "$work/$name.svg" || fail "$name: no name"
     grep -q 'class="scale-label"' "$work/$name.svg" || fail "$name: no scale bar"
     [ "$(grep -c 'class="checkpoint"' "$work/$name.svg")" = "$count" ] || fail "$name: checkpoints not all drawn"
+    # Its own earlier map is redrawn.
+    (cd "$work" && "$tool" map "scriptfiles/Kerbo/Tracks/$name.ini" -o "$work/$name.svg") \
+      || fail "$name: an earlier map not redrawn"
+  done
+  # Any other file at the output stays as it is: a track (the server would
+  # skip it), a foreign file, a map without the mark of kerbo-track, a directory.
+  tracks=$work/scriptfiles/Kerbo/Tracks
+  printf 'notes\n' > "$work/notes.txt"
+  sed 1d "$work/Desert.svg" > "$work/unmarked.svg"
+  mkdir "$work/dir.svg"
+  for target in "$tracks/Harbour.ini" "$work/notes.txt" "$work/unmarked.svg" "$work/dir.svg"; do
+    before=$(sha256sum < "$target" 2>/dev/null || echo dir)
+    out=$(cd "$work" && "$tool" map scriptfiles/Kerbo/Tracks/Desert.ini -o "$target" 2>&1 >/dev/null); status=$?
+    [ "$status" = 2 ] || fail "$target replaced: exit status $status, expected 2"
+    [ "$out" = "kerbo-track: $target exists and is not a map kerbo-track drew; give --force to replace it" ] \
+      || fail "$target: not the one refusal line: $out"
+    [ "$(sha256sum < "$target" 2>/dev/null || echo dir)" = "$before" ] || fail "$target changed"
+  done
+  (cd "$work" && "$tool" check scriptfiles/Kerbo/Tracks/Harbour.ini > /dev/null) || fail "the refused output's track is harmed"
+  for target in "$work/notes.txt" "$work/unmarked.svg"; do
+    (cd "$work" && "$tool" map --force scriptfiles/Kerbo/Tracks/Desert.ini -o "$target") \
+      || fail "$target: --force did not replace it"
+    cmp -s "$target" "$work/Desert.svg" || fail "$target: --force did not write the map"
   done
   # A rejected track gets no picture and the server's reason.
   sed -i 's/^Version=2/Version=3/' "$work/scriptfiles/Kerbo/Tracks/Desert.ini"
@@ -164,6 +231,10 @@ web_render)
     exit 77
   fi
   mkdir "$work/server" && lay_fixture
+  # Names of 200 characters without a blank: a designer and a player.
+  long_designer=$(printf 'D%.0s' {1..200}) long_player=$(printf 'W%.0s' {1..200})
+  sed -i "s/^Designer=.*/Designer=$long_designer/" "$work/server/scriptfiles/Kerbo/Tracks/Desert.ini"
+  printf '[PlayerInfo]\r\nTotalScore=5\r\n' > "$work/server/scriptfiles/Kerbo/Players/$long_player.ini"
   "$tool" web "$work/server" -o "$work/site" > /dev/null 2>&1 || fail "site not built"
   shots=$(dirname "$tool")/track-web-shots
   mkdir -p "$shots"
@@ -179,14 +250,26 @@ web_render)
     for text in "$@"; do
       grep -qF -- "$text" "$work/$shot.dom" || fail "$shot: \"$text\" not in the rendered page"
     done
+    # The page's width as laid out, from a copy beside it that reports it.
+    local copy=${page%.html}.measure.html
+    sed 's|</body>|<script>document.body.dataset.width = document.documentElement.scrollWidth;</script></body>|' \
+      "$page" > "$copy"
+    local width
+    width=$(timeout 120 "$browser" "${flags[@]}" --dump-dom "file://$copy" 2>/dev/null \
+      | sed -n 's/.*data-width="\([0-9]*\)".*/\1/p')
+    rm -f "$copy"
+    [ -n "$width" ] || fail "$shot: width not measured"
+    [ "${width:-0}" -le 1200 ] || fail "$shot: $width pixels wide in a window of 1200"
   }
-  render "$work/site/index.html" index Harbour Desert 'Tovrik &amp; &lt;b&gt;Co&lt;/b&gt;' \
+  render "$work/site/index.html" index Harbour Desert 'Tovrik &amp; &lt;b&gt;Co&lt;/b&gt;' "$long_designer" "$long_player" \
     '42.250 s' '80.500 s' Kaito '小明' '<img class="thumb"'
   render "$(ls "$work"/site/tracks/harbour-*.html)" track '沿着码头的四个检查点' '困难' \
     '45.000 s' '58.875 s' Mira 'x&lt;img src=x onerror=alert(1)&gt;' '&lt;script&gt;alert(1)'
   render "$(ls "$work"/site/players/kaito-*.html)" player Kaito '最快的' '42.250 s' '95.125 s' \
     Gone '>500<' '>100<'
   render "$(ls "$work"/site/players/n-*.html)" player-gbk '小明' '我是小明' '85.000 s' '>160<'
+  render "$(ls "$work"/site/tracks/desert-*.html)" track-long-designer "$long_designer"
+  render "$(ls "$work"/site/players/wwww*.html)" player-long-name "$long_player" 'No times yet'
   # The rendered DOM holds the script only as text.
   grep -l '<script' "$work"/*.dom && fail "a script element in a rendered page"
   echo "screenshots in $shots"

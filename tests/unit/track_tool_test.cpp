@@ -1,5 +1,6 @@
 // kerbo-track's own logic: page text escaping, safe page names, the map's
-// projection and scale bar, the terminal table's widths.
+// projection and scale bar and its mark, the terminal table's widths, the
+// check's warnings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "map_projection.h"
 #include "top_table.h"
 #include "track_map.h"
+#include "track_warnings.h"
 
 namespace kerbo::testing {
 namespace {
@@ -164,6 +166,52 @@ TEST(TrackToolMap, SvgHasTheRouteTheLabelsAndEscapedNames) {
     EXPECT_EQ(std::count(fewer.begin(), fewer.end(), ','), 4);
     EXPECT_EQ(partial.find("inf"), std::string::npos);
     EXPECT_EQ(partial.find("nan"), std::string::npos);
+}
+
+TEST(TrackToolMap, OnlyItsOwnMapsAreRecognised) {
+    const std::string svg = track::TrackMapSvg(SmallTrack());
+    EXPECT_TRUE(track::IsDrawnMap(svg));
+    const std::string others[] = {
+        "",
+        svg.substr(svg.find('\n') + 1),  // a map from before the mark
+        "[FileInfo]\r\nVersion=2\r\n",
+        " " + svg,
+        std::string(track::kMapMarker).substr(0, 10),
+    };
+    for (const std::string& contents : others) {
+        EXPECT_FALSE(track::IsDrawnMap(contents)) << contents.substr(0, 40);
+    }
+}
+
+TEST(TrackToolWarnings, CheckpointsNoRacerCanPassAndNamesNoTypedCommandReaches) {
+    struct Case {
+        const char* name;
+        std::vector<float> sizes;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"Desert", {8, 0.5f, 1e-6f}, {}},
+        {"Desert", {8, 0, 8}, {"checkpoint 2 has size 0, no racer can pass it"}},
+        {"Desert", {-0.0f}, {"checkpoint 1 has size 0, no racer can pass it"}},
+        {"Desert",
+         {-5, 8, -0.25f},
+         {"checkpoint 1 has size -5, no racer can pass it",
+          "checkpoint 3 has size -0.25, no racer can pass it"}},
+        {"Dash 2",
+         {0},
+         {"checkpoint 1 has size 0, no racer can pass it",
+          "typed commands cannot name track \"Dash 2\" (it holds a blank); the dialogs can"}},
+        {" Lead",
+         {8},
+         {"typed commands cannot name track \" Lead\" (it holds a blank); the dialogs can"}},
+        {"\xCE\xDE_x", {8}, {}},  // a GBK name: its bytes hold no blank
+    };
+    for (const Case& c : cases) {
+        data::Track t;
+        t.name = c.name;
+        for (float size : c.sizes) t.checkpoints.push_back({0, 0, 0, size});
+        EXPECT_EQ(track::TrackWarnings(t), c.warnings) << c.name << " " << c.sizes.size();
+    }
 }
 
 TEST(TrackToolTerminal, NamesCannotDriveTheTerminal) {

@@ -12,6 +12,7 @@
 #include "site.h"
 #include "top_table.h"
 #include "track_map.h"
+#include "track_warnings.h"
 
 namespace kerbo::track {
 namespace {
@@ -57,6 +58,13 @@ std::string Summary(const TrackRead& read) {
            std::to_string(OccupiedTopPlaces(t)) + " top-list entries\n";
 }
 
+// Not rejections: the server loads such a track as it always has.
+void PrintWarnings(const TrackRead& read) {
+    for (const std::string& warning : TrackWarnings(read.track)) {
+        Print("warning: \"" + Shown(read.path) + "\": " + Shown(warning) + "\n");
+    }
+}
+
 // A track that the command needs accepted; prints the server's lines when
 // it is not.
 bool ReadAccepted(const std::string& path, data::Track* track) {
@@ -67,6 +75,22 @@ bool ReadAccepted(const std::string& path, data::Track* track) {
     }
     PrintConsoleLines(read.consoleLines);
     Error(platform::FileExists(path) ? "the server rejects " + path : "no track file at " + path);
+    return false;
+}
+
+// Only nothing or an earlier map may be replaced: a mistyped output could
+// be a track file, which the server would then skip.
+bool MayDrawMapAt(const std::string& path) {
+    platform::FileKind kind = platform::FileKind::kOther;
+    const platform::FileStatus there = platform::Files().Stat(path, kind);
+    if (there == platform::FileStatus::kMissing) return true;
+    std::string contents;
+    if (there == platform::FileStatus::kOk && kind == platform::FileKind::kRegularFile &&
+        platform::Files().ReadFile(path, contents) == platform::FileStatus::kOk &&
+        IsDrawnMap(contents)) {
+        return true;
+    }
+    Error(path + " exists and is not a map kerbo-track drew; give --force to replace it");
     return false;
 }
 
@@ -95,6 +119,7 @@ int CheckCommand(const std::string& settingsFile, const std::vector<std::string>
             const TrackRead read = ReadTrack(file);
             if (read.accepted) {
                 Print(Summary(read));
+                PrintWarnings(read);
                 continue;
             }
             ++rejected;
@@ -109,10 +134,11 @@ int CheckCommand(const std::string& settingsFile, const std::vector<std::string>
 }
 
 int MapCommand(const std::string& settingsFile, const std::string& trackFile,
-               const std::string& output) {
+               const std::string& output, bool force) {
     if (!UseSettings(settingsFile, trackFile)) return kCannotRun;
     data::Track track;
     if (!ReadAccepted(trackFile, &track)) return kRejected;
+    if (!force && !MayDrawMapAt(output)) return kCannotRun;
     return WriteFile(output, TrackMapSvg(track)) ? kOk : kCannotRun;
 }
 

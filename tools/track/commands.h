@@ -9,8 +9,9 @@
 namespace kerbo::track {
 
 int CheckCommand(const std::string& settingsFile, const std::vector<std::string>& paths);
+// Refuses an existing output that is not an earlier map unless `force`.
 int MapCommand(const std::string& settingsFile, const std::string& trackFile,
-               const std::string& output);
+               const std::string& output, bool force);
 int TopCommand(const std::string& settingsFile, const std::string& trackFile);
 int WebCommand(const std::string& directory, const std::string& output);
 

@@ -11,7 +11,10 @@ namespace {
 constexpr const char* kUsage =
     "usage:\n"
     "  kerbo-track check [--settings FILE] PATH...   check track files or directories of them\n"
-    "  kerbo-track map [--settings FILE] FILE -o OUT.svg   draw a track's map\n"
+    "  kerbo-track map [--settings FILE] [--force] FILE -o OUT.svg\n"
+    "                                                draw a track's map; replaces an existing\n"
+    "                                                OUT only when it is an earlier map, or\n"
+    "                                                with --force\n"
     "  kerbo-track top [--settings FILE] FILE        print a track's top ten\n"
     "  kerbo-track web DIR -o SITE                   build the rankings web site of a server\n"
     "                                                directory (or of its scriptfiles/Kerbo)\n"
@@ -28,6 +31,7 @@ struct Arguments {
     std::string settings;
     std::string output;
     std::vector<std::string> operands;
+    bool force = false;
     const char* problem = nullptr;
 };
 
@@ -41,6 +45,8 @@ Arguments Parse(int argc, char** argv) {
                 return args;
             }
             (arg == "-o" ? args.output : args.settings) = argv[++i];
+        } else if (arg == "--force") {
+            args.force = true;
         } else if (arg == "--") {
             for (++i; i < argc; ++i) args.operands.push_back(argv[i]);
         } else if (!arg.empty() && arg[0] == '-') {
@@ -65,6 +71,7 @@ int main(int argc, char** argv) {
     const Arguments args = Parse(argc, argv);
     if (args.problem) return Usage(args.problem);
     const std::size_t operands = args.operands.size();
+    if (args.force && command != "map") return Usage("only map takes --force");
     using namespace kerbo::track;
     if (command == "check") {
         if (operands == 0 || !args.output.empty()) return Usage("check takes PATH... only");
@@ -72,7 +79,7 @@ int main(int argc, char** argv) {
     }
     if (command == "map") {
         if (operands != 1 || args.output.empty()) return Usage("map takes FILE -o OUT.svg");
-        return MapCommand(args.settings, args.operands[0], args.output);
+        return MapCommand(args.settings, args.operands[0], args.output, args.force);
     }
     if (command == "top") {
         if (operands != 1 || !args.output.empty()) return Usage("top takes one FILE");

@@ -14,11 +14,18 @@ namespace {
 
 constexpr const char* kSettingsName = "Settings.ini";
 
+// "Tracks/" and "Tracks//" name the directory "Tracks"; the root stays.
+std::string WithoutTrailingSeparators(std::string path) {
+    while (path.size() > 1 && path.back() == platform::kPathSeparator) path.pop_back();
+    return path;
+}
+
 std::string ParentDirectory(const std::string& path) {
-    const std::size_t slash = path.rfind(platform::kPathSeparator);
+    const std::string named = WithoutTrailingSeparators(path);
+    const std::size_t slash = named.rfind(platform::kPathSeparator);
     if (slash == std::string::npos) return ".";
-    if (slash == 0) return std::string(1, platform::kPathSeparator);
-    return path.substr(0, slash);
+    // "a//b" has the parent "a", "/b" the root.
+    return WithoutTrailingSeparators(named.substr(0, slash + 1));
 }
 
 bool EndsWithIni(const std::string& name) {
@@ -60,7 +67,7 @@ std::vector<std::string> TrackFilesIn(const std::string& directory) {
     (void)platform::Files().ListDirectory(directory, entries);  // none when missing
     for (const platform::DirectoryEntry& entry : entries) {
         if (!entry.isRegularFile || !data::IsTrackFileName(entry.name)) continue;
-        paths.push_back(platform::JoinPath(directory, entry.name));
+        paths.push_back(platform::JoinPath(WithoutTrailingSeparators(directory), entry.name));
     }
     return paths;
 }

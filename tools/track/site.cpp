@@ -14,6 +14,9 @@
 namespace kerbo::track {
 namespace {
 
+// Names are player input of any length: one without a blank wraps anywhere
+// rather than widening its table past the screen. Only names, and not below
+// a few characters: headings and times in a squeezed table stay whole.
 constexpr const char* kStyle =
     R"(body { background: #151a24; color: #e6e9ef; font-family: sans-serif; margin: 0 auto; max-width: 1100px; padding: 24px; }
 a { color: #7cc4ff; }
@@ -27,6 +30,8 @@ img.thumb { width: 200px; border: 1px solid #2c3445; display: block; }
 img.map { max-width: 100%; border: 1px solid #2c3445; }
 .description { background: #1d2330; border-left: 3px solid #4fc3f7; padding: 8px 12px; margin: 0 0 16px; }
 nav { margin-bottom: 16px; }
+h1, .sub, .description, td.name { overflow-wrap: anywhere; }
+td.name { min-width: 8em; }
 )";
 
 // Pages of the names that have one, so that links point only where a page
@@ -45,6 +50,9 @@ std::string Page(const std::string& title, const std::string& root, const std::s
 std::string Cell(const std::string& html, bool number = false) {
     return std::string(number ? "<td class=\"num\">" : "<td>") + html + "</td>";
 }
+
+// A cell that holds a name (player input).
+std::string NameCell(const std::string& html) { return "<td class=\"name\">" + html + "</td>"; }
 
 std::string NumCell(long long value) { return Cell(std::to_string(value), true); }
 
@@ -81,17 +89,17 @@ std::string TrackRow(const Names& names, const data::Track& track) {
     return "<tr>" +
            Cell("<a href=\"tracks/" + page + ".html\"><img class=\"thumb\" src=\"tracks/" + page +
                 ".svg\" alt=\"map of " + GbkToHtml(track.name) + "\"></a>") +
-           Cell(TrackLink(names, track.name, "")) + Cell(GbkToHtml(track.Designer)) +
+           NameCell(TrackLink(names, track.name, "")) + NameCell(GbkToHtml(track.Designer)) +
            NumCell(track.PlayCount) +
-           Cell(best ? TimeText(best->time) + " s (" + PlayerLink(names, best->name, "") + ")"
-                     : "&#8212;") +
+           NameCell(best ? TimeText(best->time) + " s (" + PlayerLink(names, best->name, "") + ")"
+                         : "&#8212;") +
            NumCell(static_cast<long long>(track.checkpoints.size())) + "</tr>\n";
 }
 
 std::string PlayerRow(const Names& names, const PlayerProfile& p) {
     const int r = race::rating(p.slot);
-    return "<tr>" + Cell(PlayerLink(names, p.name, "")) + NumCell(p.slot.TotalScore) + NumCell(r) +
-           NumCell(race::PlayerLevelFor(r)) + NumCell(p.slot.FinishedCount) +
+    return "<tr>" + NameCell(PlayerLink(names, p.name, "")) + NumCell(p.slot.TotalScore) +
+           NumCell(r) + NumCell(race::PlayerLevelFor(r)) + NumCell(p.slot.FinishedCount) +
            NumCell(p.slot.TopRanks) + "</tr>\n";
 }
 
@@ -131,7 +139,7 @@ std::string TopTable(const Names& names, const data::Track& track) {
         const data::TopEntry& e = track.topList[static_cast<std::size_t>(place)];
         if (!(e.time < data::kEmptyTopTime)) continue;
         ++shown;
-        html += "<tr>" + NumCell(place + 1) + Cell(PlayerLink(names, e.name, "../")) +
+        html += "<tr>" + NumCell(place + 1) + NameCell(PlayerLink(names, e.name, "../")) +
                 Cell(TimeText(e.time) + " s", true) + NumCell(e.vehicleModel) +
                 Cell(TimeText(e.vehicleHealth), true) + Cell(LevelHtml(e.level)) +
                 Cell(LevelHtml(LevelWorth(track, e.time))) + "</tr>\n";
@@ -204,7 +212,7 @@ std::string BestTimesTable(const Names& names, const SiteData& data, const Playe
                 }
             }
         }
-        html += "<tr>" + Cell(TrackLink(names, entry.track, "../")) +
+        html += "<tr>" + NameCell(TrackLink(names, entry.track, "../")) +
                 Cell(TimeText(entry.bestTime) + " s", true) +
                 Cell(track ? LevelHtml(LevelWorth(*track, entry.bestTime)) : "&#8212;") +
                 Cell(place, true) + "</tr>\n";

@@ -123,13 +123,17 @@ std::string ObjectName(int modelId) {
     return "model " + id;
 }
 
+bool IsDrawnMap(std::string_view contents) {
+    return contents.substr(0, kMapMarker.size()) == kMapMarker;
+}
+
 std::string TrackMapSvg(const data::Track& track) {
     const MapProjection p = FitProjection(BoundsOf(track), kDrawWidth, kDrawMaxHeight, kMargin,
                                           kHeader + kMargin / 2, kMinExtent);
     const double height = kHeader + kMargin / 2 + p.height + kMargin / 2 + kFooter;
     const std::string name = GbkToHtml(track.name);
 
-    std::string svg;
+    std::string svg(kMapMarker);
     svg.reserve(4096 + 400 * (track.checkpoints.size() + track.objects.size()));
     svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(kWidth) + "\" height=\"" +
            Num(height) + "\" viewBox=\"0 0 " + Num(kWidth) + " " + Num(height) +

@@ -5,12 +5,20 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "data/track.h"
 
 namespace kerbo::track {
 
 std::string TrackMapSvg(const data::Track& track);
+
+// The first line of every map: what tells a map that kerbo-track may redraw
+// from any other file at the output path.
+inline constexpr std::string_view kMapMarker = "<!-- map drawn by kerbo-track -->\n";
+
+// True for a file's contents that begin with the marker.
+bool IsDrawnMap(std::string_view contents);
 
 // The name an object is placed by in the editor, or "model N" (GBK).
 std::string ObjectName(int modelId);
