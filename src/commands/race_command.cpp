@@ -20,11 +20,15 @@
 namespace kerbo::commands {
 namespace {
 
-// One command as split: words[0] is "/r", words[1] the sub-command.
-struct Command {
+// Who runs a command: what the refusals look at.
+struct Caller {
     int playerid;
-    const std::vector<std::string>& words;
     data::PlayerSlot& slot;
+};
+
+// One command as split: words[0] is "/r", words[1] the sub-command.
+struct Command : Caller {
+    const std::vector<std::string>& words;
 
     std::size_t wordCount() const { return words.size(); }
     const std::string& word(std::size_t i) const { return words[i]; }
@@ -38,19 +42,19 @@ bool IsGameMaster(int playerid) {
 }
 
 // Each refusal check tells the player and answers true when it refuses.
-bool RefuseInBuildMode(const Command& c) {
+bool RefuseInBuildMode(const Caller& c) {
     if (!c.slot.buildMode) return false;
     Tell(c.playerid, "{00EEEE} [赛车] 您已经进入编辑模式!");
     return true;
 }
 
-bool RefuseOutsideEvent(const Command& c) {
+bool RefuseOutsideEvent(const Caller& c) {
     if (race::EventOfPlayer(c.playerid) != nullptr) return false;
     Tell(c.playerid, "{00EEEE} [赛车] 您尚未参与比赛!");
     return true;
 }
 
-bool RefuseInEvent(const Command& c, const char* message) {
+bool RefuseInEvent(const Caller& c, const char* message) {
     if (race::EventOfPlayer(c.playerid) == nullptr) return false;
     Tell(c.playerid, message);
     return true;
@@ -80,9 +84,13 @@ int ConnectedPlayerWord(int playerid, const std::string& word) {
 
 void Help(const Command& c) { ShowHelpMenu(c.playerid); }
 
+bool RefuseStart(const Caller& c) {
+    return RefuseInBuildMode(c) ||
+           RefuseInEvent(c, "{00EEEE} [赛车] 您已经发起了一场比赛, 请输入 /r go 开始比赛.");
+}
+
 void Start(const Command& c) {
-    if (RefuseInBuildMode(c)) return;
-    if (RefuseInEvent(c, "{00EEEE} [赛车] 您已经发起了一场比赛, 请输入 /r go 开始比赛.")) return;
+    if (RefuseStart(c)) return;
     if (c.wordCount() == 2) {
         RaceCommand(c.playerid, "/r track");
     } else if (c.wordCount() == 3) {
@@ -163,22 +171,27 @@ void View(const Command& c) {
     ShowCareerView(c.playerid, subject);
 }
 
-void Track(const Command& c) {
+// The details of the track at a catalogue position (-1: none of that name).
+void TrackDetails(const Caller& c, int trackIndex) {
     if (RefuseInBuildMode(c)) return;
-    if (c.wordCount() == 2) {
-        if (data::TrackCount() == 0) {
-            Tell(c.playerid, "{00EEEE} [赛车] 目前暂无赛道.");
-            return;
-        }
-        OpenTrackBrowser(c.playerid);
-        return;
-    }
-    const int trackIndex = data::FindTrack(c.word(2));
-    if (trackIndex < 0) {
+    if (data::TrackAt(trackIndex) == nullptr) {
         Tell(c.playerid, "{00EEEE} [赛车] 您指定的赛道不存在!");
         return;
     }
     ShowTrackView(c.playerid, trackIndex);
+}
+
+void Track(const Command& c) {
+    if (c.wordCount() > 2) {
+        TrackDetails(c, data::FindTrack(c.word(2)));
+        return;
+    }
+    if (RefuseInBuildMode(c)) return;
+    if (data::TrackCount() == 0) {
+        Tell(c.playerid, "{00EEEE} [赛车] 目前暂无赛道.");
+        return;
+    }
+    OpenTrackBrowser(c.playerid);
 }
 
 void Admin(const Command& c) { OpenAdminPanel(c.playerid); }
@@ -236,6 +249,20 @@ const SubCommand* FindSubCommand(std::string_view word, bool internal) {
 
 bool IsHelpWord(std::string_view word) { return word == "help" || word == "h"; }
 
+// The login and maintenance checks of every command but help and the
+// internal leaves; true when the player is refused.
+bool RefusePlayer(const Caller& c) {
+    if (!IsLoggedIn(c.playerid)) {
+        Tell(c.playerid, "{00EEEE} [赛车] 您尚未登录!");
+        return true;
+    }
+    if (host::maintenanceMode && !IsGameMaster(c.playerid)) {
+        Tell(c.playerid, "{00EEEE} [赛车] 系统维护中, 请等待管理员维护完毕!");
+        return true;
+    }
+    return false;
+}
+
 void RunSubCommand(const Command& c, bool internal) {
     const std::string& word = c.word(1);
     if (IsHelpWord(word)) {
@@ -250,14 +277,7 @@ void RunSubCommand(const Command& c, bool internal) {
         if (const SubCommand* sub = FindSubCommand(word, true)) sub->run(c);
         return;
     }
-    if (!IsLoggedIn(c.playerid)) {
-        Tell(c.playerid, "{00EEEE} [赛车] 您尚未登录!");
-        return;
-    }
-    if (host::maintenanceMode && !IsGameMaster(c.playerid)) {
-        Tell(c.playerid, "{00EEEE} [赛车] 系统维护中, 请等待管理员维护完毕!");
-        return;
-    }
+    if (RefusePlayer(c)) return;
     const SubCommand* sub = FindSubCommand(word, internal);
     if (sub == nullptr || sub->gameMaster) {
         // Every word outside the players' commands, named or not, is a
@@ -285,8 +305,8 @@ int Interpret(int playerid, const char* text, bool internal) {
     if (words[0] != "/r") return 0;
     if (!data::IsPlayerSlotId(playerid)) return 1;
     if (words.size() == 1) return RaceCommand(playerid, "/r help");
-    const Command command{playerid, words,
-                          data::PlayerSlotTable[static_cast<std::size_t>(playerid)]};
+    const Command command{{playerid, data::PlayerSlotTable[static_cast<std::size_t>(playerid)]},
+                          words};
     RunSubCommand(command, internal);
     return 1;
 }
@@ -294,6 +314,22 @@ int Interpret(int playerid, const char* text, bool internal) {
 }  // namespace
 
 int RaceCommand(int playerid, const char* text) { return Interpret(playerid, text, false); }
+
+void TrackDetailsCommand(int playerid, int trackIndex) {
+    data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
+    if (slot == nullptr) return;
+    const Caller caller{playerid, *slot};
+    if (RefusePlayer(caller)) return;
+    TrackDetails(caller, trackIndex);
+}
+
+void StartEventCommand(int playerid, int trackIndex, int level) {
+    data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
+    if (slot == nullptr) return;
+    const Caller caller{playerid, *slot};
+    if (RefusePlayer(caller) || RefuseStart(caller)) return;
+    CreateEventOnTrack(playerid, trackIndex, level);
+}
 
 int LeaveCommandOfDeathOrDisconnect(int playerid) {
     return Interpret(playerid, (std::string("/r ") + kLeaveDeathOrDisconnectWord).c_str(), true);

@@ -10,6 +10,13 @@ namespace kerbo::commands {
 // handlers); 1 for every text whose first word is exactly "/r".
 int RaceCommand(int playerid, const char* text);
 
+// Dialog lines that stand for a catalogued track: "/r track NAME" and "/r
+// start NAME LEVEL" with every check of the typed command, for the track
+// the dialog resolved (a catalogue position; -1 for one that has left)
+// instead of a name word, which cannot hold a space.
+void TrackDetailsCommand(int playerid, int trackIndex);
+void StartEventCommand(int playerid, int trackIndex, int level);
+
 // The internal leave commands, with every check of a typed command: death
 // and disconnect, and the admin panel's forced end. Only these reach the
 // internal words; a player typing them gets the answer to an unknown word.

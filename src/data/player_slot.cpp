@@ -33,6 +33,7 @@ void ResetPlayerSlot(int playerid) {
     slot.viewedTrack.clear();
     slot.shownEvents.clear();
     slot.shownLevels.clear();
+    slot.shownTracks.clear();
 
     natives::SetPVarInt(playerid, "Kerbo_PlayerInEvent", 0);
     natives::DisablePlayerRaceCheckpoint(playerid);

@@ -55,11 +55,14 @@ struct PlayerSlot {
     std::int32_t checkpointIndex = 0;
     std::int32_t browserOffset = 0;
     std::string viewedTrack;
-    // What the event list and the track details last showed, line by line,
-    // so that a response acts on the line the player saw: the event of each
-    // event line, the level of each level line.
+    // What the event list, the track details and the track browser last
+    // showed, line by line, so that a response acts on the line the player
+    // saw: the event of each event line, the level of each level line, the
+    // name of each track line (the catalogue's key: a track renamed since
+    // has left).
     std::vector<platform::Guid> shownEvents;
     std::vector<std::int32_t> shownLevels;
+    std::vector<std::string> shownTracks;
     std::vector<int> raceObjects;  // player-object ids created for this player
 
     // Build-mode group. Each optional is the one owner of its working copy.

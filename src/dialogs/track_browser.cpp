@@ -1,6 +1,8 @@
 #include "dialogs/track_browser.h"
 
 #include <cmath>
+#include <cstddef>
+#include <utility>
 
 #include "data/player_slot.h"
 #include "data/track_catalogue.h"
@@ -15,30 +17,52 @@ int PageCount(int count) {
     return static_cast<int>(std::ceil(static_cast<double>(count) / kBrowserPageSize));
 }
 
-std::string TrackLine(int index) {
-    const data::Track* track = data::TrackAt(index);
-    if (track == nullptr) return " \n";
-    return "{FFFFFF}" + std::to_string(index % kBrowserPageSize + 1) + ".{00EEEE}" + track->name +
-           "{FFFFFF}, 设计者: {00EEEE}" + track->Designer + "{FFFFFF}, 比赛次数: {00EEEE}" +
-           std::to_string(track->PlayCount) + "\n";
+std::string TrackLine(int number, const data::Track& track) {
+    return "{FFFFFF}" + std::to_string(number) + ".{00EEEE}" + track.name +
+           "{FFFFFF}, 设计者: {00EEEE}" + track.Designer + "{FFFFFF}, 比赛次数: {00EEEE}" +
+           std::to_string(track.PlayCount) + "\n";
+}
+
+// The catalogue entry a track line showed, or -1 when the line showed none
+// or its track has left the catalogue since.
+int TrackOfLine(const data::PlayerSlot& slot, int listitem) {
+    const int k = listitem - kFirstTrackLine;
+    if (k < 0 || static_cast<std::size_t>(k) >= slot.shownTracks.size()) return -1;
+    return data::FindTrack(slot.shownTracks[static_cast<std::size_t>(k)]);
 }
 
 }  // namespace
 
+TrackBrowserPage ComposeTrackBrowserPage(int offset) {
+    TrackBrowserPage page;
+    page.text = "请选择赛道(第 " + std::to_string(PageCount(offset + 1)) + " / " +
+                std::to_string(PageCount(data::TrackCount())) + " 页)：\n{00EE00}上一页\n";
+    for (int i = offset; i < offset + kBrowserPageSize; ++i) {
+        const data::Track* track = data::TrackAt(i);
+        if (track == nullptr) {
+            page.text += " \n";
+            continue;
+        }
+        page.text += TrackLine(i % kBrowserPageSize + 1, *track);
+        page.tracks.push_back(track->name);
+    }
+    page.text += "{00EE00}下一页";
+    return page;
+}
+
 std::string BuildTrackBrowserPage(int playerid) {
     const data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
     if (slot == nullptr) return {};
-    const int offset = slot->browserOffset;
-    std::string text = "请选择赛道(第 " + std::to_string(PageCount(offset + 1)) + " / " +
-                       std::to_string(PageCount(data::TrackCount())) + " 页)：\n{00EE00}上一页\n";
-    for (int i = offset; i < offset + kBrowserPageSize; ++i) text += TrackLine(i);
-    return text + "{00EE00}下一页";
+    return ComposeTrackBrowserPage(slot->browserOffset).text;
 }
 
 void ShowTrackBrowser(int playerid) {
-    const std::string text = BuildTrackBrowserPage(playerid);
-    natives::ShowPlayerDialog(playerid, host::TrackBrowser, host::ListStyle, text.c_str(), "确定",
-                              "取消");
+    data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
+    if (slot == nullptr) return;
+    TrackBrowserPage page = ComposeTrackBrowserPage(slot->browserOffset);
+    slot->shownTracks = std::move(page.tracks);
+    natives::ShowPlayerDialog(playerid, host::TrackBrowser, host::ListStyle, page.text.c_str(),
+                              "确定", "取消");
 }
 
 void OpenTrackBrowser(int playerid) {
@@ -56,14 +80,10 @@ void OnTrackBrowserResponse(int playerid, int response, int listitem) {
         if (offset - kBrowserPageSize >= 0) offset -= kBrowserPageSize;
     } else if (listitem == kNextPageLine) {
         if (offset + kBrowserPageSize < data::TrackCount()) offset += kBrowserPageSize;
-    } else if (listitem >= kFirstTrackLine && listitem < kFirstTrackLine + kBrowserPageSize) {
-        // Only the page's own track lines lead to a track, and only while
-        // the catalogue still holds that entry.
-        const data::Track* track = data::TrackAt(offset + listitem - kFirstTrackLine);
-        if (track != nullptr) {
-            RunPlayerCommand(playerid, "/r track " + track->name);
-            return;
-        }
+    } else if (const int trackIndex = TrackOfLine(*slot, listitem); trackIndex >= 0) {
+        // The track the line showed, wherever the catalogue holds it now.
+        ShowTrackDetailsFor(playerid, trackIndex);
+        return;
     }
     ShowTrackBrowser(playerid);
 }

@@ -82,13 +82,15 @@ void OnCareerViewOwnResponse(int playerid, int response, int listitem) {
 void OnTrackViewResponse(int playerid, int response, int listitem) {
     const data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
     if (slot == nullptr || response == 0) return;
-    const std::string name = slot->viewedTrack;
-    const data::Track* track = data::TrackAt(data::FindTrack(name));
+    // The track by the name shown, whatever it holds (spaces too); one that
+    // has left the catalogue since is answered as "/r track" answers it.
+    const int trackIndex = data::FindTrack(slot->viewedTrack);
+    const data::Track* track = data::TrackAt(trackIndex);
     const int level = track != nullptr ? LevelOfTrackLine(*slot, *track, listitem) : kNoLevel;
     if (level == kNoLevel) {
-        RunPlayerCommand(playerid, "/r track " + name);
+        ShowTrackDetailsFor(playerid, trackIndex);
     } else {
-        RunPlayerCommand(playerid, "/r start " + name + " " + std::to_string(level));
+        StartEventFor(playerid, trackIndex, level);
     }
 }
 

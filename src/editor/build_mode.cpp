@@ -80,6 +80,11 @@ void OnBuildStart(int playerid, data::PlayerSlot& slot, int response, int listit
         ResetEditor(playerid);
         return;
     }
+    // Only the two lines of the choice lead on; anything else is forged.
+    if (listitem != kCreateMode && listitem != kEditMode) {
+        ShowBuildStart(playerid);
+        return;
+    }
     slot.editorMode = listitem;
     ShowTrackNameInput(playerid);
 }

@@ -194,7 +194,8 @@ void OnCheckpointValueInput(int playerid, data::PlayerSlot& slot, int response,
         return;
     }
     const std::optional<float> value = TypedFloat(commands::RemoveSpaces(inputtext), true);
-    if (!value) {
+    // No racer can pass a checkpoint without a size, so its track could never be finished.
+    if (!value || (slot.checkpointField == CheckpointField::Size && !(*value > 0.0f))) {
         Tell(playerid, kValueFormatMessage);
         ShowCheckpointValueInput(playerid, slot);
         return;

@@ -7,6 +7,7 @@
 
 #include "data/paths.h"
 #include "data/track_catalogue.h"
+#include "platform/file_name_limit.h"
 #include "platform/file_system.h"
 
 namespace kerbo::editor {
@@ -38,9 +39,11 @@ std::string LowerFileName(std::string_view name) { return AsciiLower(name) + ".i
 
 }  // namespace
 
+std::size_t LongestTrackNameBytes() { return platform::LongestStemBytes(".ini"); }
+
 bool IsAcceptableTrackName(std::string_view name) {
-    return !name.empty() && data::IsValidTrackName(name) && !HasControlByte(name) &&
-           !IsReservedDeviceName(name);
+    return !name.empty() && name.size() <= LongestTrackNameBytes() &&
+           data::IsValidTrackName(name) && !HasControlByte(name) && !IsReservedDeviceName(name);
 }
 
 bool IsTrackNameTaken(std::string_view name, std::string_view ownName) {

@@ -5,13 +5,19 @@
 // unchanged.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace kerbo::editor {
 
-// Not empty, none of the barred characters, no byte below 0x20, and not a
-// name the Windows file system reserves (CON, PRN, AUX, NUL, COM1..COM9,
-// LPT1..LPT9, in any case, also before an extension).
+// The longest name (in bytes) whose file, with ".ini" and the temporary
+// suffix of a save, the file system can hold.
+std::size_t LongestTrackNameBytes();
+
+// Not empty, not longer than LongestTrackNameBytes, none of the barred
+// characters, no byte below 0x20, and not a name the Windows file system
+// reserves (CON, PRN, AUX, NUL, COM1..COM9, LPT1..LPT9, in any case, also
+// before an extension).
 bool IsAcceptableTrackName(std::string_view name);
 
 // True when another catalogued track has the name, or a track file of the

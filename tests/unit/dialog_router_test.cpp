@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,151 @@ TEST_F(TrackViewResponseTest, AForgedResponseWithoutAViewStartsNothing) {
     EXPECT_EQ(Respond(2, host::TrackView, 1, 9), 1);
     EXPECT_EQ(Respond(2, host::TrackView, 1, 10), 1);
     EXPECT_TRUE(race::EventList.empty());
+}
+
+// Dialog lines that stand for a track act on the catalogue entry they
+// showed, never on a name read back out of a command text.
+class SpacedTrackNameTest : public DialogTest {
+public:
+    void SetUp() override {
+        DialogTest::SetUp();
+        AddTrack(MakeTrack("Foo"));
+        data::Track spaced = MakeTrack("Foo 2");
+        spaced.levelInfo.timedLevels = {{100.0f, 0}};  // one level line: level 0
+        AddTrack(spaced);
+        transcript.clear();
+    }
+};
+
+TEST_F(SpacedTrackNameTest, EveryLineOfASpacedNameActsOnThatTrack) {
+    ASSERT_EQ(commands::RaceCommand(1, "/r track"), 1);
+    EXPECT_EQ(Respond(1, host::TrackBrowser, 1, 3), 1);
+    EXPECT_EQ(Slot(1).viewedTrack, "Foo 2");
+    // A header line shows the same track again, not "Foo".
+    EXPECT_EQ(Respond(1, host::TrackView, 1, 0), 1);
+    EXPECT_EQ(Slot(1).viewedTrack, "Foo 2");
+    EXPECT_EQ(Slot(1).shownLevels, std::vector<std::int32_t>{0});
+    transcript.clear();
+    EXPECT_EQ(Respond(1, host::TrackView, 1, 10), 1);
+    ASSERT_EQ(race::EventList.size(), 1u);
+    EXPECT_EQ(race::EventList[0]->trackIndex, 1);
+    EXPECT_EQ(race::EventList[0]->level, 0);
+    EXPECT_EQ(
+        Calls("SendClientMessageToAll"),
+        std::vector<std::string>{"SendClientMessageToAll {00EEEE} [赛车] P1 发起了比赛 Foo "
+                                 "2 (等级:L0), 挑战失败分数修正:-20, 输入 /r join 1 加入比赛."});
+    ASSERT_EQ(commands::RaceCommand(1, "/r leave"), 1);
+    EXPECT_EQ(Respond(1, host::TrackView, 1, 9), 1);
+    ASSERT_EQ(race::EventList.size(), 1u);
+    EXPECT_EQ(race::EventList[0]->trackIndex, 1);
+    EXPECT_EQ(race::EventList[0]->level, -1);
+}
+
+TEST_F(SpacedTrackNameTest, TypedNamesKeepTheirWordRules) {
+    // The name is the third word: "2" is the level word, or ignored.
+    struct Case {
+        const char* typed;
+        const char* viewed;  // "": no details shown
+        int level;           // of the event on Foo; -2: none
+    };
+    const Case cases[] = {
+        {"/r track Foo 2", "Foo", -2},
+        {"/r start Foo 2", "", -2},  // level 2 of Foo has no time limit
+        {"/r start Foo 1 2", "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(commands::RaceCommand(1, c.typed), 1);
+        EXPECT_EQ(Slot(1).viewedTrack, c.viewed);
+        if (c.level == -2) {
+            EXPECT_TRUE(race::EventList.empty());
+        } else {
+            ASSERT_EQ(race::EventList.size(), 1u);
+            EXPECT_EQ(race::EventList[0]->trackIndex, 0);
+            EXPECT_EQ(race::EventList[0]->level, c.level);
+        }
+    }
+}
+
+enum class PlayerState { Ordinary, LoggedOut, Maintenance, BuildMode, InEvent };
+
+// The same player states answered by a typed command and by the dialog line
+// that stands for it.
+class TrackLineChecksTest : public DialogTest {
+public:
+    std::vector<std::string> Answer(PlayerState state, bool typed, bool start) {
+        TearDown();
+        SetUp();
+        AddTrack(MakeTrack("Foo"));  // level 1 is the first level line
+        EXPECT_EQ(commands::RaceCommand(1, "/r track"), 1);
+        EXPECT_EQ(commands::RaceCommand(1, "/r track Foo"), 1);
+        switch (state) {
+            case PlayerState::Ordinary:
+                break;
+            case PlayerState::LoggedOut:
+                SetLoggedIn(1, 0);
+                break;
+            case PlayerState::Maintenance:
+                host::maintenanceMode = true;
+                break;
+            case PlayerState::BuildMode:
+                Slot(1).buildMode = true;
+                break;
+            case PlayerState::InEvent:
+                EXPECT_EQ(commands::RaceCommand(1, "/r start Foo -1"), 1);
+                break;
+        }
+        transcript.clear();
+        if (start) {
+            if (typed)
+                commands::RaceCommand(1, "/r start Foo 1");
+            else
+                Respond(1, host::TrackView, 1, 10);
+        } else {
+            if (typed)
+                commands::RaceCommand(1, "/r track Foo");
+            else
+                Respond(1, host::TrackBrowser, 1, 2);
+        }
+        events = race::EventList.size();
+        return Seen();
+    }
+    std::size_t events = 0;
+};
+
+TEST_F(TrackLineChecksTest, DialogLinesAnswerAsTheTypedCommand) {
+    struct Case {
+        PlayerState state;
+        const char* refusal;                 // of both commands; nullptr: they act
+        const char* startRefusal = nullptr;  // of "/r start" alone, when it differs
+    };
+    const Case cases[] = {
+        {PlayerState::Ordinary, nullptr},
+        {PlayerState::LoggedOut, "{00EEEE} [赛车] 您尚未登录!"},
+        {PlayerState::Maintenance, "{00EEEE} [赛车] 系统维护中, 请等待管理员维护完毕!"},
+        {PlayerState::BuildMode, "{00EEEE} [赛车] 您已经进入编辑模式!"},
+        {PlayerState::InEvent, nullptr,
+         "{00EEEE} [赛车] 您已经发起了一场比赛, 请输入 /r go 开始比赛."},
+    };
+    for (const Case& c : cases) {
+        for (const bool start : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(c.state)) + (start ? " start" : " track"));
+            const std::vector<std::string> typed = Answer(c.state, true, start);
+            const std::size_t typedEvents = events;
+            const std::vector<std::string> chosen = Answer(c.state, false, start);
+            EXPECT_EQ(chosen, typed);
+            EXPECT_EQ(events, typedEvents);
+            const char* refusal = start && c.startRefusal ? c.startRefusal : c.refusal;
+            if (refusal != nullptr) {
+                EXPECT_EQ(chosen,
+                          std::vector<std::string>{"SendClientMessage 1 " + std::string(refusal)});
+            } else {
+                EXPECT_FALSE(chosen.empty());
+            }
+        }
+    }
 }
 
 class EventListResponseTest : public DialogTest {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/paths.h"
 #include "data/track_catalogue.h"
 #include "editor/build_mode.h"
 #include "editor/object_editor.h"
@@ -15,6 +16,9 @@
 #include "editor/typed_numbers.h"
 #include "editor/working_list.h"
 #include "host/dialog_ids.h"
+#include "platform/file_name_limit.h"
+#include "platform/file_system.h"
+#include "platform/path.h"
 #include "race_fixture.h"
 
 namespace kerbo::testing {
@@ -105,6 +109,30 @@ TEST(TrackNamesTest, NamesEveryFileSystemTakes) {
                              "a\x1f", "CON", "con", "Prn", "AUX", "nul", "NUL.txt", "com1", "COM9",
                              "lpt1", "LpT9.x"}) {
         EXPECT_FALSE(editor::IsAcceptableTrackName(name)) << name;
+    }
+}
+
+TEST(TrackNamesTest, TheLongestNameStillMakesATemporaryFileName) {
+    // Whatever process number and counter a save's temporary file gets.
+    const std::string longest(editor::LongestTrackNameBytes(), 'a');
+    const std::string temporary = platform::TemporaryFileName(
+        platform::JoinPath(data::kTracksDirectory, longest + ".ini"),
+        std::numeric_limits<unsigned long>::max(), std::numeric_limits<unsigned>::max());
+    EXPECT_LE(platform::FileNameOf(temporary).size(), platform::kMaxFileNameBytes);
+
+    const std::string han = "\xD6\xD0";  // one two-byte GBK character
+    std::string halfHan;
+    while (halfHan.size() + han.size() <= editor::LongestTrackNameBytes()) halfHan += han;
+    struct Case {
+        std::string name;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {longest, true}, {longest + "a", false}, {std::string(300, 'a'), false},
+        {halfHan, true}, {halfHan + han, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(editor::IsAcceptableTrackName(c.name), c.accepted) << c.name.size();
     }
 }
 
@@ -514,6 +542,107 @@ TEST_F(EditorTest, LevelDialogsStayWithinTheWorkingList) {
     ASSERT_EQ(levels.size(), 3u);
     EXPECT_EQ(levels[1].score, 5);
     EXPECT_EQ(levels[2].score, 0);
+}
+
+TEST_F(EditorTest, ACheckpointSizeMustBeAboveZero) {
+    struct Case {
+        data::CheckpointField field;
+        const char* typed;
+        bool accepted;
+    };
+    using data::CheckpointField;
+    const Case cases[] = {
+        {CheckpointField::Size, "0", false},    {CheckpointField::Size, "-5", false},
+        {CheckpointField::Size, "-0", false},   {CheckpointField::Size, "0.000", false},
+        {CheckpointField::Size, "0.001", true}, {CheckpointField::Size, "12", true},
+        {CheckpointField::X, "0", true},        {CheckpointField::Z, "-5", true},
+    };
+    CreateTrack(1, "New");
+    Respond(1, host::TrackMenu, 1, 4);
+    Respond(1, host::CheckpointList, 1, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Slot(1).editedCheckpoint = data::Checkpoint{1, 2, 3, 8};
+        Respond(1, host::CheckpointMenu, 1, 1 + static_cast<int>(c.field));
+        transcript.clear();
+        Respond(1, host::CheckpointValueInput, 1, 0, c.typed);
+        if (c.accepted) {
+            EXPECT_THAT(Messages(), IsEmpty());
+            EXPECT_EQ(LastDialog().rfind("ShowPlayerDialog 1 6150 2 ", 0), 0u);
+        } else {
+            EXPECT_THAT(Messages(), ElementsAre("SendClientMessage 1 {00EEEE} [赛车] "
+                                                "您输入的数据格式不正确! 只能为浮点数."));
+            EXPECT_EQ(LastDialog().rfind("ShowPlayerDialog 1 6151 1 ", 0), 0u);
+            EXPECT_EQ(Slot(1).editedCheckpoint->size, 8.0f);
+        }
+    }
+}
+
+TEST_F(EditorTest, OnlyTheTwoLinesOfTheChoiceLeadToTheNameInput) {
+    for (const int line :
+         {2, -1, 3, std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), 0, 1}) {
+        SCOPED_TRACE(line);
+        editor::ResetEditor(1);
+        editor::EnterBuildMode(1);
+        transcript.clear();
+        Respond(1, host::BuildStart, 1, line);
+        if (line == 0 || line == 1) {
+            EXPECT_EQ(LastDialog(), "ShowPlayerDialog 1 6145 1 请输入赛道名: 确定 取消");
+            EXPECT_EQ(Slot(1).editorMode, line);
+        } else {
+            EXPECT_EQ(LastDialog(),
+                      "ShowPlayerDialog 1 6144 2 创建一个新赛道\n编辑现有赛道 确定 取消");
+            EXPECT_EQ(Slot(1).editorMode, 0);
+        }
+        EXPECT_TRUE(Slot(1).buildMode);
+    }
+}
+
+TEST_F(EditorTest, ANameTooLongForItsFileIsRefusedWhenTyped) {
+    AddTrack(MakeTrack("Foo"));
+    const std::string longest(editor::LongestTrackNameBytes(), 'n');
+    const std::string invalid =
+        "SendClientMessage 1 {00EEEE} [赛车] 您输入的赛道名不合法! 请遵守文件名命名约束.";
+    struct Case {
+        bool create;  // else a rename of Foo
+        std::string typed;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {true, std::string(300, 'n'), false},
+        {true, longest + "n", false},
+        {true, longest.substr(0, 100) + " " + longest.substr(100), true},  // spaces go first
+        {false, std::string(300, 'n'), false},
+        {false, longest + "n", false},
+        {false, longest, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.create ? "create " : "rename ") + std::to_string(c.typed.size()));
+        editor::ResetEditor(1);
+        Slot(1).buildMode = false;
+        transcript.clear();
+        editor::EnterBuildMode(1);
+        Respond(1, host::BuildStart, 1, c.create ? 0 : 1);
+        Respond(1, host::TrackNameInput, 1, 0, c.create ? c.typed.c_str() : "Foo");
+        if (!c.create) Respond(1, host::TrackRenameInput, 1, 0, c.typed.c_str());
+        ASSERT_EQ(Slot(1).workingTrack.has_value(), c.accepted || !c.create);
+        if (c.accepted) {
+            EXPECT_THAT(Messages(), IsEmpty());
+            EXPECT_EQ(Slot(1).workingTrack->name, longest);
+        } else {
+            EXPECT_THAT(Messages(), ElementsAre(invalid));
+            if (!c.create) {
+                EXPECT_EQ(Slot(1).workingTrack->name, "Foo");
+            }
+        }
+    }
+    // The longest name saves.
+    Slot(1).workingTrack->checkpoints = {{0, 0, 0, 8}, {1, 0, 0, 8}};
+    Slot(1).workingTrack->checkpointCount = 2;
+    Respond(1, host::TrackMenu, 1, 8);
+    EXPECT_FALSE(Slot(1).buildMode);
+    EXPECT_EQ(data::FindTrack(longest), 0);
+    EXPECT_TRUE(std::filesystem::exists("scriptfiles/Kerbo/Tracks/" + longest + ".ini"));
 }
 
 TEST_F(EditorTest, NewTracksGetTheCountedLevels) {

@@ -50,6 +50,8 @@ TEST_F(TrackBrowserTest, APageHasTwelveLinesAndBlankLinesPastTheEnd) {
               "{FFFFFF}1.{00EEEE}T9{FFFFFF}, 设计者: {00EEEE}D9{FFFFFF}, 比赛次数: {00EEEE}9");
     for (int line = 3; line <= 10; ++line) EXPECT_EQ(page[line], " ") << line;
     EXPECT_EQ(page[11], "{00EE00}下一页");
+    // Only the track lines name a track.
+    EXPECT_EQ(dialogs::ComposeTrackBrowserPage(9).tracks, std::vector<std::string>{"T9"});
 }
 
 struct PagingCase {
@@ -108,6 +110,65 @@ TEST_F(TrackBrowserTest, ATrackLineOpensTheDetailsOfItsEntry) {
     EXPECT_EQ(Respond(1, host::TrackBrowser, 0, 11), 1);
     EXPECT_EQ(Slot(1).browserOffset, 0);
     EXPECT_TRUE(Seen().empty());
+}
+
+TEST_F(TrackBrowserTest, ALineAnsweredAfterTheCatalogueChangedOpensTheTrackItShowed) {
+    struct Case {
+        const char* change;
+        void (*apply)();
+        int listitem;
+        const char* opened;  // nullptr: the page again
+    };
+    const auto rename = [] { data::TrackAt(0)->name = "Zash"; };
+    // A rename and a reload: the renamed track is last, the others moved up.
+    const auto renameAndReload = [] {
+        data::Track renamed = *data::TrackAt(0);
+        renamed.name = "Zash";
+        data::RemoveTrackAt(0);
+        data::AppendTrack(renamed);
+    };
+    const auto remove = [] { data::RemoveTrackAt(0); };
+    const Case cases[] = {
+        {"none", [] {}, 2, "Dash"},
+        {"none", [] {}, 3, "Loop1"},
+        {"rename", rename, 2, nullptr},
+        {"rename", rename, 3, "Loop1"},
+        {"rename and reload", renameAndReload, 2, nullptr},  // not Loop1, now first
+        {"rename and reload", renameAndReload, 3, "Loop1"},
+        {"rename and reload", renameAndReload, 4, "Loop2"},
+        {"removed", remove, 2, nullptr},
+        {"removed", remove, 4, "Loop2"},
+        {"emptied", [] { data::ClearTracks(); }, 3, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.change) + ", line " + std::to_string(c.listitem));
+        TearDown();
+        SetUp();
+        for (const char* name : {"Dash", "Loop1", "Loop2"}) data::AppendTrack(MakeTrack(name));
+        ASSERT_EQ(commands::RaceCommand(1, "/r track"), 1);
+        c.apply();
+        transcript.clear();
+        EXPECT_EQ(Respond(1, host::TrackBrowser, 1, c.listitem), 1);
+        if (c.opened == nullptr) {
+            EXPECT_EQ(LastDialog(), host::TrackBrowser);
+            EXPECT_EQ(Slot(1).viewedTrack, "");
+        } else {
+            EXPECT_EQ(LastDialog(), host::TrackView);
+            EXPECT_EQ(Slot(1).viewedTrack, c.opened);
+        }
+    }
+}
+
+TEST_F(TrackBrowserTest, ALineNeverShownOpensNothing) {
+    AddTracks(3);
+    // Forged: no page was shown, so line 2 stands for no track.
+    EXPECT_EQ(Respond(1, host::TrackBrowser, 1, 2), 1);
+    EXPECT_EQ(LastDialog(), host::TrackBrowser);
+    EXPECT_EQ(Slot(1).viewedTrack, "");
+    // The page shown again is now what the lines stand for.
+    EXPECT_EQ(Slot(1).shownTracks, (std::vector<std::string>{"T0", "T1", "T2"}));
+    EXPECT_EQ(Respond(1, host::TrackBrowser, 1, 2), 1);
+    EXPECT_EQ(Slot(1).viewedTrack, "T0");
 }
 
 }  // namespace

@@ -78,6 +78,36 @@ TEST_F(ViewsTest, ShowingTrackDetailsKeepsTheTrackAndItsLevelLines) {
                                        " 执行 关闭"});
 }
 
+TEST_F(ViewsTest, TheDetailsOfACatalogueEntryWhateverItsNameHolds) {
+    AddTrack(MakeTrack("Foo"));
+    AddTrack(MakeTrack("Foo 2"));
+    struct Case {
+        int trackIndex;
+        const char* viewed;  // nullptr: refused as "/r track" refuses a name not catalogued
+    };
+    const Case cases[] = {{1, "Foo 2"}, {0, "Foo"}, {-1, nullptr}, {2, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trackIndex);
+        Slot(1).viewedTrack.clear();
+        transcript.clear();
+        commands::TrackDetailsCommand(1, c.trackIndex);
+        if (c.viewed == nullptr) {
+            EXPECT_EQ(Seen(), std::vector<std::string>{
+                                  "SendClientMessage 1 {00EEEE} [赛车] 您指定的赛道不存在!"});
+            EXPECT_EQ(Slot(1).viewedTrack, "");
+        } else {
+            EXPECT_EQ(Slot(1).viewedTrack, c.viewed);
+            EXPECT_EQ(Seen(),
+                      std::vector<std::string>{
+                          "ShowPlayerDialog 1 5125 2 " +
+                          commands::BuildTrackViewText(1, *data::TrackAt(c.trackIndex)).text +
+                          " 执行 关闭"});
+        }
+    }
+    EXPECT_TRUE(commands::BuildTrackViewText(1, *data::TrackAt(1))
+                    .text.starts_with("{FFFFFF}赛道 {00EEEE}Foo 2 {FFFFFF}的资料\n"));
+}
+
 TEST_F(ViewsTest, CareerOfAnotherAndOfOneself) {
     data::PlayerSlot& other = Slot(2);
     other.Description = "Fast";
