@@ -134,19 +134,25 @@ FileStatus WriteBehindFileSystem::MakeDirectory(const std::string& path) {
 
 FileStatus WriteBehindFileSystem::ListDirectory(const std::string& path,
                                                 std::vector<DirectoryEntry>& entries) {
+    // What is pending is taken before the directory is read: a write done in
+    // between is then in both, never in neither.
+    std::vector<std::pair<std::string, bool>> pending;  // file name, removed
+    {
+        const std::lock_guard lock(mutex_);
+        for (const auto& [file, operation] : newest_) {
+            if (DirectoryOf(file) == path) pending.emplace_back(FileNameOf(file), operation.remove);
+        }
+    }
     const FileStatus status = target_.ListDirectory(path, entries);
     if (status != FileStatus::kOk) return status;
-    const std::lock_guard lock(mutex_);
     bool added = false;
-    for (const auto& [file, pending] : newest_) {
-        if (DirectoryOf(file) != path) continue;
-        const std::string_view name = FileNameOf(file);
+    for (const auto& [name, removed] : pending) {
         const auto at = std::find_if(entries.begin(), entries.end(),
                                      [&](const DirectoryEntry& e) { return e.name == name; });
-        if (pending.remove) {
+        if (removed) {
             if (at != entries.end()) entries.erase(at);
         } else if (at == entries.end()) {
-            entries.push_back({std::string(name), false, true});
+            entries.push_back({name, false, true});
             added = true;
         }
     }

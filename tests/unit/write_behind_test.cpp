@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -54,8 +56,13 @@ public:
     }
     FileStatus ListDirectory(const std::string& path,
                              std::vector<DirectoryEntry>& entries) override {
-        const std::lock_guard lock(mutex_);
-        return files.ListDirectory(path, entries);
+        FileStatus status;
+        {
+            const std::lock_guard lock(mutex_);
+            status = files.ListDirectory(path, entries);
+        }
+        if (afterList) afterList();
+        return status;
     }
     FileStatus Stat(const std::string& path, FileKind& kind) override {
         const std::lock_guard lock(mutex_);
@@ -90,6 +97,8 @@ public:
 
     MemoryFileSystem files;
     std::vector<std::string> writes;
+    // Runs once a listing is read, before it is returned.
+    std::function<void()> afterList;
 
 private:
     std::mutex mutex_;
@@ -185,6 +194,22 @@ TEST_F(WriteBehindTest, ARenameIsABarrierInSaveOrderAndReadsFollowIt) {
     EXPECT_EQ(disk.Contents("d/new.ini"), "new2");
     EXPECT_EQ(disk.Contents("d/old.ini"), "again");
     EXPECT_EQ(Read(files, "d/new.ini"), "new2");
+}
+
+// The writer may finish a file between the directory's reading and the
+// queue's: the file is listed all the same.
+TEST_F(WriteBehindTest, AWriteDoneWhileTheDirectoryIsReadIsListed) {
+    WriteBehindFileSystem files(disk);
+    disk.Hold();
+    ASSERT_EQ(files.ReplaceFile("d/a.ini", "A"), FileStatus::kOk);
+    disk.WaitForWrites(1);
+    disk.afterList = [&] {
+        disk.afterList = nullptr;
+        disk.Release();
+        while (files.HasPending("d/a.ini"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    EXPECT_THAT(Names(files), ElementsAre("a.ini", "old.ini"));
 }
 
 TEST_F(WriteBehindTest, AnInlineSavesImmediateAnswersStayImmediate) {
