@@ -146,10 +146,11 @@ FileStatus WriteBehindFileSystem::ListDirectory(const std::string& path,
     const FileStatus status = target_.ListDirectory(path, entries);
     if (status != FileStatus::kOk) return status;
     bool added = false;
-    for (const auto& [name, removed] : pending) {
+    for (const auto& file : pending) {
+        const std::string& name = file.first;
         const auto at = std::find_if(entries.begin(), entries.end(),
                                      [&](const DirectoryEntry& e) { return e.name == name; });
-        if (removed) {
+        if (file.second) {
             if (at != entries.end()) entries.erase(at);
         } else if (at == entries.end()) {
             entries.push_back({name, false, true});
