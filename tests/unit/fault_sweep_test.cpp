@@ -19,6 +19,7 @@
 #include "data/track_catalogue.h"
 #include "data/track_file.h"
 #include "editor/build_mode.h"
+#include "editor_fixture.h"
 #include "fault_injecting_file_system.h"
 #include "host/dialog_ids.h"
 #include "host/module_state.h"
@@ -27,7 +28,6 @@
 #include "plugin/module_reset.h"
 #include "plugin/write_behind_saves.h"
 #include "race/event.h"
-#include "race_fixture.h"
 
 namespace kerbo::testing {
 namespace {
@@ -75,7 +75,7 @@ struct Operation {
     std::map<std::string, std::string> moved;
 };
 
-class FaultSweepTest : public RaceTest {
+class FaultSweepTest : public EditorTest {
 public:
     // The server directory as every run starts from it, loaded.
     void FreshStart() {
@@ -102,16 +102,6 @@ public:
         ASSERT_EQ(data::TrackCount(), 2);
         server->log.clear();
         transcript.clear();
-    }
-
-    void Respond(int player, int dialog, int response, int listitem, const char* text = "") {
-        editor::OnEditorDialogResponse(player, dialog, response, listitem, text);
-    }
-    void EditTrack(int player, const std::string& name) {
-        editor::EnterBuildMode(player);
-        Respond(player, host::BuildStart, 1, 1);
-        Respond(player, host::TrackNameInput, 1, 0, name.c_str());
-        ASSERT_TRUE(Slot(player).workingTrack) << name;
     }
 
     bool LoggedFailure() const {
