@@ -3,10 +3,10 @@
 #include <time.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 #include "platform/path.h"
+#include "platform/write_behind_process_end.h"
 
 namespace kerbo::platform {
 namespace {
@@ -181,7 +181,9 @@ FileStatus WriteBehindFileSystem::RenameFile(const std::string& from, const std:
         gone.bytes = nullptr;
         newest_[from] = gone;
         newest_[to] = moved;
-        queue_.push_back({to, std::move(moved), from});
+        Operation operation{to, std::move(moved), from};
+        RecordHandOver(operation);
+        queue_.push_back(std::move(operation));
         outstanding_.fetch_add(1);
     }
     wake_.notify_one();
@@ -215,8 +217,10 @@ void WriteBehindFileSystem::Enqueue(const std::string& path, Pending pending) {
             queue_.erase(older);
             outstanding_.fetch_sub(1);
         }
-        newest_[path] = pending;
-        queue_.push_back({path, std::move(pending), {}});
+        Operation operation{path, std::move(pending), {}};
+        RecordHandOver(operation);
+        newest_[path] = operation.pending;
+        queue_.push_back(std::move(operation));
         outstanding_.fetch_add(1);
     }
     wake_.notify_one();
@@ -232,6 +236,7 @@ void WriteBehindFileSystem::Run() {
         busy_ = true;
         lock.unlock();
         const bool done = Perform(operation);
+        doneThrough_.store(operation.pending.generation);
         FileIdentity identity;
         const bool identified = done && !operation.pending.remove &&
                                 target_.Identify(operation.path, identity) == FileStatus::kOk;
@@ -277,12 +282,46 @@ bool WriteBehindFileSystem::Perform(const Operation& operation) {
         return target_.ReplaceFile(operation.path, *pending.bytes) == FileStatus::kOk;
     };
     if (!attempt() && !attempt()) {
+        // At the end of the process no one is left to tell, and the lock may
+        // be an ended thread's.
+        if (endOfProcess_.load()) return false;
         const std::lock_guard lock(mutex_);
         failedPaths_.push_back(operation.path);
         return false;
     }
     if (observer_) observer_(MonotonicMicros() - pending.handedOverMicros);
     return true;
+}
+
+void WriteBehindFileSystem::RecordHandOver(const Operation& operation) {
+    // Unlinked first, then freed: a reader at the end of the process never
+    // follows a node being freed.
+    while (!handedOver_.empty() &&
+           handedOver_.front()->operation.pending.generation <= doneThrough_.load()) {
+        oldestHandedOver_.store(handedOver_.front()->next.load());
+        handedOver_.pop_front();
+    }
+    auto record = std::make_unique<HandedOver>();
+    record->operation = operation;
+    HandedOver* const added = record.get();
+    HandedOver* const last = handedOver_.empty() ? nullptr : handedOver_.back().get();
+    handedOver_.push_back(std::move(record));
+    if (last == nullptr) {
+        oldestHandedOver_.store(added);
+    } else {
+        last->next.store(added);
+    }
+}
+
+void WriteBehindFileSystem::WriteQueuedOnThisThread() {
+    endOfProcess_.store(true);
+    // Superseded versions are written too, each before its successor: the
+    // sequence the saves were made in, whatever the operations are.
+    const std::uint64_t done = doneThrough_.load();
+    for (const HandedOver* record = oldestHandedOver_.load(); record != nullptr;
+         record = record->next.load()) {
+        if (record->operation.pending.generation > done) Perform(record->operation);
+    }
 }
 
 void WriteBehindFileSystem::Drain() {
@@ -316,16 +355,12 @@ namespace {
 std::unique_ptr<WriteBehindFileSystem> moduleLayer;
 FileSystem* wrapped = nullptr;
 std::atomic<WriteBehindFileSystem*> activeLayer{nullptr};
+// A layer taken over is never destroyed (see TakeOverWriteBehind).
+WriteBehindFileSystem* leftBehind = nullptr;
 
 }  // namespace
 
 void StartWriteBehind() {
-#ifdef _WIN32
-    // Windows ends every other thread before a module's exit handlers run,
-    // so a process that exits without Unload could not drain the queue
-    // there: the Windows build writes inline until its exit path can.
-    return;
-#endif
     // Only the real file system is known to take calls from two threads.
     if (moduleLayer || &Files() != &PlatformFiles()) return;
     StartWriteBehindOver(Files());
@@ -333,11 +368,7 @@ void StartWriteBehind() {
 
 void StartWriteBehindOver(FileSystem& target) {
     if (moduleLayer) return;
-    // A process that ends without Unload (kerbo-host at the end of a
-    // scenario) still writes what it was handed: registered after the
-    // platform's file system was made, this runs before it is gone.
-    static const bool stopAtExit = std::atexit(StopWriteBehind) == 0;
-    (void)stopAtExit;
+    WriteQueuedAtProcessEnd();
     wrapped = &Files();
     moduleLayer = std::make_unique<WriteBehindFileSystem>(target);
     activeLayer.store(moduleLayer.get());
@@ -350,6 +381,16 @@ void StopWriteBehind() {
     SetFileSystem(wrapped);
     activeLayer.store(nullptr);
     moduleLayer.reset();
+    wrapped = nullptr;
+}
+
+void TakeOverWriteBehind() {
+    WriteBehindFileSystem* const layer = activeLayer.load();
+    if (layer == nullptr) return;
+    layer->WriteQueuedOnThisThread();
+    activeLayer.store(nullptr);
+    SetFileSystem(wrapped);
+    leftBehind = moduleLayer.release();
     wrapped = nullptr;
 }
 

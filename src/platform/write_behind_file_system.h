@@ -75,6 +75,13 @@ public:
     // Paths whose write failed twice since the last call, in order.
     std::vector<std::string> TakeFailedPaths();
 
+    // For the end of the process, once every other thread is gone, possibly
+    // in the middle of a save and holding this layer's lock: performs on the
+    // calling thread, in the order they were handed over, the operations the
+    // I/O thread has not finished (the one it was in the middle of too). Takes
+    // no lock; the layer is of no use afterwards.
+    void WriteQueuedOnThisThread();
+
     // For the benchmarks: called on the I/O thread after each rename with the
     // microseconds from hand-over to done. Set before the first save.
     void SetWrittenObserver(std::function<void(std::int64_t micros)> observer);
@@ -91,6 +98,17 @@ private:
         Pending pending;
         std::string renamedFrom;  // not empty for a rename to `path`
     };
+
+    // What was handed over and is perhaps not done yet, in the order of the
+    // generations, readable without the lock: a node is linked only once it
+    // is complete, and unlinked before it is freed.
+    struct HandedOver {
+        Operation operation;
+        std::atomic<HandedOver*> next{nullptr};
+    };
+
+    // Lock held: drops the records of operations done, then links this one.
+    void RecordHandOver(const Operation& operation);
 
     FileStatus CheckWritable(const std::string& path);
     void Enqueue(const std::string& path, Pending pending);
@@ -122,18 +140,30 @@ private:
     std::atomic<std::uint64_t> outstanding_{0};
     std::vector<std::string> failedPaths_;
     std::function<void(std::int64_t)> observer_;
+    std::deque<std::unique_ptr<HandedOver>> handedOver_;  // owns the nodes
+    std::atomic<HandedOver*> oldestHandedOver_{nullptr};
+    // The generation of the operation the I/O thread finished last: the
+    // queue is in generation order, so every older one is done or dropped.
+    std::atomic<std::uint64_t> doneThrough_{0};
+    std::atomic<bool> endOfProcess_{false};
     std::thread worker_;
 };
 
 // The module's write-behind layer over the platform's file system, made the
 // file system in use: started by the plugin's Load, stopped (drained) by its
-// Unload. Without it every save is written inline, as also while a test's
-// file system is in use, and on Windows (Start does nothing then).
+// Unload; what is queued is also written when the process ends without
+// Unload (write_behind_process_end.h). Without it every save is written
+// inline, as also while a test's file system is in use.
 void StartWriteBehind();
 // The same over another file system, which must take calls from two threads
 // at once (a test's fault injector over the real one).
 void StartWriteBehindOver(FileSystem& target);
 void StopWriteBehind();
+// The module ends without Unload, its I/O thread gone or drained: what is
+// still queued is written on the calling thread, and the layer is left
+// behind as it is, never destroyed (its thread cannot be joined there, and
+// its lock may be an ended thread's).
+void TakeOverWriteBehind();
 // The running layer, or nullptr.
 WriteBehindFileSystem* ActiveWriteBehind();
 // For the crash reporter: waits at most `milliseconds` for the queue to

@@ -46,26 +46,48 @@ name=$(basename "$base")
 work=$(mktemp -d "${TMPDIR:-/tmp}/kerbo-e2e-$name.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-if [ -f "$base.fixture" ]; then
-  cp -R "$dir/fixtures/$(tr -d '[:space:]' < "$base.fixture")/." "$work/"
-fi
-if [ -d "$base.before" ]; then
-  cp -R "$base.before/." "$work/"
-fi
-
 options=()
 [ -f "$base.options" ] && read -r -a options < "$base.options"
 if [ -f "$base.crash" ]; then
-  cp "$host" "$work/$(basename "$host")"
-  host=$work/$(basename "$host")
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:detect_leaks=0"
 fi
-
-status=0
 launcher=()
 [ -n "${KERBO_E2E_LAUNCHER:-}" ] && launcher=("$KERBO_E2E_LAUNCHER")
-"${launcher[@]}" "$host" "${options[@]}" --dir "$work" --plugin "$plugin" "$scenario" \
-  > "$work.out" 2> "$work.err" < /dev/null || status=$?
+source_host=$host
+
+run_once() {
+  rm -rf "$work" && mkdir "$work"
+  if [ -f "$base.fixture" ]; then
+    cp -R "$dir/fixtures/$(tr -d '[:space:]' < "$base.fixture")/." "$work/"
+  fi
+  if [ -d "$base.before" ]; then
+    cp -R "$base.before/." "$work/"
+  fi
+  host=$source_host
+  if [ -f "$base.crash" ]; then
+    cp "$host" "$work/$(basename "$host")"
+    host=$work/$(basename "$host")
+  fi
+  status=0
+  "${launcher[@]}" "$host" "${options[@]}" --dir "$work" --plugin "$plugin" "$scenario" \
+    > "$work.out" 2> "$work.err" < /dev/null || status=$?
+}
+
+# Wine kills the other threads of an exiting process with a signal, which
+# can land while one of them is taking a file's descriptor from wineserver;
+# the descriptor left in the process's channel then trips Wine's own
+# assertion at the exiting thread's next file operation (the module writes
+# its queued saves there). Windows has no such channel: such a run is made
+# again, at most twice; every other failure stands.
+wine_fd_assertion() {
+  [ "${KERBO_E2E_SYSTEM:-}" = windows ] && grep -q 'server_get_unix_fd' "$work.err"
+}
+run_once
+for _ in 1 2; do
+  wine_fd_assertion || break
+  echo "run.sh: Wine's descriptor assertion at the process's end; running again" >&2
+  run_once
+done
 expected=$base.expected
 if [ "${KERBO_E2E_SYSTEM:-}" = windows ]; then
   # In the transcript a backslash shows escaped, as \\.

@@ -23,9 +23,9 @@ using platform::MemoryFileSystem;
 using platform::WriteBehindFileSystem;
 using ::testing::ElementsAre;
 
-// A memory file system that two threads may call, records every write the
-// I/O thread makes, and can hold the I/O thread at its next write until the
-// test lets it go.
+// A memory file system that two threads may call, records every write, and
+// can hold every thread but the test's own at its next write until the test
+// lets it go.
 class GatedFileSystem : public platform::FileSystem {
 public:
     FileStatus ReadFile(const std::string& path, std::string& contents) override {
@@ -36,7 +36,7 @@ public:
         std::unique_lock lock(mutex_);
         ++entered_;
         changed_.notify_all();
-        changed_.wait(lock, [this] { return !held_; });
+        changed_.wait(lock, [this] { return !held_ || std::this_thread::get_id() == holder_; });
         writes.push_back(path + "=" + std::string(contents));
         return files.ReplaceFile(path, contents);
     }
@@ -72,6 +72,7 @@ public:
     void Hold() {
         const std::lock_guard lock(mutex_);
         held_ = true;
+        holder_ = std::this_thread::get_id();
     }
     void Release() {
         {
@@ -104,6 +105,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool held_ = false;
+    std::thread::id holder_;
     int entered_ = 0;
 };
 
@@ -287,12 +289,6 @@ TEST_F(WriteBehindTest, TheModuleLayerWrapsOnlyTheRealFileSystem) {
     EXPECT_EQ(&platform::Files(), &disk);
     EXPECT_TRUE(platform::DrainPendingWrites(0));
     platform::SetFileSystem(nullptr);
-#ifdef _WIN32
-    platform::StartWriteBehind();  // the Windows build writes inline
-    EXPECT_EQ(platform::ActiveWriteBehind(), nullptr);
-    GTEST_SKIP() << "no write-behind on Windows";
-#endif
-
     const test_support::ScratchDir scratch;
     platform::StartWriteBehind();
     ASSERT_NE(platform::ActiveWriteBehind(), nullptr);
@@ -306,6 +302,139 @@ TEST_F(WriteBehindTest, TheModuleLayerWrapsOnlyTheRealFileSystem) {
     EXPECT_EQ(platform::ActiveWriteBehind(), nullptr);
     EXPECT_EQ(&platform::Files(), &platform::PlatformFiles());
     EXPECT_EQ(scratch.Read("a.ini"), "A");
+}
+
+// The real file system, noting the thread of every write and removal (the
+// temporary file, its flush and the rename happen inside ReplaceFile).
+class ThreadNotingFileSystem : public platform::FileSystem {
+public:
+    FileStatus ReadFile(const std::string& path, std::string& contents) override {
+        return real().ReadFile(path, contents);
+    }
+    FileStatus ReplaceFile(const std::string& path, std::string_view contents) override {
+        Note();
+        return real().ReplaceFile(path, contents);
+    }
+    FileStatus RemoveFile(const std::string& path) override {
+        Note();
+        return real().RemoveFile(path);
+    }
+    FileStatus RenameFile(const std::string& from, const std::string& to) override {
+        Note();
+        return real().RenameFile(from, to);
+    }
+    FileStatus MakeDirectory(const std::string& path) override {
+        return real().MakeDirectory(path);
+    }
+    FileStatus ListDirectory(const std::string& path,
+                             std::vector<DirectoryEntry>& entries) override {
+        return real().ListDirectory(path, entries);
+    }
+    FileStatus Stat(const std::string& path, FileKind& kind) override {
+        return real().Stat(path, kind);
+    }
+
+    std::vector<std::thread::id> Threads() {
+        const std::lock_guard lock(mutex_);
+        return threads_;
+    }
+
+private:
+    static platform::FileSystem& real() { return platform::PlatformFiles(); }
+    void Note() {
+        const std::lock_guard lock(mutex_);
+        threads_.push_back(std::this_thread::get_id());
+    }
+    std::mutex mutex_;
+    std::vector<std::thread::id> threads_;
+};
+
+TEST(WriteBehindThreadTest, TheSavingThreadNeverWritesTheDiskItself) {
+    struct Case {
+        const char* name;
+        std::function<FileStatus(WriteBehindFileSystem&, const std::string&)> save;
+        const char* onDisk;
+    };
+    const Case cases[] = {
+        {"replace", [](auto& files, auto& path) { return files.ReplaceFile(path, "new"); }, "new"},
+        {"remove", [](auto& files, auto& path) { return files.RemoveFile(path); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test_support::ScratchDir scratch;
+        ASSERT_EQ(platform::PlatformFiles().ReplaceFile(scratch / "a.ini", "old"), FileStatus::kOk);
+        ThreadNotingFileSystem disk;
+        {
+            WriteBehindFileSystem files(disk);
+            ASSERT_EQ(c.save(files, scratch / "a.ini"), FileStatus::kOk);
+            files.Drain();
+        }
+        const std::vector<std::thread::id> threads = disk.Threads();
+        ASSERT_EQ(threads.size(), 1u);
+        EXPECT_NE(threads[0], std::this_thread::get_id());
+        std::vector<DirectoryEntry> entries;
+        ASSERT_EQ(platform::PlatformFiles().ListDirectory(scratch.path(), entries),
+                  FileStatus::kOk);
+        std::string names;
+        for (const DirectoryEntry& entry : entries) names += entry.name + " ";
+        EXPECT_EQ(names, *c.onDisk ? "a.ini " : "");  // no temporary file is left
+        if (*c.onDisk) {
+            EXPECT_EQ(scratch.Read("a.ini"), c.onDisk);
+        }
+    }
+}
+
+// The end of a process: the I/O thread ended in the middle of a write, and
+// the exiting thread writes in its place.
+TEST_F(WriteBehindTest, TheEndOfTheProcessWritesWhatTheIoThreadLeftInOrder) {
+    WriteBehindFileSystem files(disk);
+    disk.Hold();
+    ASSERT_EQ(files.ReplaceFile("d/a.ini", "A1"), FileStatus::kOk);
+    disk.WaitForWrites(1);  // A1 is being written when the thread "ends"
+    ASSERT_EQ(files.ReplaceFile("d/b.ini", "B1"), FileStatus::kOk);
+    ASSERT_EQ(files.RenameFile("d/b.ini", "d/c.ini"), FileStatus::kOk);
+    ASSERT_EQ(files.ReplaceFile("d/a.ini", "A2"), FileStatus::kOk);
+    ASSERT_EQ(files.RemoveFile("d/old.ini"), FileStatus::kOk);
+    ASSERT_EQ(files.ReplaceFile("d/a.ini", "A3"), FileStatus::kOk);
+
+    files.WriteQueuedOnThisThread();
+    EXPECT_THAT(disk.Writes(), ElementsAre("d/a.ini=A1", "d/b.ini=B1", "d/b.ini>d/c.ini",
+                                           "d/a.ini=A2", "-d/old.ini", "d/a.ini=A3"));
+    EXPECT_EQ(disk.Contents("d/a.ini"), "A3");
+    EXPECT_EQ(disk.Contents("d/c.ini"), "B1");
+    EXPECT_EQ(disk.Contents("d/old.ini"), "<none>");
+    disk.Release();  // in a test the I/O thread lives on, and may end
+}
+
+TEST_F(WriteBehindTest, TheEndOfTheProcessRewritesNothingDoneAndReportsNoFailure) {
+    WriteBehindFileSystem files(disk);
+    ASSERT_EQ(files.ReplaceFile("d/a.ini", "A1"), FileStatus::kOk);
+    ASSERT_EQ(files.ReplaceFile("d/b.ini", "B1"), FileStatus::kOk);
+    files.Drain();
+    disk.files.FailWrites("d/a.ini");
+    disk.Hold();
+    ASSERT_EQ(files.ReplaceFile("d/c.ini", "C1"), FileStatus::kOk);
+    disk.WaitForWrites(3);
+    ASSERT_EQ(files.ReplaceFile("d/a.ini", "A2"), FileStatus::kOk);
+
+    files.WriteQueuedOnThisThread();
+    EXPECT_THAT(disk.Writes(),
+                ElementsAre("d/a.ini=A1", "d/b.ini=B1", "d/c.ini=C1", "d/a.ini=A2", "d/a.ini=A2"));
+    EXPECT_TRUE(files.TakeFailedPaths().empty());  // no one is left to tell
+    EXPECT_EQ(disk.Contents("d/a.ini"), "A1");
+    disk.Release();
+}
+
+TEST_F(WriteBehindTest, TakingTheModuleLayerOverWritesItsQueueAndLeavesTheRealFileSystem) {
+    const test_support::ScratchDir scratch;
+    platform::StartWriteBehind();
+    ASSERT_NE(platform::ActiveWriteBehind(), nullptr);
+    ASSERT_EQ(platform::Files().ReplaceFile(scratch / "a.ini", "A"), FileStatus::kOk);
+    platform::TakeOverWriteBehind();
+    EXPECT_EQ(platform::ActiveWriteBehind(), nullptr);
+    EXPECT_EQ(&platform::Files(), &platform::PlatformFiles());
+    EXPECT_EQ(scratch.Read("a.ini"), "A");
+    EXPECT_TRUE(platform::DrainPendingWrites(0));
 }
 
 }  // namespace

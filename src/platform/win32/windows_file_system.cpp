@@ -6,6 +6,7 @@
 #undef ReplaceFile
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "platform/path.h"
@@ -78,17 +79,50 @@ bool WriteAll(HANDLE file, std::string_view contents) {
     return true;
 }
 
+unsigned NextTemporaryNumber() {
+    static std::atomic<unsigned> counter{0};
+    return ++counter;
+}
+
 // A name in the target's directory that no one else uses: CREATE_NEW refuses
 // any that exists.
 HANDLE CreateTemporaryFile(const std::string& path, std::string& temporaryPath) {
-    static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporaryPath = TemporaryFileName(path, GetCurrentProcessId(), ++counter);
+        temporaryPath = TemporaryFileName(path, GetCurrentProcessId(), NextTemporaryNumber());
         const HANDLE file = CreateFileA(temporaryPath.c_str(), GENERIC_WRITE, 0, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
     }
     return INVALID_HANDLE_VALUE;
+}
+
+bool MoveOver(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+// A file still open, even with delete sharing, cannot be replaced, only
+// renamed: a thread ended inside MoveFileEx at the process's end leaves its
+// handle open on the file it moved. That file goes aside under a temporary
+// name, to be deleted once its last handle closes; back if the move fails.
+bool MoveOverOpenFile(const std::string& from, const std::string& to) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string aside =
+            TemporaryFileName(to, GetCurrentProcessId(), NextTemporaryNumber());
+        if (!MoveFileExA(to.c_str(), aside.c_str(), 0)) {
+            if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS) {
+                continue;
+            }
+            return false;
+        }
+        if (!MoveOver(from, to)) {
+            MoveFileExA(aside.c_str(), to.c_str(), 0);
+            return false;
+        }
+        DeleteFileA(aside.c_str());
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -132,8 +166,12 @@ FileStatus WindowsFileSystem::ReplaceFile(const std::string& path, std::string_v
     if (ok && existing != INVALID_FILE_ATTRIBUTES) {
         SetFileAttributesA(temporaryPath.c_str(), existing & ~FILE_ATTRIBUTE_READONLY);
     }
-    ok = ok && MoveFileExA(temporaryPath.c_str(), path.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    // A read-only file stays refused.
+    const bool mayMoveAside =
+        existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) == 0;
+    ok = ok &&
+         (MoveOver(temporaryPath, path) || (GetLastError() == ERROR_ACCESS_DENIED && mayMoveAside &&
+                                            MoveOverOpenFile(temporaryPath, path)));
     if (!ok) {
         DeleteFileA(temporaryPath.c_str());
         return FileStatus::kError;
