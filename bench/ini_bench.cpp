@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "ini/ini.h"
 #include "platform/file_system.h"
-#include "platform/ini.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ using kerbo::bench::IniWrite;
 using kerbo::bench::SaveKeyByKey;
 using kerbo::bench::ScratchDirectory;
 using kerbo::bench::WriteInPlace;
-using kerbo::platform::IniFile;
+using kerbo::ini::IniFile;
 
 // ---------------------------------------------------------------------------
 // Track-shaped documents: the sections and keys of a track file, in the

@@ -25,10 +25,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -92,7 +92,7 @@ cell NativeIsNotInCheckpoint(Amx*, const cell*) { return 0; }
 struct Server {
     Server() {
         directory.Enter();
-        kerbo::host::SetLogSinkForTesting([](const std::string&) {});
+        kerbo::host::SetHostLog(nullptr);  // no console: the lines are dropped
         kerbo::hostsim::ScriptOptions options;
         options.name = "interface";
         options.publics = {kerbo::plugin::kInterfacePublic};

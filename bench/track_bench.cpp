@@ -20,8 +20,8 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_support.h"
@@ -51,7 +51,7 @@ void UseThreeLevels() {
     kerbo::data::ResetSettings();
     kerbo::data::settings.trackLevelCount = 3;
     kerbo::data::settings.trackLevelNames = {"Easy", "Normal", "Hard"};
-    kerbo::host::SetLogSinkForTesting([](const std::string&) {});
+    kerbo::host::SetHostLog(nullptr);  // no console: the lines are dropped
 }
 
 // `variant` changes every value, so that a save rewrites every line.
@@ -289,7 +289,8 @@ void BM_Memory_Peak(benchmark::State& state) {
             kerbo::data::PlayerSlot& slot = kerbo::data::PlayerSlotTable[p];
             kerbo::data::ResetPlayerSlot(p);
             slot.Description = "A racer's description of some length, as players write them";
-            for (int t = 0; t < 20; ++t) slot.EventInfo.push_back({"Track" + std::to_string(t), 90.5f});
+            for (int t = 0; t < 20; ++t)
+                slot.EventInfo.push_back({"Track" + std::to_string(t), 90.5f});
         }
     }
     rusage usage{};

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails when an include in src/ runs against the one direction the folders
-# may depend on: abi <- platform <- host <- data <- race <- commands <-
+# may depend on: abi <- platform <- ini <- host <- data <- race <- commands <-
 # editor <- dialogs (whose router hands editor responses on) <- crash <-
 # plugin (the wiring on top). The interpreter reaches the layers above it
 # only through the actions the wiring hands it.
@@ -8,8 +8,8 @@ set -euo pipefail
 src=$1
 rank() {
   case $1 in
-    abi) echo 0 ;; platform) echo 1 ;; host) echo 2 ;; data) echo 3 ;; race) echo 4 ;;
-    commands) echo 5 ;; editor) echo 6 ;; dialogs) echo 7 ;; crash) echo 8 ;; plugin) echo 9 ;;
+    abi) echo 0 ;; platform) echo 1 ;; ini) echo 2 ;; host) echo 3 ;; data) echo 4 ;; race) echo 5 ;;
+    commands) echo 6 ;; editor) echo 7 ;; dialogs) echo 8 ;; crash) echo 9 ;; plugin) echo 10 ;;
     *) echo -1 ;;
   esac
 }

@@ -1,6 +1,6 @@
 #include "commands/player_text.h"
 
-#include "platform/gbk.h"
+#include "ini/gbk.h"
 
 namespace kerbo::commands {
 namespace {
@@ -8,7 +8,7 @@ namespace {
 // Where the character that holds the last byte begins.
 std::size_t LastCharacterStart(std::string_view text) {
     std::size_t start = 0;
-    for (std::size_t at = 0; at < text.size(); at += platform::GbkCharacterLength(text, at)) {
+    for (std::size_t at = 0; at < text.size(); at += ini::GbkCharacterLength(text, at)) {
         start = at;
     }
     return start;
@@ -20,7 +20,7 @@ std::string_view CutAtCharacterBoundary(std::string_view text, std::size_t maxBy
     if (text.size() <= maxBytes) return text;
     std::size_t length = 0;
     while (length < text.size()) {
-        const std::size_t step = platform::GbkCharacterLength(text, length);
+        const std::size_t step = ini::GbkCharacterLength(text, length);
         if (length + step > maxBytes) break;
         length += step;
     }
@@ -30,7 +30,7 @@ std::string_view CutAtCharacterBoundary(std::string_view text, std::size_t maxBy
 std::string_view DropSplitCharacter(std::string_view text) {
     if (text.empty()) return text;
     const std::size_t last = LastCharacterStart(text);
-    const bool halfCharacter = last == text.size() - 1 && platform::IsGbkLeadByte(text[last]);
+    const bool halfCharacter = last == text.size() - 1 && ini::IsGbkLeadByte(text[last]);
     return halfCharacter ? text.substr(0, last) : text;
 }
 

@@ -10,7 +10,7 @@
 namespace kerbo::commands {
 
 // The longest prefix of at most `maxBytes` bytes that ends on a character
-// boundary (platform/gbk.h): half of a double-byte character is never kept.
+// boundary (ini/gbk.h): half of a double-byte character is never kept.
 std::string_view CutAtCharacterBoundary(std::string_view text, std::size_t maxBytes);
 
 // A text copied into a buffer it filled may end in the first byte of a

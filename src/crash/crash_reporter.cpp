@@ -52,7 +52,7 @@ void OnFault(const platform::FaultEvent& fault) {
     TakeTurn(fault.threadId);
     const platform::LocalTime time = platform::SafeLocalTime();
     AppendReport(fault, guarded, time);
-    WriteDumpNextToExecutable(fault, time, guarded ? host::CurrentGuard() : nullptr);
+    WriteDumpIntoDumpDirectory(fault, time, guarded ? host::CurrentGuard() : nullptr);
     EndTurn();
     if (guarded) host::AbandonGuardedRegion();
     // The process dies: saves handed over but not yet written get up to two
@@ -67,6 +67,9 @@ void InstallCrashReporter() {
     platform::RememberExecutablePath();
     platform::RefreshLocalTimeOffset();
     SetReportFileName(ReportFileNameFor(platform::ExecutablePath()));
+    char dumpDirectory[platform::kModulePathSize + 8];
+    DumpDirectoryFor(platform::ExecutablePath(), dumpDirectory, sizeof dumpDirectory);
+    SetDumpDirectory(dumpDirectory);
     platform::InstallFaultHandlers(OnFault);
 }
 

@@ -1,5 +1,7 @@
 #include "crash/dump_file.h"
 
+#include <cstring>
+
 #include "platform/minidump_writer.h"
 #include "platform/module_lookup.h"
 #include "platform/path.h"
@@ -11,7 +13,7 @@ namespace kerbo::crash {
 namespace {
 
 constexpr int kMaxCounter = 1000;
-char testDirectory[platform::kModulePathSize] = "";
+char dumpDirectory[platform::kModulePathSize + 8] = "";
 // Only touched by the thread whose turn it is to report.
 RepeatedFaultFilter repeatedFaults;
 
@@ -64,20 +66,17 @@ bool IsDumpFileName(const char* name) {
     return StartsWith(at, ".dmp", &end) && *end == '\0' && end - name < int{kDumpNameSize};
 }
 
-bool WriteDumpNextToExecutable(const platform::FaultEvent& fault, const platform::LocalTime& time,
-                               const void* callback) {
-    const DumpLimits limits{&repeatedFaults, platform::SafeMonotonicMilliseconds(),
-                            DumpBudgetBytes()};
-    if (testDirectory[0] != '\0')
-        return WriteLimitedDumpInto(testDirectory, fault, time, callback, limits);
-    char directory[platform::kModulePathSize + 8];
-    DumpDirectoryFor(platform::ExecutablePath(), directory, sizeof directory);
-    return WriteLimitedDumpInto(directory, fault, time, callback, limits);
+void SetDumpDirectory(const char* directory) {
+    if (std::strcmp(directory, dumpDirectory) == 0) return;
+    platform::SafeCopy(dumpDirectory, sizeof dumpDirectory, directory);
+    repeatedFaults.Forget();
 }
 
-void SetDumpDirectoryForTesting(const char* directory) {
-    platform::SafeCopy(testDirectory, sizeof testDirectory, directory != nullptr ? directory : "");
-    repeatedFaults.Forget();
+bool WriteDumpIntoDumpDirectory(const platform::FaultEvent& fault, const platform::LocalTime& time,
+                                const void* callback) {
+    const DumpLimits limits{&repeatedFaults, platform::SafeMonotonicMilliseconds(),
+                            DumpBudgetBytes()};
+    return WriteLimitedDumpInto(dumpDirectory, fault, time, callback, limits);
 }
 
 bool WriteDumpInto(const char* directory, const platform::FaultEvent& fault,

@@ -45,12 +45,13 @@ bool WriteLimitedDumpInto(const char* directory, const platform::FaultEvent& fau
                           const platform::LocalTime& time, const void* callback,
                           const DumpLimits& limits);
 
-// The same into the executable's dump directory, with this process's
-// filter, clock and budget; or into the directory set here (for tests,
-// which also forgets the places dumped before; nullptr goes back to the
-// executable's).
-bool WriteDumpNextToExecutable(const platform::FaultEvent& fault, const platform::LocalTime& time,
-                               const void* callback);
-void SetDumpDirectoryForTesting(const char* directory);
+// The directory this process's dumps go to: the crash reporter sets the
+// executable's (DumpDirectoryFor) when it is installed. Another directory
+// than before also forgets the places dumped before: they were dumped there.
+void SetDumpDirectory(const char* directory);
+// The same as WriteLimitedDumpInto, into that directory, with this process's
+// filter, clock and budget.
+bool WriteDumpIntoDumpDirectory(const platform::FaultEvent& fault, const platform::LocalTime& time,
+                                const void* callback);
 
 }  // namespace kerbo::crash

@@ -92,7 +92,7 @@ std::size_t SplitFields(std::string_view text, char separator, std::string_view*
     }
 }
 
-void WriteIniInt(platform::IniFile& file, std::string_view section, std::string_view key,
+void WriteIniInt(ini::IniFile& file, std::string_view section, std::string_view key,
                  std::int32_t value) {
     file.Set(section, key, std::to_string(value));
 }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ini.h"
+#include "ini/ini.h"
 
 namespace kerbo::data {
 
@@ -22,7 +22,7 @@ std::size_t SplitFields(std::string_view text, char separator, std::string_view*
                         std::size_t capacity);
 
 // Sets the key to the value in plain decimal (minus sign when negative).
-void WriteIniInt(platform::IniFile& file, std::string_view section, std::string_view key,
+void WriteIniInt(ini::IniFile& file, std::string_view section, std::string_view key,
                  std::int32_t value);
 
 // The longest numeric prefix after leading blanks, 0 when there is none.

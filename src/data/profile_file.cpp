@@ -8,14 +8,14 @@
 #include "data/settings.h"
 #include "host/log.h"
 #include "host/natives.h"
+#include "ini/gbk.h"
+#include "ini/ini.h"
 #include "platform/file_system.h"
-#include "platform/gbk.h"
-#include "platform/ini.h"
 
 namespace kerbo::data {
 namespace {
 
-using platform::IniFile;
+using ini::IniFile;
 
 constexpr std::size_t kValueBuffer = 1024;
 constexpr std::int32_t kProfileVersion = 2;
@@ -91,7 +91,7 @@ void LogRefusedName(int playerid) {
 bool IsPlainFileName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (std::size_t at = 0; at < name.size();) {
-        const std::size_t length = platform::GbkCharacterLength(name, at);
+        const std::size_t length = ini::GbkCharacterLength(name, at);
         const char c = name[at];
         if (length == 1 && (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20)) {
             return false;

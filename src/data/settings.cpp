@@ -5,8 +5,8 @@
 #include "data/ini_lists.h"
 #include "data/paths.h"
 #include "host/log.h"
+#include "ini/ini.h"
 #include "platform/file_system.h"
-#include "platform/ini.h"
 
 namespace kerbo::data {
 
@@ -44,7 +44,7 @@ bool LoadSettings() { return LoadSettingsFile(kSettingsPath); }
 bool LoadSettingsFile(const std::string& path) {
     if (!platform::FileExists(path)) return false;
     host::Log("\n    > Kerbo: Loading \"%s\"...", path.c_str());
-    const platform::IniFile file = platform::IniFile::Load(path);
+    const ini::IniFile file = ini::IniFile::Load(path);
     if (file.readFailed()) {
         host::Log("    > Kerbo: Failed to read \"%s\".", path.c_str());
         return false;

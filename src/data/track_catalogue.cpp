@@ -5,8 +5,8 @@
 #include "data/paths.h"
 #include "data/track_file.h"
 #include "host/log.h"
+#include "ini/gbk.h"
 #include "platform/file_system.h"
-#include "platform/gbk.h"
 #include "platform/path.h"
 
 namespace kerbo::data {
@@ -124,7 +124,7 @@ bool IsTrackFileName(std::string_view fileName) {
 bool IsValidTrackName(std::string_view name) {
     constexpr std::string_view kRefused = "/\\\":*?<>|\t";
     for (std::size_t at = 0; at < name.size();) {
-        const std::size_t length = platform::GbkCharacterLength(name, at);
+        const std::size_t length = ini::GbkCharacterLength(name, at);
         const char last = name[at + length - 1];
         if (length == 1 ? kRefused.find(last) != std::string_view::npos : last == '|') return false;
         at += length;

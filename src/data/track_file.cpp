@@ -13,14 +13,14 @@
 #include "data/paths.h"
 #include "data/settings.h"
 #include "host/log.h"
+#include "ini/ini.h"
 #include "platform/file_system.h"
-#include "platform/ini.h"
 #include "platform/path.h"
 
 namespace kerbo::data {
 namespace {
 
-using platform::IniFile;
+using ini::IniFile;
 
 constexpr std::size_t kValueBuffer = 1024;
 constexpr std::int32_t kFileVersion = 2;

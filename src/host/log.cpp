@@ -1,6 +1,7 @@
 #include "host/log.h"
 
 #include <cstdarg>
+#include <string>
 
 #include "platform/format_text.h"
 
@@ -8,27 +9,18 @@ namespace kerbo::host {
 namespace {
 
 abi::LogPrintfFn hostLog = nullptr;
-std::function<void(const std::string&)> testSink;
 
 }  // namespace
 
 void SetHostLog(abi::LogPrintfFn log) { hostLog = log; }
-
-void SetLogSinkForTesting(std::function<void(const std::string&)> sink) {
-    testSink = std::move(sink);
-}
 
 void Log(const char* format, ...) {
     va_list args;
     va_start(args, format);
     const std::string line = FormatTextV(format, args);
     va_end(args);
-    if (testSink) {
-        testSink(line);
-    } else if (hostLog) {
-        // The server's function formats again: hand it the finished line.
-        hostLog("%s", line.c_str());
-    }
+    // The server's function formats again: hand it the finished line.
+    if (hostLog) hostLog("%s", line.c_str());
 }
 
 }  // namespace kerbo::host

@@ -220,6 +220,4 @@ void PlaySoundAtPlayer(int playerid, int soundid) {
     PlayerPlaySound(playerid, soundid, x, y, z);
 }
 
-void ResetNativeCacheForTesting() { host::ResetNativeCache(); }
-
 }  // namespace kerbo::natives

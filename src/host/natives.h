@@ -77,7 +77,4 @@ std::string PlayerName(int playerid);
 // PlayerPlaySound at the player's own position.
 void PlaySoundAtPlayer(int playerid, int soundid);
 
-// For unit tests: forget every lookup, as a freshly loaded module would.
-void ResetNativeCacheForTesting();
-
 }  // namespace kerbo::natives

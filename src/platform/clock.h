@@ -20,16 +20,4 @@ std::int64_t NowMilliseconds();
 // Replaces the clock for the whole module (nullptr restores the system clock).
 void SetClockSource(ClockSource* source);
 
-// A clock that moves only when told to; counts in microseconds.
-class FakeClock : public ClockSource {
-public:
-    std::int64_t Counter() override { return micros_; }
-    std::int64_t Frequency() override { return 1'000'000; }
-    void AdvanceMilliseconds(std::int64_t ms) { micros_ += ms * 1000; }
-    void SetMilliseconds(std::int64_t ms) { micros_ = ms * 1000; }
-
-private:
-    std::int64_t micros_ = 0;
-};
-
 }  // namespace kerbo::platform

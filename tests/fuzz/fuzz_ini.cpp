@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/ini.h"
+#include "ini/ini.h"
 
 namespace {
 
-using kerbo::platform::IniFile;
+using kerbo::ini::IniFile;
 
 // Names made of letters and digits only: the callers' names are constants
 // of that kind.

@@ -195,7 +195,7 @@ public:
 private:
     FuzzServer() {
         EnterServerDirectory();
-        host::SetLogSinkForTesting([](const std::string&) {});
+        host::SetHostLog(nullptr);  // no console: the lines are dropped
         hostsim::ScriptOptions options;
         options.name = "interface";
         options.publics = {plugin::kInterfacePublic};

@@ -26,6 +26,7 @@
 #include "fake_server.h"
 #include "host/fault_guard.h"
 #include "host/natives.h"
+#include "platform/module_lookup.h"
 #include "scratch_dir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -69,11 +70,13 @@ struct CrashFiles {
     test_support::ScratchDir dir;
     CrashFiles() {
         crash::SetReportFileName(dir / "crash.report");
-        crash::SetDumpDirectoryForTesting((dir / "Dump").c_str());
+        crash::SetDumpDirectory((dir / "Dump").c_str());
     }
     ~CrashFiles() {
         crash::SetReportFileName("crash.report");
-        crash::SetDumpDirectoryForTesting(nullptr);
+        char executables[platform::kModulePathSize + 8];
+        crash::DumpDirectoryFor(platform::ExecutablePath(), executables, sizeof executables);
+        crash::SetDumpDirectory(executables);
     }
     std::string report() const { return dir.Read("crash.report"); }
     std::vector<std::string> dumps() const {

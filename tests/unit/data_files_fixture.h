@@ -8,14 +8,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "data/settings.h"
 #include "data/track_catalogue.h"
-#include "host/log.h"
 #include "plugin/module_reset.h"
 #include "scratch_dir.h"
+#include "support/log_capture.h"
 
 namespace kerbo::testing {
 
@@ -26,13 +27,13 @@ protected:
         std::filesystem::current_path(root_.path());
         std::filesystem::create_directories("scriptfiles/Kerbo/Tracks");
         std::filesystem::create_directories("scriptfiles/Kerbo/Players");
-        host::SetLogSinkForTesting(
+        logCapture_.emplace(
             [this](const std::string& line) { log.push_back(WithLinuxSeparators(line)); });
         plugin::ResetModuleState();
         data::settings.version = 0;
     }
     void TearDown() override {
-        host::SetLogSinkForTesting(nullptr);
+        logCapture_.reset();
         plugin::ResetModuleState();
         std::filesystem::current_path(previous_);
     }
@@ -65,6 +66,7 @@ protected:
 private:
     std::filesystem::path previous_;
     test_support::ScratchDir root_;  // removed after TearDown left it
+    std::optional<test_support::LogCapture> logCapture_;
 };
 
 }  // namespace kerbo::testing

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "host/amx_calls.h"
-#include "host/log.h"
 #include "host/module_state.h"
 #include "plugin/callbacks.h"
 #include "plugin/lifecycle.h"
@@ -88,7 +87,7 @@ FakeServer::FakeServer(std::vector<std::string> natives, int players) {
         }
     }
 
-    host::SetLogSinkForTesting([this](const std::string& line) { log.push_back(line); });
+    logCapture_.emplace([this](const std::string& line) { log.push_back(line); });
     host::AmxExports = exports_;
     host::InterfaceScript = nullptr;
     host::ResetNativeCache();
@@ -106,7 +105,7 @@ FakeServer::FakeServer(std::vector<std::string> natives, int players) {
 FakeServer::~FakeServer() {
     host::InterfaceScript = nullptr;
     host::ResetNativeCache();
-    host::SetLogSinkForTesting(nullptr);
+    logCapture_.reset();
     hostsim::SetTranscriptSink(nullptr);
     hostsim::ResetWorld();
     current = nullptr;

@@ -7,12 +7,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "abi/amx.h"
 #include "host/invoker.h"
 #include "script_machine.h"
+#include "support/log_capture.h"
 #include "world.h"
 
 namespace kerbo::testing {
@@ -42,7 +44,7 @@ public:
     // Makes the world fresh with players 0 .. players-1 connected as "P<id>"
     // in the waiting area, makes an interface script holding `natives` (all
     // server natives when empty) and the callback natives, offers it to
-    // AmxLoad, and installs the export table and a console sink.
+    // AmxLoad, and installs the export table and a console capture.
     explicit FakeServer(std::vector<std::string> natives = {}, int players = 10);
     ~FakeServer();
 
@@ -81,6 +83,7 @@ private:
     std::vector<abi::NativeFunction> worldNatives_;
     Observer observer_;
     void* exports_[abi::kAmxExportCount];
+    std::optional<test_support::LogCapture> logCapture_;
 };
 
 }  // namespace kerbo::testing

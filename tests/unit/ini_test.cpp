@@ -1,4 +1,4 @@
-#include "platform/ini.h"
+#include "ini/ini.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "scratch_dir.h"
 
-namespace kerbo::platform {
+namespace kerbo::ini {
 namespace {
 
 using test_support::ScratchDir;
@@ -396,4 +396,4 @@ TEST(IniFileTest, AMovedFromDocumentIsEmptyAndUsable) {
 }
 
 }  // namespace
-}  // namespace kerbo::platform
+}  // namespace kerbo::ini

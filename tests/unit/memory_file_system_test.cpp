@@ -1,59 +1,27 @@
-#include "platform/memory_file_system.h"
+#include "support/memory_file_system.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/ini.h"
+#include "ini/ini.h"
+#include "platform/file_system.h"
 
 namespace kerbo::platform {
 namespace {
 
 constexpr FileStatus kOk = FileStatus::kOk;
-constexpr FileStatus kMissing = FileStatus::kMissing;
 constexpr FileStatus kError = FileStatus::kError;
 
-// The answers the data code relies on, as the real file system gives them.
-TEST(MemoryFileSystemTest, AnswersAsTheRealOneDoes) {
+// Its answers as a file system are in file_system_contract_test.cpp.
+TEST(MemoryFileSystemTest, TheWorkingDirectoryAlwaysExists) {
     MemoryFileSystem files;
-    files.AddFile("d/a.ini", "A");
-    files.AddDirectory("d/sub");
-    std::string contents = "stale";
-    EXPECT_EQ(files.ReadFile("d/a.ini", contents), kOk);
-    EXPECT_EQ(contents, "A");
-    EXPECT_EQ(files.ReadFile("d/none.ini", contents), kMissing);
-    EXPECT_EQ(contents, "");
-    EXPECT_EQ(files.ReadFile("d/sub", contents), kError);
-
-    EXPECT_EQ(files.ReplaceFile("d/b.ini", "B"), kOk);
-    EXPECT_EQ(files.ReplaceFile("e/b.ini", "B"), kMissing);
-    EXPECT_EQ(files.ReplaceFile("d/sub", "B"), kError);
-    EXPECT_EQ(files.ReplaceFile("top.ini", "T"), kOk);  // the working directory
-
-    std::vector<DirectoryEntry> entries;
-    ASSERT_EQ(files.ListDirectory("d", entries), kOk);
-    std::vector<std::string> listed;
-    for (const DirectoryEntry& e : entries) {
-        listed.push_back(e.name + (e.isDirectory ? " dir" : "") + (e.isRegularFile ? " file" : ""));
-    }
-    EXPECT_EQ(listed, (std::vector<std::string>{"a.ini file", "b.ini file", "sub dir"}));
-    EXPECT_EQ(files.ListDirectory("e", entries), kMissing);
-    EXPECT_EQ(files.ListDirectory("d/a.ini", entries), kError);
-
-    EXPECT_EQ(files.RemoveFile("d/b.ini"), kOk);
-    EXPECT_EQ(files.RemoveFile("d/b.ini"), kMissing);
-    EXPECT_EQ(files.RemoveFile("d/sub"), kError);
-    EXPECT_EQ(files.MakeDirectory("d/new"), kOk);
-    EXPECT_EQ(files.MakeDirectory("d/new"), kError);
-    EXPECT_EQ(files.MakeDirectory("x/y"), kMissing);
-
+    EXPECT_EQ(files.ReplaceFile("top.ini", "T"), kOk);
     FileKind kind = FileKind::kOther;
-    EXPECT_EQ(files.Stat("d/a.ini", kind), kOk);
+    EXPECT_EQ(files.Stat("top.ini", kind), kOk);
     EXPECT_EQ(kind, FileKind::kRegularFile);
-    EXPECT_EQ(files.Stat("d/new", kind), kOk);
-    EXPECT_EQ(kind, FileKind::kDirectory);
-    EXPECT_EQ(files.Stat("d/b.ini", kind), kMissing);
+    EXPECT_EQ(files.MakeDirectory("d"), kOk);
 }
 
 TEST(MemoryFileSystemTest, InjectedFailuresAnswerError) {
@@ -76,8 +44,8 @@ TEST(MemoryFileSystemTest, TheIniStoreNeverReplacesAFileItCouldNotRead) {
     files.AddFile("a.ini", "[A]\nk=1\n");
     files.FailReads("a.ini");
     SetFileSystem(&files);
-    IniFile unreadable = IniFile::Load("a.ini");
-    const IniFile missing = IniFile::Load("none.ini");
+    ini::IniFile unreadable = ini::IniFile::Load("a.ini");
+    const ini::IniFile missing = ini::IniFile::Load("none.ini");
     unreadable.Set("A", "k", "2");
     const bool saved = unreadable.Save("a.ini");
     SetFileSystem(nullptr);

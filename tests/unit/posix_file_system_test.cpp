@@ -1,3 +1,5 @@
+// What only the POSIX file system shows: links, FIFOs, a file-size limit;
+// its share of the common contract is in file_system_contract_test.cpp.
 #include "platform/posix_file_system.h"
 
 #include <gtest/gtest.h>
@@ -94,89 +96,17 @@ TEST_F(FilesKindsTest, ListDirectoryGivesEveryEntryWithItsKind) {
                                         "link-to-dir dir", "link-to-file.ini file", "sub dir"}));
 }
 
-TEST(FilesTest, ListDirectorySortsByteOrderAndIsEmptyWhenMissing) {
+TEST(FilesTest, ReadFileRefusesFifosAndDanglingLinks) {
     ScratchDir dir;
     PosixFileSystem files;
-    for (const char* name : {"b.ini", "B.ini", "\xC8\xFC.ini", "a.ini", "_.ini", "1.ini"}) {
-        dir.Write(name, "");
-    }
-    std::vector<std::string> names;
-    std::vector<DirectoryEntry> entries;
-    ASSERT_EQ(files.ListDirectory(dir.path(), entries), kOk);
-    for (const DirectoryEntry& entry : entries) names.push_back(entry.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"1.ini", "B.ini", "_.ini", "a.ini", "b.ini",
-                                               "\xC8\xFC.ini"}));
-    EXPECT_EQ(files.ListDirectory(dir / "missing", entries), kMissing);
-    EXPECT_TRUE(entries.empty());
-    EXPECT_EQ(files.ListDirectory(dir / "a.ini", entries), kError);
-    EXPECT_TRUE(entries.empty());
-}
-
-TEST(FilesTest, RemoveAndMakeReportWhetherTheyActed) {
-    ScratchDir dir;
-    PosixFileSystem files;
-    FileKind kind = FileKind::kOther;
-    dir.Write("t.ini", "x");
-    EXPECT_EQ(files.RemoveFile(dir / "t.ini"), kOk);
-    EXPECT_EQ(files.Stat(dir / "t.ini", kind), kMissing);
-    EXPECT_EQ(files.RemoveFile(dir / "t.ini"), kMissing);
-
-    EXPECT_EQ(files.MakeDirectory(dir / "Dump"), kOk);
-    ASSERT_EQ(files.Stat(dir / "Dump", kind), kOk);
-    EXPECT_EQ(kind, FileKind::kDirectory);
-    EXPECT_EQ(files.MakeDirectory(dir / "Dump"), kError);
-    EXPECT_EQ(files.MakeDirectory(dir / "a/b"), kMissing);  // one level only
-    EXPECT_EQ(files.RemoveFile(dir / "Dump"), kError);
-}
-
-TEST(FilesTest, ReadFileReadsBytesAndRefusesWhatIsNoRegularFile) {
-    ScratchDir dir;
-    PosixFileSystem files;
-    const std::string bytes("[A]\r\nk=\xC8\xFC\0z\r", 12);
-    dir.Write("t.ini", bytes);
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0666), 0);
-
-    std::string contents = "stale";
-    ASSERT_EQ(files.ReadFile(dir / "t.ini", contents), kOk);
-    EXPECT_EQ(contents, bytes);
-    dir.Write("empty", "");
-    ASSERT_EQ(files.ReadFile(dir / "empty", contents), kOk);
-    EXPECT_EQ(contents, "");
-
-    EXPECT_EQ(files.ReadFile(dir / "missing", contents), kMissing);
-    EXPECT_EQ(files.ReadFile(dir / "t.ini/x", contents), kMissing);
-    EXPECT_EQ(files.ReadFile(dir.path(), contents), kError);
-    EXPECT_EQ(files.ReadFile(dir / "fifo", contents), kError);  // and does not wait for a writer
     ASSERT_EQ(symlink("none", (dir / "dangling").c_str()), 0);
+    std::string contents = "stale";
+    EXPECT_EQ(files.ReadFile(dir / "fifo", contents), kError);  // and does not wait for a writer
+    EXPECT_EQ(contents, "");
+    contents = "stale";
     EXPECT_EQ(files.ReadFile(dir / "dangling", contents), kError);
     EXPECT_EQ(contents, "");
-}
-
-TEST(FilesTest, ReplaceFileReplacesTheTargetAndKeepsItsMode) {
-    ScratchDir dir;
-    PosixFileSystem files;
-    ASSERT_EQ(files.ReplaceFile(dir / "t.ini", "first"), kOk);
-    EXPECT_EQ(dir.Read("t.ini"), "first");
-    ASSERT_EQ(chmod((dir / "t.ini").c_str(), 0640), 0);
-
-    ASSERT_EQ(files.ReplaceFile(dir / "t.ini", "second, longer"), kOk);
-    EXPECT_EQ(dir.Read("t.ini"), "second, longer");
-    struct stat info {};
-    ASSERT_EQ(stat((dir / "t.ini").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u);
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"t.ini"});
-}
-
-TEST(FilesTest, ReplaceFileFailsCleanly) {
-    ScratchDir dir;
-    PosixFileSystem files;
-    ASSERT_EQ(mkdir((dir / "sub").c_str(), 0777), 0);
-    EXPECT_EQ(files.ReplaceFile(dir / "missing/t.ini", "x"), kMissing);
-    EXPECT_EQ(files.ReplaceFile(dir / "sub", "x"), kError);
-    FileKind kind = FileKind::kOther;
-    ASSERT_EQ(files.Stat(dir / "sub", kind), kOk);
-    EXPECT_EQ(kind, FileKind::kDirectory);
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"sub"});
 }
 
 TEST(FilesTest, ReplaceFileRemovesItsTemporaryFileWhenWritingFails) {

@@ -10,8 +10,8 @@
 #include "fake_server.h"
 #include "host/amx_calls.h"
 #include "platform/file_system.h"
-#include "platform/memory_file_system.h"
 #include "platform/path.h"
+#include "support/memory_file_system.h"
 
 namespace kerbo::testing {
 namespace {

@@ -26,6 +26,7 @@
 #include "platform/clock.h"
 #include "plugin/slot_reset.h"
 #include "race/event.h"
+#include "support/fake_clock.h"
 
 namespace kerbo::testing {
 

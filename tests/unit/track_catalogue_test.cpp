@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data_files_fixture.h"
-#include "platform/memory_file_system.h"
+#include "support/memory_file_system.h"
 
 namespace kerbo::testing {
 namespace {

@@ -77,7 +77,7 @@ LONG Report(EXCEPTION_POINTERS* info, bool playerRaised) {
     AppendReport(fault, playerRaised, time);
     // A crash the guard let go on is a place of its own: the fault that ends
     // the process gets its dump.
-    WriteDumpNextToExecutable(fault, time, playerRaised ? host::CurrentGuard() : nullptr);
+    WriteDumpIntoDumpDirectory(fault, time, playerRaised ? host::CurrentGuard() : nullptr);
     EndTurn();
     return previousFilter != nullptr ? previousFilter(info) : EXCEPTION_CONTINUE_SEARCH;
 }
@@ -121,6 +121,9 @@ void InstallCrashReporter() {
     platform::RememberExecutablePath();
     platform::RefreshLocalTimeOffset();
     SetReportFileName(ReportFileNameFor(platform::ExecutablePath()));
+    char dumpDirectory[platform::kModulePathSize + 8];
+    DumpDirectoryFor(platform::ExecutablePath(), dumpDirectory, sizeof dumpDirectory);
+    SetDumpDirectory(dumpDirectory);
     previousFilter = SetUnhandledExceptionFilter(CrashFilter);
     guardHandler = AddVectoredExceptionHandler(1, GuardHandler);
 }

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/ini.h"
+#include "ini/ini.h"
 #include "scratch_dir.h"
 
 namespace kerbo {
 namespace {
 
-using platform::IniFile;
+using ini::IniFile;
 using test_support::ScratchDir;
 
 constexpr DWORD kBufferSize = 1024;

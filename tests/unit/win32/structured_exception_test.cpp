@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -17,10 +18,10 @@
 #include "crash/dump_file.h"
 #include "crash/report_file.h"
 #include "host/fault_guard.h"
-#include "host/log.h"
 #include "platform/fault_signals.h"
 #include "platform/module_lookup.h"
 #include "scratch_dir.h"
+#include "support/log_capture.h"
 
 namespace kerbo {
 namespace {
@@ -60,12 +61,12 @@ protected:
         crash::InstallCrashReporter();
         crash::SetReportFileName(dir_ / "crash.report");
         dumpsBefore_ = DumpNames();
-        host::SetLogSinkForTesting([this](const std::string& line) { log_.push_back(line); });
+        logCapture_.emplace([this](const std::string& line) { log_.push_back(line); });
         nextVerdict = EXCEPTION_EXECUTE_HANDLER;
         filterCalls = 0;
     }
     void TearDown() override {
-        host::SetLogSinkForTesting(nullptr);
+        logCapture_.reset();
         crash::UninstallCrashReporter();
         SetUnhandledExceptionFilter(previous_);
         crash::InstallCrashReporter();
@@ -84,6 +85,7 @@ protected:
 
     test_support::ScratchDir dir_;
     std::vector<std::string> log_;
+    std::optional<test_support::LogCapture> logCapture_;
     std::set<std::string> dumpsBefore_;
     LPTOP_LEVEL_EXCEPTION_FILTER previous_ = nullptr;
 };

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "gbk_utf8.h"
-#include "platform/code_page.h"
+#include "ini/code_page.h"
 
 namespace kerbo::gbk {
 namespace {
@@ -18,12 +18,8 @@ bool Append(bool (*convert)(std::string_view, std::string&), std::string_view in
 
 }  // namespace
 
-bool ToUtf8(std::string_view gbk, std::string* utf8) {
-    return Append(platform::GbkToUtf8, gbk, utf8);
-}
+bool ToUtf8(std::string_view gbk, std::string* utf8) { return Append(ini::GbkToUtf8, gbk, utf8); }
 
-bool FromUtf8(std::string_view utf8, std::string* gbk) {
-    return Append(platform::Utf8ToGbk, utf8, gbk);
-}
+bool FromUtf8(std::string_view utf8, std::string* gbk) { return Append(ini::Utf8ToGbk, utf8, gbk); }
 
 }  // namespace kerbo::gbk

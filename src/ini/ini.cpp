@@ -1,4 +1,4 @@
-#include "platform/ini.h"
+#include "ini/ini.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/code_page.h"
+#include "ini/code_page.h"
+#include "ini/gbk.h"
 #include "platform/file_system.h"
-#include "platform/gbk.h"
 
-namespace kerbo::platform {
+namespace kerbo::ini {
 namespace {
 
 // Positions are 32-bit: a document holds less than 4 GiB of text.
@@ -500,13 +500,13 @@ IniFile::~IniFile() = default;
 IniFile IniFile::Load(const std::string& path) {
     IniFile file;
     Document& document = *file.document_;
-    const FileStatus status = Files().ReadFile(path, document.source);
-    if (status == FileStatus::kOk) {
+    const platform::FileStatus status = platform::Files().ReadFile(path, document.source);
+    if (status == platform::FileStatus::kOk) {
         document.existed = document.ParseSource();
         document.readFailed = !document.existed;
         return file;
     }
-    document.readFailed = status == FileStatus::kError;
+    document.readFailed = status == platform::FileStatus::kError;
     return file;
 }
 
@@ -673,7 +673,7 @@ std::string IniFile::Text() const {
 
 bool IniFile::Save(const std::string& path) const {
     if (readFailed()) return false;
-    return Files().ReplaceFile(path, Text()) == FileStatus::kOk;
+    return platform::Files().ReplaceFile(path, Text()) == platform::FileStatus::kOk;
 }
 
-}  // namespace kerbo::platform
+}  // namespace kerbo::ini

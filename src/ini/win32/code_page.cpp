@@ -1,10 +1,10 @@
 // The conversions on the system's code-page functions.
-#include "platform/code_page.h"
+#include "ini/code_page.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-namespace kerbo::platform {
+namespace kerbo::ini {
 namespace {
 
 constexpr UINT kGbkCodePage = 936;
@@ -54,4 +54,4 @@ bool GbkToUtf8(std::string_view text, std::string& out) {
     return Convert(CP_UTF8, kGbkCodePage, text, out);
 }
 
-}  // namespace kerbo::platform
+}  // namespace kerbo::ini

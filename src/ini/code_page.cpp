@@ -1,10 +1,10 @@
-#include "platform/code_page.h"
+#include "ini/code_page.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 
-namespace kerbo::platform {
+namespace kerbo::ini {
 namespace {
 
 class Converter {
@@ -55,4 +55,4 @@ bool GbkToUtf8(std::string_view text, std::string& out) {
     return Convert("UTF-8", "GBK", text, out);
 }
 
-}  // namespace kerbo::platform
+}  // namespace kerbo::ini

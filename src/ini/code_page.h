@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-namespace kerbo::platform {
+namespace kerbo::ini {
 
 // False (and `out` empty) when the text holds bytes that are not valid in
 // the source encoding or characters the target cannot hold.
 bool Utf8ToGbk(std::string_view text, std::string& out);
 bool GbkToUtf8(std::string_view text, std::string& out);
 
-}  // namespace kerbo::platform
+}  // namespace kerbo::ini

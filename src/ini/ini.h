@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kerbo::platform {
+namespace kerbo::ini {
 
 // The platform's integer reader: blanks, an optional sign, digits; a
 // lower-case 0x / 0o / 0b prefix reads hexadecimal, octal or binary; stops at
@@ -113,4 +113,4 @@ private:
     std::unique_ptr<Document> document_;
 };
 
-}  // namespace kerbo::platform
+}  // namespace kerbo::ini

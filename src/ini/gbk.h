@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace kerbo::platform {
+namespace kerbo::ini {
 
 inline bool IsGbkLeadByte(char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -26,4 +26,4 @@ inline std::size_t GbkCharacterLength(std::string_view text, std::size_t at) {
     return at + 1 < text.size() && IsGbkLeadByte(text[at]) && IsGbkTrailByte(text[at + 1]) ? 2 : 1;
 }
 
-}  // namespace kerbo::platform
+}  // namespace kerbo::ini
