@@ -145,6 +145,14 @@ FileStatus WriteBehindFileSystem::ListDirectory(const std::string& path,
     }
     const FileStatus status = target_.ListDirectory(path, entries);
     if (status != FileStatus::kOk) return status;
+    // A write in progress shows its temporary file: not a file of this layer.
+    std::erase_if(entries, [&](const DirectoryEntry& entry) {
+        if (!IsTemporaryFileName(entry.name)) return false;
+        const std::string_view stem =
+            std::string_view(entry.name).substr(0, entry.name.rfind(".tmp-"));
+        return std::any_of(pending.begin(), pending.end(),
+                           [&](const auto& file) { return file.first == stem; });
+    });
     bool added = false;
     for (const auto& file : pending) {
         const std::string& name = file.first;

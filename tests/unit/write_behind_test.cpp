@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/memory_file_system.h"
 #include "platform/write_behind_file_system.h"
 #include "scratch_dir.h"
+#include "support/memory_file_system.h"
 
 namespace kerbo::testing {
 namespace {
