@@ -8,6 +8,7 @@
 namespace kerbo::commands {
 namespace {
 
+// Set by the plugin's wiring at every module reset (plugin/module_reset.cpp).
 UpperActions upper;
 
 }  // namespace

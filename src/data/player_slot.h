@@ -88,6 +88,8 @@ struct PlayerSlot {
     bool topListCleared = false;  // in this edit
 };
 
+// Module state of the data layer, made fresh by the module reset
+// (plugin/module_reset.cpp).
 extern std::array<PlayerSlot, kPlayerSlotCount> PlayerSlotTable;
 
 // True for the ids that have a slot (0 to 499).

@@ -21,7 +21,8 @@ struct Settings {
     std::int32_t dumpBudgetMegabytes = kDefaultDumpBudgetMegabytes;
 };
 
-// The module-wide settings, empty until LoadSettings.
+// The module-wide settings, empty until LoadSettings; made fresh by the
+// module reset (plugin/module_reset.cpp).
 extern Settings settings;
 
 // Reads the settings file into `settings` (which must be empty: the

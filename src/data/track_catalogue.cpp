@@ -12,6 +12,8 @@
 namespace kerbo::data {
 namespace {
 
+// The module's track catalogue; emptied by the module reset
+// (plugin/module_reset.cpp).
 std::vector<Track> catalogue;
 
 bool IsPosition(int position) {

@@ -412,6 +412,7 @@ struct WrittenTrack {
 };
 
 constexpr std::size_t kWrittenTracksKept = 64;
+// Module state, dropped by the module reset (plugin/module_reset.cpp).
 std::map<std::string, WrittenTrack> writtenTracks;
 
 // The kept document of the file when it still holds what was written and
@@ -466,5 +467,7 @@ bool WriteTrackFile(const Track& track) {
     }
     return saved;
 }
+
+void ForgetWrittenTracks() { writtenTracks.clear(); }
 
 }  // namespace kerbo::data

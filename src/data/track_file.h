@@ -19,5 +19,8 @@ bool ReadTrackFile(const std::string& path, Track& track);
 // Writes the track to the file named after it: one read of the old file,
 // one atomic replacement. Keys of the file it does not write stay.
 [[nodiscard]] bool WriteTrackFile(const Track& track);
+// Drops the documents kept from the writes (module reset): the next write of
+// each file reads it again.
+void ForgetWrittenTracks();
 
 }  // namespace kerbo::data

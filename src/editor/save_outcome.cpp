@@ -8,7 +8,8 @@
 namespace kerbo::editor {
 namespace {
 
-// Path of the track file -> the player who saved it last.
+// Path of the track file -> the player who saved it last. Module state,
+// emptied by the module reset (plugin/module_reset.cpp).
 std::map<std::string, int> awaited;
 
 }  // namespace

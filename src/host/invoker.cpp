@@ -58,6 +58,8 @@ constexpr const char* kNames[kNativeCount] = {
     "EditPlayerObject",
 };
 
+// The lookups and reports of this module: forgotten by the module reset
+// (plugin/module_reset.cpp), with the interface script they were made in.
 struct CacheEntry {
     abi::NativeFunction function = nullptr;
     bool lookedUp = false;

@@ -8,6 +8,8 @@
 namespace kerbo::host {
 namespace {
 
+// The server's, handed over at Load; the sink the tests'. A module reset
+// leaves both (plugin/module_reset.cpp).
 abi::LogPrintfFn hostLog = nullptr;
 
 }  // namespace

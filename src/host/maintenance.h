@@ -3,6 +3,7 @@
 
 namespace kerbo::host {
 
+// Off again at every module reset (plugin/module_reset.cpp).
 extern bool maintenanceMode;
 
 }  // namespace kerbo::host

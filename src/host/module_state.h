@@ -1,6 +1,7 @@
 // Module-wide host-bridge state: what the server handed over at Load, the
 // interface script through which server natives are called, and the timer
-// queue that ProcessTick pumps.
+// queue that ProcessTick pumps. The module reset (plugin/module_reset.cpp)
+// forgets the script and clears the queue; the exports are Load's.
 #pragma once
 
 #include "abi/amx.h"

@@ -1,9 +1,12 @@
 #include "plugin/module_reset.h"
 
+#include "crash/dump_limits.h"
 #include "data/player_slot.h"
 #include "data/settings.h"
 #include "data/track_catalogue.h"
+#include "data/track_file.h"
 #include "editor/save_outcome.h"
+#include "host/invoker.h"
 #include "host/maintenance.h"
 #include "host/module_state.h"
 #include "plugin/upper_actions.h"
@@ -11,20 +14,80 @@
 #include "race/event.h"
 
 namespace kerbo::plugin {
+namespace {
+
+using ResetStep = void (*)();
+
+// Every module-wide object a reset makes fresh, in backticks, in the order
+// of the reset; beside each step the reason it stands where it does.
+// tests/check_module_globals.sh fails on an object of the module named
+// neither here nor among those a reset leaves alone (below).
+constexpr ResetStep kResetSteps[] = {
+    // `platform::moduleLayer`, `platform::wrapped`, `platform::activeLayer`:
+    // first, so that the saves of the state before are written before
+    // anything is read again; their failures are told through the save
+    // outcomes and the interface script, both reset later.
+    &StopWriteBehindSaves,
+    // `race::EventList`, `race::playerEvents`: before the timers and slots,
+    // so that freeing an event finds none of a newer state.
+    &race::ResetEvents,
+    // `host::Timers()::queue`: after the events, whose timers die here.
+    [] { host::Timers().Clear(); },
+    // `data::PlayerSlotTable`: after the events, which took players out of it.
+    [] { data::PlayerSlotTable.fill(data::PlayerSlot{}); },
+    // `editor::awaited`: after the write-behind stop, which told its failures.
+    &editor::ResetTrackSaveOutcomes,
+    // `data::writtenTracks`: after the write-behind stop, once the files hold
+    // what was handed over.
+    &data::ForgetWrittenTracks,
+    // `data::catalogue`: after the events, which hold catalogue positions.
+    &data::ClearTracks,
+    // `data::settings`, version and dump budget included: independent of the
+    // others.
+    [] { data::settings = data::Settings{}; },
+    // `crash::budgetBytes`: after the settings it follows (0: the default).
+    [] { crash::SetDumpBudgetMegabytes(0); },
+    // `host::maintenanceMode`: independent of the others.
+    [] { host::maintenanceMode = false; },
+    // `host::InterfaceScript`: after every step that may still tell a player.
+    [] { host::InterfaceScript = nullptr; },
+    // `host::cache`, `host::reportedShortfalls`: with the interface script
+    // the natives were looked up in.
+    &host::ResetNativeCache,
+    // `commands::upper`: last, the interpreter wired to the layers above.
+    &WireUpperActions,
+};
+
+// Left alone by a reset, each for its reason:
+// - `host::AmxExports`, `host::hostLog`, `crash::Name()::name`: handed over
+//   or set by Load before it resets.
+// - `host::testSink`, `platform::platformFiles`, `platform::activeFiles`,
+//   `platform::replacedClock`, `platform::SystemClock()::clock`,
+//   `crash::testDirectory`: the file system, clock, console and dump
+//   directory in use, which tests choose around a reset.
+// - `crash::crashReporterInstalledAtLoad`, `crash::reportingThread`,
+//   `crash::repeatedFaults`, `crash::WriteCallStack()::frames`,
+//   `platform::installed`, `platform::installedHandler`, `platform::previous`,
+//   `platform::altStack`, `platform::altStackOurs`,
+//   `platform::previousAltStack`, `platform::modules`, `platform::moduleCount`,
+//   `platform::threads`, `platform::threadCount`, `platform::others`,
+//   `platform::executablePath`, `platform::offsetSeconds` (and on Windows
+//   `crash::previousFilter`, `crash::guardHandler`, `crash::installed`,
+//   `platform::codeText`): the crash reporter's, installed when the module
+//   is mapped and reporting from any thread at any time until it is unmapped.
+// - `platform::CreateTemporaryFile()::counter`: temporary names stay unique
+//   for the life of the process.
+// - `platform::StartWriteBehindOver()::stopAtExit`: registered once per
+//   process.
+// - `host::activeGuard`, `platform::activeFrame`: per thread, set only
+//   inside a guarded call.
+// - (Windows) `platform::started`: the component library, started by Load
+//   and stopped by Unload.
+
+}  // namespace
 
 void ResetModuleState() {
-    // Saves of the state before are written before anything is read again.
-    StopWriteBehindSaves();
-    // Events first: freeing them must not find timers or slots of a newer state.
-    race::ResetEvents();
-    host::Timers().Clear();
-    data::PlayerSlotTable.fill(data::PlayerSlot{});
-    editor::ResetTrackSaveOutcomes();
-    data::ClearTracks();
-    data::ResetSettings();
-    host::maintenanceMode = false;
-    host::InterfaceScript = nullptr;
-    WireUpperActions();
+    for (const ResetStep step : kResetSteps) step();
 }
 
 }  // namespace kerbo::plugin

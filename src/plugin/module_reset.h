@@ -4,9 +4,11 @@
 
 namespace kerbo::plugin {
 
-// Empty slots, no events, an empty catalogue, empty settings, no timers,
-// maintenance off, no interface script; the interpreter wired to the layers
-// above it. Calls no server native.
+// Empty slots, no events, an empty catalogue, fresh settings and dump
+// budget, no timers, no kept track documents, maintenance off, no interface
+// script and no native looked up; the interpreter wired to the layers above
+// it. Calls no server native, but to tell a game master of a track save
+// that failed meanwhile. The steps and their order are in module_reset.cpp.
 void ResetModuleState();
 
 }  // namespace kerbo::plugin

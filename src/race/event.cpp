@@ -18,7 +18,8 @@ std::vector<std::unique_ptr<Event>> EventList;
 namespace {
 
 // The event each player races in; the race layer's own part of a player's
-// live state, so the data layer knows nothing of events.
+// live state, so the data layer knows nothing of events. Emptied with
+// EventList.
 std::array<Event*, data::kPlayerSlotCount> playerEvents{};
 
 void SetPlayerEvent(int playerid, Event* event) {

@@ -50,7 +50,8 @@ struct Event {
     std::weak_ptr<MissionStatsJob> resultJob;
 };
 
-// Live events in creation order; the list owns them.
+// Live events in creation order; the list owns them. Module state of the
+// race layer, emptied by the module reset (plugin/module_reset.cpp).
 extern std::vector<std::unique_ptr<Event>> EventList;
 
 // Lists a new event for `creator` (who is not yet a participant: the caller

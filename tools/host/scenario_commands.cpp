@@ -1,6 +1,6 @@
 #include "scenario_commands.h"
 
-#include <map>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -108,6 +108,218 @@ void ShowPlayer(int id) {
 
 std::string Label(const char* what, int id) { return std::string(what) + " " + std::to_string(id); }
 
+// --- Commands about one player: `NAME ID ...` ----------------------------------
+// Each parse gets the line with its word count checked and the player id read.
+
+Action ParseConnect(const Line& line, int id) {
+    const std::string name = Text(line.word(2));
+    if (name.size() > static_cast<std::size_t>(kServerNameBytes)) {
+        Fail("name longer than 24 bytes");
+    }
+    return [id, name] {
+        if (ConnectedPlayer(id) != nullptr)
+            Fail("player " + std::to_string(id) + " already connected");
+        if (NameInUse(name)) Fail("name " + QuoteGbk(name) + " already in use");
+        ConnectPlayer(id, name);
+        Forward("n_OnPlayerConnect", {CallbackArg::Cell(id)});
+    };
+}
+
+Action ParseDisconnect(const Line&, int id) {
+    return [id] {
+        Connected(id);
+        FreeAfterDisconnect(id, kReasonQuit);
+        DisconnectKicked();
+    };
+}
+
+Action SetPlayerVariable(int id, std::string variable, abi::cell value) {
+    return [id, variable = std::move(variable), value] { Connected(id).pvars[variable] = value; };
+}
+
+Action ParseLogin(const Line& line, int id) {
+    return SetPlayerVariable(id, "Kerbo_PlayerLogged", Flag(line, 2));
+}
+
+Action ParseGameMaster(const Line& line, int id) {
+    return SetPlayerVariable(id, "Kerbo_PlayerGameMaster", Flag(line, 2));
+}
+
+Action ParsePrivilege(const Line& line, int id) {
+    return SetPlayerVariable(id, "Kerbo_PlayerPrivilege", Flag(line, 2));
+}
+
+Action ParsePvar(const Line& line, int id) {
+    const std::string variable = Text(line.word(2));
+    return SetPlayerVariable(id, variable, Integer(line.word(3)));
+}
+
+Action ParseCmd(const Line& line, int id) {
+    const std::string text = Text(line.restAfter(1));
+    return [id, text] {
+        Connected(id);
+        Forward("n_OnPlayerCommandText", {CallbackArg::Cell(id), CallbackArg::Text(text)},
+                Label("cmd", id));
+    };
+}
+
+Action ParseChat(const Line& line, int id) {
+    const std::string text = Text(line.restAfter(1));
+    return [id, text] {
+        Connected(id);
+        Forward("n_OnPlayerText", {CallbackArg::Cell(id), CallbackArg::Text(text)});
+    };
+}
+
+Action ParseDialog(const Line& line, int id) {
+    const abi::cell dialogId = Integer(line.word(2));
+    const abi::cell response = Integer(line.word(3));
+    const abi::cell listItem = Integer(line.word(4));
+    const std::string text = line.words[4].end < line.raw.size() ? Text(line.restAfter(4)) : "";
+    return [=] {
+        Connected(id);
+        Forward("n_OnDialogResponse",
+                {CallbackArg::Cell(id), CallbackArg::Cell(dialogId), CallbackArg::Cell(response),
+                 CallbackArg::Cell(listItem), CallbackArg::Text(text)},
+                Label("dialog", id));
+    };
+}
+
+Action ParseClick(const Line& line, int id) {
+    const int clicked = PlayerId(line.word(2));
+    const abi::cell source = line.size() == 4 ? Integer(line.word(3)) : 0;
+    return [=] {
+        Connected(id);
+        Forward("n_OnPlayerClickPlayer",
+                {CallbackArg::Cell(id), CallbackArg::Cell(clicked), CallbackArg::Cell(source)},
+                Label("click", id));
+    };
+}
+
+Action ParseDeath(const Line&, int id) {
+    return [id] {
+        Connected(id);
+        Forward("n_OnPlayerDeath", {CallbackArg::Cell(id), CallbackArg::Cell(kNoKiller),
+                                    CallbackArg::Cell(kDeathReasonSuicide)});
+    };
+}
+
+Action ParseVehicle(const Line& line, int id) {
+    const abi::cell model = Integer(line.word(2));
+    const float health = line.size() == 4 ? Float(line.word(3)) : 1000.0f;
+    return [=] {
+        Connected(id);
+        if (EnterNewVehicle(id, model, health) == 0) Fail("no free vehicle id");
+    };
+}
+
+Action ParseWalk(const Line&, int id) {
+    return [id] {
+        Connected(id);
+        LeaveVehicle(id);
+    };
+}
+
+// `drive` enters a race checkpoint the move reaches; `pos` only moves.
+Action MoveTo(const Line& line, int id, bool drive) {
+    const Vec3 to = Position(line, 2);
+    return [=] {
+        Player& p = Connected(id);
+        const bool wasInside = InsideRaceCheckpoint(p, p.pos);
+        MovePlayer(id, to);
+        if (drive && !wasInside && InsideRaceCheckpoint(p, to)) {
+            NoteCheckpointCallback(id);
+            Forward("n_OnPlayerEnterRaceCheckpoint", {CallbackArg::Cell(id)});
+        }
+    };
+}
+
+Action ParsePos(const Line& line, int id) { return MoveTo(line, id, false); }
+Action ParseDrive(const Line& line, int id) { return MoveTo(line, id, true); }
+
+Action ParseReach(const Line&, int id) {
+    return [id] {
+        Player& p = Connected(id);
+        if (!p.checkpoint) Fail("player " + std::to_string(id) + " has no race checkpoint");
+        MovePlayer(id, p.checkpoint->centre);
+        NoteCheckpointCallback(id);
+        Forward("n_OnPlayerEnterRaceCheckpoint", {CallbackArg::Cell(id)});
+    };
+}
+
+Action ParseBot(const Line& line, int id) {
+    const float speed = Float(line.word(2));
+    if (speed <= 0) Fail("bot takes a speed above 0");
+    return [id, speed] {
+        const Player& p = Connected(id);
+        if (!p.checkpoint) Fail("player " + std::to_string(id) + " has no race checkpoint");
+        StartBot(id, speed);
+    };
+}
+
+Action ParseInterior(const Line& line, int id) {
+    const abi::cell interior = Integer(line.word(2));
+    return [id, interior] { Connected(id).interior = interior; };
+}
+
+Action ParseEdit(const Line& line, int id) {
+    const abi::cell response = Integer(line.word(2));
+    const Vec3 pos = EditPosition(line, 3);
+    const Vec3 rot = EditPosition(line, 6);
+    return [=] {
+        Player& p = Connected(id);
+        const int object = p.editingObject;
+        if (object == 0) Fail("player " + std::to_string(id) + " edits no object");
+        if (response == 0 || response == 1) p.editingObject = 0;
+        Forward("n_OnPlayerEditObject",
+                {CallbackArg::Cell(id), CallbackArg::Cell(1), CallbackArg::Cell(object),
+                 CallbackArg::Cell(response), CallbackArg::Float(pos.x), CallbackArg::Float(pos.y),
+                 CallbackArg::Float(pos.z), CallbackArg::Float(rot.x), CallbackArg::Float(rot.y),
+                 CallbackArg::Float(rot.z)},
+                Label("edit", id));
+    };
+}
+
+// The word counts include the command and the player id.
+struct PlayerCommand {
+    std::string_view name;
+    std::size_t leastWords;
+    std::size_t mostWords;
+    Action (*parse)(const Line& line, int id);
+};
+
+// A text runs to the end of the line, however many words it has.
+constexpr std::size_t kAnyWords = std::numeric_limits<std::size_t>::max();
+
+constexpr PlayerCommand kPlayerCommands[] = {
+    {"connect", 3, 3, &ParseConnect},
+    {"disconnect", 2, 2, &ParseDisconnect},
+    {"login", 2, 3, &ParseLogin},
+    {"gm", 2, 3, &ParseGameMaster},
+    {"privilege", 2, 3, &ParsePrivilege},
+    {"pvar", 4, 4, &ParsePvar},
+    {"cmd", 2, kAnyWords, &ParseCmd},
+    {"chat", 2, kAnyWords, &ParseChat},
+    {"dialog", 5, kAnyWords, &ParseDialog},
+    {"click", 3, 4, &ParseClick},
+    {"death", 2, 2, &ParseDeath},
+    {"vehicle", 3, 4, &ParseVehicle},
+    {"walk", 2, 2, &ParseWalk},
+    {"pos", 5, 5, &ParsePos},
+    {"drive", 5, 5, &ParseDrive},
+    {"reach", 2, 2, &ParseReach},
+    {"bot", 3, 3, &ParseBot},
+    {"interior", 3, 3, &ParseInterior},
+    {"edit", 9, 9, &ParseEdit},
+};
+
+const PlayerCommand* FindPlayerCommand(std::string_view name) {
+    for (const PlayerCommand& command : kPlayerCommands) {
+        if (command.name == name) return &command;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // --- The command table ------------------------------------------------------
@@ -176,179 +388,14 @@ Action CommandTable::parseShow(const Line& line) {
     return [id] { ShowPlayer(id); };
 }
 
-// Commands about one player: `NAME ID ...`.
 Action CommandTable::parsePlayerCommand(const Line& line) {
     const std::string_view command = line.word(0);
-    static const std::set<std::string_view> kPlayerCommands = {
-        "connect", "disconnect", "login",    "gm",    "privilege", "pvar", "cmd",
-        "chat",    "dialog",     "click",    "death", "vehicle",   "walk", "pos",
-        "drive",   "reach",      "interior", "edit",  "bot"};
-    if (kPlayerCommands.count(command) == 0)
-        Fail("unknown command \"" + std::string(command) + "\"");
+    const PlayerCommand* row = FindPlayerCommand(command);
+    if (row == nullptr) Fail("unknown command \"" + std::string(command) + "\"");
     if (line.size() < 2) Fail("wrong number of arguments for " + std::string(command));
     const int id = PlayerId(line.word(1));
-
-    if (command == "connect") {
-        Arity(line, 3, 3);
-        const std::string name = Text(line.word(2));
-        if (name.size() > static_cast<std::size_t>(kServerNameBytes)) {
-            Fail("name longer than 24 bytes");
-        }
-        return [id, name] {
-            if (ConnectedPlayer(id) != nullptr)
-                Fail("player " + std::to_string(id) + " already connected");
-            if (NameInUse(name)) Fail("name " + QuoteGbk(name) + " already in use");
-            ConnectPlayer(id, name);
-            Forward("n_OnPlayerConnect", {CallbackArg::Cell(id)});
-        };
-    }
-    if (command == "disconnect") {
-        Arity(line, 2, 2);
-        return [id] {
-            Connected(id);
-            FreeAfterDisconnect(id, kReasonQuit);
-            DisconnectKicked();
-        };
-    }
-    static const std::map<std::string_view, const char*> kFlagVariables = {
-        {"login", "Kerbo_PlayerLogged"},
-        {"gm", "Kerbo_PlayerGameMaster"},
-        {"privilege", "Kerbo_PlayerPrivilege"},
-    };
-    if (const auto flag = kFlagVariables.find(command); flag != kFlagVariables.end()) {
-        Arity(line, 2, 3);
-        const int value = Flag(line, 2);
-        const std::string variable = flag->second;
-        return [id, variable, value] { Connected(id).pvars[variable] = value; };
-    }
-    if (command == "pvar") {
-        Arity(line, 4, 4);
-        const std::string variable = Text(line.word(2));
-        const abi::cell value = Integer(line.word(3));
-        return [id, variable, value] { Connected(id).pvars[variable] = value; };
-    }
-    if (command == "cmd" || command == "chat") {
-        const std::string text = Text(line.restAfter(1));
-        const bool isCommand = command == "cmd";
-        return [id, text, isCommand] {
-            Connected(id);
-            const std::vector<CallbackArg> args = {CallbackArg::Cell(id), CallbackArg::Text(text)};
-            if (isCommand) {
-                Forward("n_OnPlayerCommandText", args, Label("cmd", id));
-            } else {
-                Forward("n_OnPlayerText", args);
-            }
-        };
-    }
-    if (command == "dialog") {
-        if (line.size() < 5) Fail("wrong number of arguments for dialog");
-        const abi::cell dialogId = Integer(line.word(2));
-        const abi::cell response = Integer(line.word(3));
-        const abi::cell listItem = Integer(line.word(4));
-        const std::string text = line.words[4].end < line.raw.size() ? Text(line.restAfter(4)) : "";
-        return [=] {
-            Connected(id);
-            Forward(
-                "n_OnDialogResponse",
-                {CallbackArg::Cell(id), CallbackArg::Cell(dialogId), CallbackArg::Cell(response),
-                 CallbackArg::Cell(listItem), CallbackArg::Text(text)},
-                Label("dialog", id));
-        };
-    }
-    if (command == "click") {
-        Arity(line, 3, 4);
-        const int clicked = PlayerId(line.word(2));
-        const abi::cell source = line.size() == 4 ? Integer(line.word(3)) : 0;
-        return [=] {
-            Connected(id);
-            Forward("n_OnPlayerClickPlayer",
-                    {CallbackArg::Cell(id), CallbackArg::Cell(clicked), CallbackArg::Cell(source)},
-                    Label("click", id));
-        };
-    }
-    if (command == "death") {
-        Arity(line, 2, 2);
-        return [id] {
-            Connected(id);
-            Forward("n_OnPlayerDeath", {CallbackArg::Cell(id), CallbackArg::Cell(kNoKiller),
-                                        CallbackArg::Cell(kDeathReasonSuicide)});
-        };
-    }
-    if (command == "vehicle") {
-        Arity(line, 3, 4);
-        const abi::cell model = Integer(line.word(2));
-        const float health = line.size() == 4 ? Float(line.word(3)) : 1000.0f;
-        return [=] {
-            Connected(id);
-            if (EnterNewVehicle(id, model, health) == 0) Fail("no free vehicle id");
-        };
-    }
-    if (command == "walk") {
-        Arity(line, 2, 2);
-        return [id] {
-            Connected(id);
-            LeaveVehicle(id);
-        };
-    }
-    if (command == "pos" || command == "drive") {
-        Arity(line, 5, 5);
-        const Vec3 to = Position(line, 2);
-        const bool drive = command == "drive";
-        return [=] {
-            Player& p = Connected(id);
-            const bool wasInside = InsideRaceCheckpoint(p, p.pos);
-            MovePlayer(id, to);
-            if (drive && !wasInside && InsideRaceCheckpoint(p, to)) {
-                NoteCheckpointCallback(id);
-                Forward("n_OnPlayerEnterRaceCheckpoint", {CallbackArg::Cell(id)});
-            }
-        };
-    }
-    if (command == "reach") {
-        Arity(line, 2, 2);
-        return [id] {
-            Player& p = Connected(id);
-            if (!p.checkpoint) Fail("player " + std::to_string(id) + " has no race checkpoint");
-            MovePlayer(id, p.checkpoint->centre);
-            NoteCheckpointCallback(id);
-            Forward("n_OnPlayerEnterRaceCheckpoint", {CallbackArg::Cell(id)});
-        };
-    }
-    if (command == "bot") {
-        Arity(line, 3, 3);
-        const float speed = Float(line.word(2));
-        if (speed <= 0) Fail("bot takes a speed above 0");
-        return [id, speed] {
-            const Player& p = Connected(id);
-            if (!p.checkpoint) Fail("player " + std::to_string(id) + " has no race checkpoint");
-            StartBot(id, speed);
-        };
-    }
-    if (command == "interior") {
-        Arity(line, 3, 3);
-        const abi::cell interior = Integer(line.word(2));
-        return [id, interior] { Connected(id).interior = interior; };
-    }
-    if (command == "edit") {
-        Arity(line, 9, 9);
-        const abi::cell response = Integer(line.word(2));
-        const Vec3 pos = EditPosition(line, 3);
-        const Vec3 rot = EditPosition(line, 6);
-        return [=] {
-            Player& p = Connected(id);
-            const int object = p.editingObject;
-            if (object == 0) Fail("player " + std::to_string(id) + " edits no object");
-            if (response == 0 || response == 1) p.editingObject = 0;
-            Forward(
-                "n_OnPlayerEditObject",
-                {CallbackArg::Cell(id), CallbackArg::Cell(1), CallbackArg::Cell(object),
-                 CallbackArg::Cell(response), CallbackArg::Float(pos.x), CallbackArg::Float(pos.y),
-                 CallbackArg::Float(pos.z), CallbackArg::Float(rot.x), CallbackArg::Float(rot.y),
-                 CallbackArg::Float(rot.z)},
-                Label("edit", id));
-        };
-    }
-    Fail("unknown command \"" + std::string(command) + "\"");
+    Arity(line, row->leastWords, row->mostWords);
+    return row->parse(line, id);
 }
 
 Action CommandTable::parseCheck(const Line& line) {
