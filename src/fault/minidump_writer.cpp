@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "fault/minidump_file.h"
 #include "fault/module_lookup.h"
 #include "fault/safe_format.h"
 #include "fault/safe_memory.h"
@@ -25,8 +26,7 @@ constexpr std::uint32_t kStreamCount = 5;
 constexpr std::uint32_t kPlatformLinux = 0x8201;
 constexpr std::uint32_t kElfCodeViewSignature = 0x4270454C;  // "BpEL"
 constexpr std::uint32_t kHeaderSize = 32, kDirectoryEntrySize = 12, kSystemInfoSize = 56,
-                        kExceptionStreamSize = 168, kThreadSize = 48, kMemoryDescriptorSize = 16,
-                        kModuleSize = 108;
+                        kThreadSize = 48, kMemoryDescriptorSize = 16, kModuleSize = 108;
 #if defined(__x86_64__)
 constexpr std::uint16_t kArchitecture = 9;  // AMD64
 constexpr std::uint32_t kContextSize = 1232;
@@ -66,6 +66,9 @@ struct ThreadRecord {
     CpuRegisters registers;
     std::uintptr_t stackStart;
     std::uintptr_t stackSize;
+    // Where the thread list put them, for the exception and memory lists.
+    MinidumpLocation context;
+    MinidumpLocation stack;
 };
 
 ThreadRecord threads[kMaxThreads];
@@ -87,73 +90,6 @@ void Collect(const LoadedModule& module, void*) {
     }
 }
 
-class Writer {
-public:
-    explicit Writer(int fd) : fd_(fd) {}
-    ~Writer() { flush(); }
-    Writer(const Writer&) = delete;
-    Writer& operator=(const Writer&) = delete;
-
-    bool ok() const { return ok_; }
-    std::uint32_t position() const { return position_; }
-
-    void u8(std::uint8_t v) {
-        if (length_ == sizeof buffer_) flush();
-        buffer_[length_++] = v;
-        ++position_;
-    }
-    void u16(std::uint16_t v) { little(v, 2); }
-    void u32(std::uint32_t v) { little(v, 4); }
-    void u64(std::uint64_t v) { little(v, 8); }
-    void zeros(std::uint32_t count) {
-        for (std::uint32_t i = 0; i < count; ++i) u8(0);
-    }
-    void bytes(const void* data, std::size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) u8(p[i]);
-    }
-    void location(std::uint32_t size, std::uint32_t rva) {
-        u32(size);
-        u32(rva);
-    }
-    // A length-counted UTF-16 text with a terminating zero; bytes outside
-    // ASCII are taken as Latin-1.
-    void string(const char* text, std::uint32_t length) {
-        u32(length * 2);
-        for (std::uint32_t i = 0; i < length; ++i) u16(static_cast<unsigned char>(text[i]));
-        u16(0);
-    }
-    void alignTo(std::uint32_t alignment) {
-        while (position_ % alignment != 0) u8(0);
-    }
-    void flush() {
-        std::size_t done = 0;
-        while (done < length_ && ok_) {
-            const ssize_t n = write(fd_, buffer_ + done, length_ - done);
-            if (n <= 0) {
-                ok_ = false;
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        length_ = 0;
-    }
-
-private:
-    void little(std::uint64_t v, int size) {
-        for (int i = 0; i < size; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-
-    int fd_;
-    bool ok_ = true;
-    std::uint32_t position_ = 0;
-    unsigned char buffer_[4096];
-    std::size_t length_ = 0;
-};
-
-std::uint32_t StringSize(std::uint32_t length) { return 4 + length * 2 + 2; }
-std::uint32_t Align4(std::uint32_t n) { return (n + 3) & ~3u; }
-
 // The readable stretch of a thread's stack from its pointer up.
 void StackRange(const CpuRegisters& r, std::uintptr_t* start, std::uintptr_t* size) {
     const auto sp = static_cast<std::uintptr_t>(r.sp);
@@ -171,7 +107,7 @@ void StackRange(const CpuRegisters& r, std::uintptr_t* start, std::uintptr_t* si
     *size = end - from;
 }
 
-void WriteContext(Writer& w, const CpuRegisters& r, bool full) {
+void WriteContext(MinidumpRecord& w, const CpuRegisters& r, bool full) {
     // Of a thread that was not stopped only the control registers are known.
     const std::uint32_t flags = full ? kContextFlags : kControlOnlyFlags;
 #if defined(__x86_64__)
@@ -210,27 +146,15 @@ void WriteContext(Writer& w, const CpuRegisters& r, bool full) {
 #endif
 }
 
-void WriteMemory(Writer& w, std::uintptr_t start, std::uintptr_t size) {
-    unsigned char chunk[1024];
-    for (std::uintptr_t done = 0; done < size;) {
-        const std::uintptr_t n = size - done < sizeof chunk ? size - done : sizeof chunk;
-        if (!ReadMemory(start + done, chunk, n)) {
-            for (std::uintptr_t i = 0; i < n; ++i) chunk[i] = 0;
-        }
-        w.bytes(chunk, n);
-        done += n;
-    }
-}
-
 void CollectThreads(const FaultEvent& fault) {
     threadCount = 0;
     ThreadRecord& faulting = threads[threadCount++];
-    faulting = ThreadRecord{fault.threadId, true, fault.registers, 0, 0};
+    faulting = ThreadRecord{fault.threadId, true, fault.registers, 0, 0, {}, {}};
     StackRange(fault.registers, &faulting.stackStart, &faulting.stackSize);
     const int count = ListOtherThreads(fault.threadId, others, kMaxThreads - 1);
     for (int i = 0; i < count; ++i) {
         ThreadRecord& thread = threads[threadCount++];
-        thread = ThreadRecord{others[i].id, false, CpuRegisters{}, 0, 0};
+        thread = ThreadRecord{others[i].id, false, CpuRegisters{}, 0, 0, {}, {}};
         if (!others[i].stopped) continue;
         thread.registers.sp = others[i].sp;
         thread.registers.ip = others[i].ip;
@@ -238,17 +162,22 @@ void CollectThreads(const FaultEvent& fault) {
     }
 }
 
-}  // namespace
+// A list stream: its count, then `count` entries of `entrySize` bytes
+// filled in as their records are written.
+MinidumpLocation ReserveList(MinidumpFile& file, int count, std::uint32_t entrySize) {
+    const MinidumpLocation list = file.Reserve(4 + entrySize * static_cast<std::uint32_t>(count));
+    MinidumpRecord total;
+    total.u32(static_cast<std::uint32_t>(count));
+    file.Fill(list.rva, total);
+    return list;
+}
 
-bool WriteMinidump(const char* path, const FaultEvent& fault) {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+std::uint32_t EntryRva(const MinidumpLocation& list, int index, std::uint32_t entrySize) {
+    return list.rva + 4 + entrySize * static_cast<std::uint32_t>(index);
+}
 
-    moduleCount = 0;
-    ForEachModule(Collect, nullptr);
-    CollectThreads(fault);
-    const auto threadTotal = static_cast<std::uint32_t>(threadCount);
-
+MinidumpLocation WriteSystemInfo(MinidumpFile& file) {
+    const MinidumpLocation info = file.Reserve(kSystemInfoSize);
     char system[400];
     utsname names{};
     std::uint32_t systemLength = 0;
@@ -257,134 +186,164 @@ bool WriteMinidump(const char* path, const FaultEvent& fault) {
                                                              names.sysname, names.release,
                                                              names.version, names.machine));
     }
+    MinidumpRecord text;
+    text.string(system, systemLength);
+    const MinidumpLocation textAt = file.Append(text);
+    file.AlignTo4();
 
-    // The layout, computed before anything is written.
-    const std::uint32_t systemInfoRva = kHeaderSize + kStreamCount * kDirectoryEntrySize;
-    const std::uint32_t systemTextRva = systemInfoRva + kSystemInfoSize;
-    const std::uint32_t exceptionRva = Align4(systemTextRva + StringSize(systemLength));
-    // One context per thread, the faulting thread's first.
-    const std::uint32_t contextRva = exceptionRva + kExceptionStreamSize;
-    const std::uint32_t threadListRva = contextRva + kContextSize * threadTotal;
-    const std::uint32_t threadListSize = 4 + kThreadSize * threadTotal;
-    const std::uint32_t memoryListRva = threadListRva + threadListSize;
-    const std::uint32_t memoryListSize = 4 + kMemoryDescriptorSize * threadTotal;
-    const std::uint32_t moduleListRva = memoryListRva + memoryListSize;
-    const std::uint32_t moduleListSize = 4 + kModuleSize * static_cast<std::uint32_t>(moduleCount);
-    std::uint32_t nameRva[kMaxModules];
-    std::uint32_t codeViewRva[kMaxModules];
-    std::uint32_t at = moduleListRva + moduleListSize;
-    for (int i = 0; i < moduleCount; ++i) {
-        nameRva[i] = at;
-        at = Align4(at + StringSize(modules[i].pathLength));
-        codeViewRva[i] = at;
-        at = Align4(at + 4 + modules[i].buildIdSize);
-    }
-    std::uint32_t stackRva[kMaxThreads];
-    for (int i = 0; i < threadCount; ++i) {
-        stackRva[i] = at;
-        at += static_cast<std::uint32_t>(threads[i].stackSize);
-    }
-
-    Writer w(fd);
-    // Header and stream directory.
-    w.u32(kSignature);
-    w.u32(kVersion);
-    w.u32(kStreamCount);
-    w.u32(kHeaderSize);
-    w.u32(0);  // checksum
-    w.u32(static_cast<std::uint32_t>(time(nullptr)));
-    w.u64(0);  // a normal dump
-    w.u32(kSystemInfoStream);
-    w.location(kSystemInfoSize, systemInfoRva);
-    w.u32(kExceptionStream);
-    w.location(kExceptionStreamSize, exceptionRva);
-    w.u32(kThreadListStream);
-    w.location(threadListSize, threadListRva);
-    w.u32(kMemoryListStream);
-    w.location(memoryListSize, memoryListRva);
-    w.u32(kModuleListStream);
-    w.location(moduleListSize, moduleListRva);
-
-    // System info.
-    w.u16(kArchitecture);
-    w.u16(6);  // processor level
-    w.u16(0);  // revision
+    MinidumpRecord r;
+    r.u16(kArchitecture);
+    r.u16(6);  // processor level
+    r.u16(0);  // revision
     const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-    w.u8(static_cast<std::uint8_t>(processors > 0 && processors < 256 ? processors : 1));
-    w.u8(1);  // a workstation
-    w.u32(0);
-    w.u32(0);
-    w.u32(0);
-    w.u32(kPlatformLinux);
-    w.u32(systemTextRva);
-    w.u16(0);
-    w.u16(0);
-    w.zeros(24);  // processor identification
-    w.string(system, systemLength);
-    w.alignTo(4);
+    r.u8(static_cast<std::uint8_t>(processors > 0 && processors < 256 ? processors : 1));
+    r.u8(1);  // a workstation
+    r.u32(0);
+    r.u32(0);
+    r.u32(0);
+    r.u32(kPlatformLinux);
+    r.u32(textAt.rva);
+    r.u16(0);
+    r.u16(0);
+    r.zeros(24);  // processor identification
+    file.Fill(info.rva, r);
+    return info;
+}
 
-    // Exception.
-    w.u32(static_cast<std::uint32_t>(fault.threadId));
-    w.u32(0);
-    w.u32(static_cast<std::uint32_t>(fault.signal));
-    w.u32(static_cast<std::uint32_t>(fault.signalCode));
-    w.u64(0);  // no chained record
-    w.u64(fault.address);
-    w.u32(0);  // parameters
-    w.u32(0);
-    w.zeros(15 * 8);
-    w.location(kContextSize, contextRva);
+// Each thread's context and stack memory, then its entry.
+MinidumpLocation WriteThreadList(MinidumpFile& file) {
+    const MinidumpLocation list = ReserveList(file, threadCount, kThreadSize);
     for (int i = 0; i < threadCount; ++i) {
-        WriteContext(w, threads[i].registers, threads[i].fullContext);
+        ThreadRecord& t = threads[i];
+        MinidumpRecord context;
+        WriteContext(context, t.registers, t.fullContext);
+        t.context = file.Append(context);
+        t.stack = file.AppendMemory(t.stackStart, static_cast<std::uint32_t>(t.stackSize));
+        file.AlignTo4();
+        MinidumpRecord entry;
+        entry.u32(static_cast<std::uint32_t>(t.id));
+        entry.u32(0);  // suspend count
+        entry.u32(0);  // priority class
+        entry.u32(0);  // priority
+        entry.u64(0);  // thread environment block
+        entry.u64(t.stackStart);
+        entry.location(t.stack);
+        entry.location(t.context);
+        file.Fill(EntryRva(list, i, kThreadSize), entry);
     }
+    return list;
+}
 
-    // The threads, their stacks also listed as memory.
-    w.u32(threadTotal);
-    for (int i = 0; i < threadCount; ++i) {
-        const ThreadRecord& t = threads[i];
-        w.u32(static_cast<std::uint32_t>(t.id));
-        w.u32(0);  // suspend count
-        w.u32(0);  // priority class
-        w.u32(0);  // priority
-        w.u64(0);  // thread environment block
-        w.u64(t.stackStart);
-        w.location(static_cast<std::uint32_t>(t.stackSize), stackRva[i]);
-        w.location(kContextSize, contextRva + kContextSize * static_cast<std::uint32_t>(i));
-    }
-    w.u32(threadTotal);
-    for (int i = 0; i < threadCount; ++i) {
-        w.u64(threads[i].stackStart);
-        w.location(static_cast<std::uint32_t>(threads[i].stackSize), stackRva[i]);
-    }
+// The Linux convention of minidump readers: the signal as the code, its
+// si_code as the flags; the context is the faulting thread's.
+MinidumpLocation WriteException(MinidumpFile& file, const FaultEvent& fault,
+                                const MinidumpLocation& context) {
+    MinidumpRecord r;
+    r.u32(static_cast<std::uint32_t>(fault.threadId));
+    r.u32(0);
+    r.u32(static_cast<std::uint32_t>(fault.signal));
+    r.u32(static_cast<std::uint32_t>(fault.signalCode));
+    r.u64(0);  // no chained record
+    r.u64(fault.address);
+    r.u32(0);  // parameters
+    r.u32(0);
+    r.zeros(15 * 8);
+    r.location(context);
+    return file.Append(r);
+}
 
-    // Modules.
-    w.u32(static_cast<std::uint32_t>(moduleCount));
+// The threads' stacks once more, as the memory they are.
+MinidumpLocation WriteMemoryList(MinidumpFile& file) {
+    const MinidumpLocation list = ReserveList(file, threadCount, kMemoryDescriptorSize);
+    for (int i = 0; i < threadCount; ++i) {
+        MinidumpRecord descriptor;
+        descriptor.u64(threads[i].stackStart);
+        descriptor.location(threads[i].stack);
+        file.Fill(EntryRva(list, i, kMemoryDescriptorSize), descriptor);
+    }
+    return list;
+}
+
+// Each image's path and build id, then its entry.
+MinidumpLocation WriteModuleList(MinidumpFile& file) {
+    const MinidumpLocation list = ReserveList(file, moduleCount, kModuleSize);
     for (int i = 0; i < moduleCount; ++i) {
         const ModuleRecord& m = modules[i];
-        w.u64(m.start);
-        w.u32(static_cast<std::uint32_t>(m.size));
-        w.u32(0);  // checksum
-        w.u32(0);  // time stamp
-        w.u32(nameRva[i]);
-        w.zeros(13 * 4);  // version information
-        w.location(4 + m.buildIdSize, codeViewRva[i]);
-        w.location(0, 0);  // misc record
-        w.u64(0);
-        w.u64(0);
-    }
-    for (int i = 0; i < moduleCount; ++i) {
-        w.string(modules[i].path, modules[i].pathLength);
-        w.alignTo(4);
-        w.u32(kElfCodeViewSignature);
-        w.bytes(modules[i].buildId, modules[i].buildIdSize);
-        w.alignTo(4);
-    }
+        MinidumpRecord name;
+        name.string(m.path, m.pathLength);
+        const MinidumpLocation nameAt = file.Append(name);
+        file.AlignTo4();
+        MinidumpRecord codeView;
+        codeView.u32(kElfCodeViewSignature);
+        codeView.bytes(m.buildId, m.buildIdSize);
+        const MinidumpLocation codeViewAt = file.Append(codeView);
+        file.AlignTo4();
 
-    // Stack memory, read through the checked reader.
-    for (int i = 0; i < threadCount; ++i)
-        WriteMemory(w, threads[i].stackStart, threads[i].stackSize);
-    w.flush();
-    const bool ok = w.ok();
+        MinidumpRecord entry;
+        entry.u64(m.start);
+        entry.u32(static_cast<std::uint32_t>(m.size));
+        entry.u32(0);  // checksum
+        entry.u32(0);  // time stamp
+        entry.u32(nameAt.rva);
+        entry.zeros(13 * 4);  // version information
+        entry.location(codeViewAt);
+        entry.location(MinidumpLocation{0, 0});  // misc record
+        entry.u64(0);
+        entry.u64(0);
+        file.Fill(EntryRva(list, i, kModuleSize), entry);
+    }
+    return list;
+}
+
+struct Stream {
+    std::uint32_t type;
+    MinidumpLocation at;
+};
+
+void WriteHeaderAndDirectory(MinidumpFile& file, const MinidumpLocation& header,
+                             const MinidumpLocation& directory,
+                             const Stream (&streams)[kStreamCount]) {
+    MinidumpRecord h;
+    h.u32(kSignature);
+    h.u32(kVersion);
+    h.u32(kStreamCount);
+    h.u32(directory.rva);
+    h.u32(0);  // checksum
+    h.u32(static_cast<std::uint32_t>(time(nullptr)));
+    h.u64(0);  // a normal dump
+    file.Fill(header.rva, h);
+    MinidumpRecord entries;
+    for (const Stream& stream : streams) {
+        entries.u32(stream.type);
+        entries.location(stream.at);
+    }
+    file.Fill(directory.rva, entries);
+}
+
+}  // namespace
+
+bool WriteMinidump(const char* path, const FaultEvent& fault) {
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    moduleCount = 0;
+    ForEachModule(Collect, nullptr);
+    CollectThreads(fault);
+
+    MinidumpFile file(fd);
+    const MinidumpLocation header = file.Reserve(kHeaderSize);
+    const MinidumpLocation directory = file.Reserve(kStreamCount * kDirectoryEntrySize);
+    const MinidumpLocation systemInfo = WriteSystemInfo(file);
+    const MinidumpLocation threadList = WriteThreadList(file);
+    const MinidumpLocation exception = WriteException(file, fault, threads[0].context);
+    const MinidumpLocation memoryList = WriteMemoryList(file);
+    const MinidumpLocation moduleList = WriteModuleList(file);
+    WriteHeaderAndDirectory(file, header, directory,
+                            {{kSystemInfoStream, systemInfo},
+                             {kExceptionStream, exception},
+                             {kThreadListStream, threadList},
+                             {kMemoryListStream, memoryList},
+                             {kModuleListStream, moduleList}});
+    const bool ok = file.Finish();
     close(fd);
     return ok;
 }

@@ -1,6 +1,7 @@
 // The fault toolkit on Linux: signal-safe formatting, the checked memory
 // reads, the module lookup, the debug information reader, the stack walk and
 // the minidump writer.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include "fault/debug_info.h"
 #include "fault/elf_file.h"
+#include "fault/minidump_file.h"
 #include "fault/minidump_writer.h"
 #include "fault/module_lookup.h"
 #include "fault/safe_format.h"
@@ -180,6 +182,81 @@ std::uint32_t U32(const std::string& bytes, std::size_t at) {
     std::uint32_t value = 0;
     std::memcpy(&value, bytes.data() + at, sizeof value);
     return value;
+}
+
+// Writes through a MinidumpFile into a scratch file; the file's verdict.
+bool WriteThrough(const std::string& path, auto write) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0);
+    fault::MinidumpFile file(fd);
+    write(file);
+    const bool ok = file.Finish();
+    close(fd);
+    return ok;
+}
+
+TEST(MinidumpFileTest, RecordsLieWhereTheirLocationsSayAndReservedRoomIsFilledLater) {
+    test_support::ScratchDir dir;
+    fault::MinidumpLocation reserved{}, text{}, memory{}, number{};
+    const std::uint32_t stackWord = 0xCAFEF00Du;
+    ASSERT_TRUE(WriteThrough(dir / "file.dmp", [&](fault::MinidumpFile& file) {
+        reserved = file.Reserve(8);
+        fault::MinidumpRecord name;
+        name.string("ab", 2);
+        text = file.Append(name);
+        file.AlignTo4();
+        memory = file.AppendMemory(reinterpret_cast<std::uintptr_t>(&stackWord), 4);
+        // Past the write buffer, so that filling reaches written bytes too.
+        file.Reserve(8000);
+        fault::MinidumpRecord value;
+        value.u32(0x01020304u);
+        number = file.Append(value);
+        fault::MinidumpRecord pointer;
+        pointer.location(text);
+        file.Fill(reserved.rva, pointer);
+    }));
+    const std::string dump = dir.Read("file.dmp");
+    EXPECT_EQ(reserved.rva, 0u);
+    EXPECT_EQ(text.rva, 8u);
+    EXPECT_EQ(text.size, 4u + 2 * 2 + 2);
+    EXPECT_EQ(memory.rva, 20u);
+    EXPECT_EQ(number.rva, 20u + 4 + 8000);
+    ASSERT_EQ(dump.size(), number.rva + 4);
+    EXPECT_EQ(U32(dump, 0), text.size);
+    EXPECT_EQ(U32(dump, 4), text.rva);
+    EXPECT_EQ(dump.substr(text.rva, text.size), std::string("\x04\0\0\0a\0b\0\0\0", 10));
+    EXPECT_EQ(U32(dump, memory.rva), stackWord);
+    EXPECT_EQ(U32(dump, number.rva), 0x01020304u);
+}
+
+TEST(MinidumpFileTest, UnreadableMemoryIsZerosAndAnOverlongOrMisplacedRecordFailsTheFile) {
+    test_support::ScratchDir dir;
+    EXPECT_TRUE(WriteThrough(dir / "zeros.dmp",
+                             [](fault::MinidumpFile& file) { file.AppendMemory(16, 8); }));
+    EXPECT_EQ(dir.Read("zeros.dmp"), std::string(8, '\0'));
+
+    struct Case {
+        const char* name;
+        void (*write)(fault::MinidumpFile& file);
+    };
+    const Case failing[] = {
+        {"overlong.dmp",
+         [](fault::MinidumpFile& file) {
+             fault::MinidumpRecord record;
+             record.zeros(fault::MinidumpRecord::kCapacity + 1);
+             file.Append(record);
+         }},
+        {"past_the_end.dmp",
+         [](fault::MinidumpFile& file) {
+             file.Reserve(4);
+             fault::MinidumpRecord record;
+             record.u64(1);
+             file.Fill(0, record);
+         }},
+    };
+    for (const Case& c : failing) {
+        EXPECT_FALSE(WriteThrough(dir / c.name, c.write)) << c.name;
+    }
 }
 
 TEST(MinidumpWriterTest, WritesTheStreamsAReaderNeedsAndNeverReplacesAFile) {
