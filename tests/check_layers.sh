@@ -1,33 +1,46 @@
 #!/usr/bin/env bash
-# Fails when an include in src/ runs against the one direction the folders
-# may depend on: abi <- platform <- ini <- host <- data <- race <- commands <-
-# editor <- dialogs (whose router hands editor responses on) <- crash <-
-# plugin (the wiring on top). The interpreter reaches the layers above it
-# only through the actions the wiring hands it.
+# Fails when an include in src/ leaves the folders' dependency graph: each
+# folder below names the folders it may include (besides itself), and
+# nothing else, an unknown folder above all, may be included or hold code.
+# A folder named here that does not exist yet is no error.
+#
+# The fault toolkit includes nothing: what a signal handler reaches never
+# leads back into code written for ordinary contexts. The interpreter
+# (commands) reaches the layers above it only through the actions the wiring
+# (plugin) hands it; the dialogs' router hands editor responses on.
 set -euo pipefail
 src=$1
-rank() {
-  case $1 in
-    abi) echo 0 ;; platform) echo 1 ;; ini) echo 2 ;; host) echo 3 ;; data) echo 4 ;; race) echo 5 ;;
-    commands) echo 6 ;; editor) echo 7 ;; dialogs) echo 8 ;; crash) echo 9 ;; plugin) echo 10 ;;
-    *) echo -1 ;;
-  esac
-}
+declare -A may_include=(
+  [abi]=""
+  [platform]=""
+  [fault]=""
+  [ini]="platform"
+  [host]="abi fault platform"
+  [data]="host ini platform"
+  [race]="data host platform"
+  [commands]="data host ini platform race"
+  [editor]="commands data host platform"
+  [dialogs]="commands data editor host race"
+  [crash]="data fault host platform"
+  [plugin]="abi commands crash data dialogs editor host platform race"
+)
 bad=0
 while IFS= read -r -d '' file; do
-  # The first folder below src/ (platform/win32/ belongs to platform).
+  # The first folder below src/ (fault/win32/ belongs to fault).
   folder=${file#"$src"/}
   folder=${folder%%/*}
-  own=$(rank "$folder")
-  if [ "$own" = -1 ]; then echo "$file: folder $folder has no place in the layering"; bad=1; continue; fi
+  if [ ! -v "may_include[$folder]" ]; then
+    echo "$file: folder $folder has no place in the graph"
+    bad=1
+    continue
+  fi
   while IFS= read -r included; do
     target=${included%%/*}
-    theirs=$(rank "$target")
-    [ "$theirs" = -1 ] && continue
-    if [ "$theirs" -gt "$own" ]; then
-      echo "$file includes $included: $folder may not depend on $target"
-      bad=1
-    fi
+    [ "$target" != "$included" ] || target="(no folder)"
+    [ "$target" = "$folder" ] && continue
+    case " ${may_include[$folder]} " in *" $target "*) continue ;; esac
+    echo "$file includes $included: $folder may not depend on $target"
+    bad=1
   done < <(sed -n -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]+"([^"]+)".*/\1/p' "$file")
 done < <(find "$src" -mindepth 2 \( -name '*.h' -o -name '*.cpp' \) -print0)
 [ "$bad" = 0 ] && echo "layers ok"

@@ -1,6 +1,6 @@
 // Cutting text that players type to a byte limit without splitting a
 // double-byte GBK character (space removal and the number check are in
-// number_text.h).
+// platform/number_text.h).
 #pragma once
 
 #include <cstddef>

@@ -9,12 +9,12 @@
 #include "commands/create_event.h"
 #include "commands/help_menu.h"
 #include "commands/leave.h"
-#include "commands/number_text.h"
 #include "data/ini_lists.h"
 #include "data/player_slot.h"
 #include "data/track_catalogue.h"
 #include "host/maintenance.h"
 #include "host/natives.h"
+#include "platform/number_text.h"
 #include "race/event.h"
 
 namespace kerbo::commands {
@@ -70,7 +70,7 @@ bool RefuseStarted(int playerid, const race::Event& event) {
 // is dropped). Ids beyond the slot table are never connected players, so
 // they are answered without a server call or a table lookup. -1 when refused.
 int ConnectedPlayerWord(int playerid, const std::string& word) {
-    if (!IsNumberText(word, false)) {
+    if (!platform::IsNumberText(word, false)) {
         Tell(playerid, "{00EEEE} [赛车] 您输入的玩家id不合法!");
         return -1;
     }

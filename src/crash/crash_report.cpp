@@ -5,15 +5,15 @@
 #include <cstdint>
 
 #include "crash/exception_names.h"
-#include "platform/debug_info.h"
-#include "platform/module_lookup.h"
-#include "platform/safe_format.h"
-#include "platform/stack_walk.h"
+#include "fault/debug_info.h"
+#include "fault/module_lookup.h"
+#include "fault/safe_format.h"
+#include "fault/stack_walk.h"
 
 namespace kerbo::crash {
 namespace {
 
-using platform::SafeFormat;
+using fault::SafeFormat;
 
 constexpr std::size_t kPieceSize = 1024;
 constexpr int kMaxFrames = 64;
@@ -65,28 +65,28 @@ void Write(int fd, const char* text) {
     piece.add("%s", text);
 }
 
-void WriteCode(int fd, const platform::FaultEvent& fault) {
+void WriteCode(int fd, const fault::FaultEvent& fault) {
     Piece piece(fd);
     if (fault.exceptionCode != 0) {
         const char* name = ExceptionName(fault.exceptionCode);
         piece.add("Exception code: %08X %s\n", fault.exceptionCode,
-                  name != nullptr ? name : platform::ExceptionCodeText(fault.exceptionCode));
+                  name != nullptr ? name : fault::ExceptionCodeText(fault.exceptionCode));
     } else {
         piece.add("Exception code: %08X %s\n", static_cast<unsigned>(fault.signal),
-                  platform::SignalText(fault.signal));
+                  fault::SignalText(fault.signal));
     }
 }
 
 void WriteFaultAddress(int fd, std::uint64_t address) {
-    platform::ModuleAddress where{};
-    const bool found = platform::LookUpModule(static_cast<std::uintptr_t>(address), &where);
+    fault::ModuleAddress where{};
+    const bool found = fault::LookUpModule(static_cast<std::uintptr_t>(address), &where);
     Piece piece(fd);
     piece.add("Fault address:  " KERBO_ADDRESS " %02X:%08X %s\n", Address(address),
               found ? where.section : 0u, found ? static_cast<unsigned>(where.offset) : 0u,
-              found ? platform::FileNameOf(where.path) : "");
+              found ? fault::FileNameOf(where.path) : "");
 }
 
-void WriteRegisters(int fd, const platform::CpuRegisters& r) {
+void WriteRegisters(int fd, const fault::CpuRegisters& r) {
     Write(fd, "\nRegisters:\n");
 #if defined(__x86_64__)
     Piece(fd).add("RAX:%016llX\nRBX:%016llX\nRCX:%016llX\nRDX:%016llX\nRSI:%016llX\nRDI:%016llX\n",
@@ -106,51 +106,51 @@ void WriteRegisters(int fd, const platform::CpuRegisters& r) {
     Piece(fd).add("Flags:%08X\n", r.flags);
 }
 
-void WriteFrame(int fd, const platform::StackFrame& frame, bool returnAddress) {
+void WriteFrame(int fd, const fault::StackFrame& frame, bool returnAddress) {
     Piece piece(fd);
     piece.add(KERBO_ADDRESS "  " KERBO_ADDRESS "  ", Address(frame.pc), Address(frame.frame));
-    platform::ModuleAddress where{};
-    const bool found = platform::LookUpModule(frame.pc, &where);
+    fault::ModuleAddress where{};
+    const bool found = fault::LookUpModule(frame.pc, &where);
     // A return address may sit just past its function's end: look it up by
     // the call instruction before it.
     const std::uintptr_t lookup =
         found && returnAddress ? where.fileAddress - 1 : where.fileAddress;
     char name[kSymbolNameSize];
     std::uintptr_t displacement = 0;
-    if (found && platform::FindFunction(where.path, lookup, name, sizeof name, &displacement)) {
+    if (found && fault::FindFunction(where.path, lookup, name, sizeof name, &displacement)) {
         if (lookup != where.fileAddress) ++displacement;
         piece.add("%s+%llX", name, static_cast<unsigned long long>(displacement));
     } else {
         piece.add("%04X:%08X %s", found ? where.section : 0u,
                   found ? static_cast<unsigned>(where.offset) : 0u,
-                  found ? platform::FileNameOf(where.path) : "");
+                  found ? fault::FileNameOf(where.path) : "");
     }
     char source[kSourceNameSize];
     unsigned line = 0;
-    if (found && platform::FindSourceLine(where.path, lookup, source, sizeof source, &line)) {
+    if (found && fault::FindSourceLine(where.path, lookup, source, sizeof source, &line)) {
         piece.add("  %s: line %u", source, line);
     }
     piece.add("\r\n");
 }
 
-void WriteCallStack(int fd, const platform::CpuRegisters& registers) {
-    if (!platform::BeginSymbolLookup()) return;
+void WriteCallStack(int fd, const fault::CpuRegisters& registers) {
+    if (!fault::BeginSymbolLookup()) return;
     Write(fd, "\nCall stack:\n");
 #if defined(__x86_64__)
     Write(fd, "Address           Frame             Logic Addr               Source\n");
 #else
     Write(fd, "Address   Frame     Logic Addr               Source\n");
 #endif
-    static platform::StackFrame frames[kMaxFrames];
-    const int count = platform::WalkStack(registers, frames, kMaxFrames);
+    static fault::StackFrame frames[kMaxFrames];
+    const int count = fault::WalkStack(registers, frames, kMaxFrames);
     for (int i = 0; i < count; ++i) WriteFrame(fd, frames[i], i > 0);
-    platform::EndSymbolLookup();
+    fault::EndSymbolLookup();
 }
 
 }  // namespace
 
-void WriteCrashReport(int fd, const platform::FaultEvent& fault, bool playerRaised,
-                      const platform::LocalTime& time) {
+void WriteCrashReport(int fd, const fault::FaultEvent& fault, bool playerRaised,
+                      const fault::LocalTime& time) {
     Write(fd, "\n\n//=====================================================\n");
     Write(fd, "// Tovrik's Race System Server Crash Report Module\n");
     Write(fd, "//=====================================================\n");

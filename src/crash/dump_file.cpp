@@ -2,18 +2,18 @@
 
 #include <cstring>
 
-#include "platform/minidump_writer.h"
-#include "platform/module_lookup.h"
+#include "fault/minidump_writer.h"
+#include "fault/module_lookup.h"
+#include "fault/safe_file.h"
+#include "fault/safe_format.h"
+#include "fault/safe_time.h"
 #include "platform/path.h"
-#include "platform/safe_file.h"
-#include "platform/safe_format.h"
-#include "platform/safe_time.h"
 
 namespace kerbo::crash {
 namespace {
 
 constexpr int kMaxCounter = 1000;
-char dumpDirectory[platform::kModulePathSize + 8] = "";
+char dumpDirectory[fault::kModulePathSize + 8] = "";
 // Only touched by the thread whose turn it is to report.
 RepeatedFaultFilter repeatedFaults;
 
@@ -36,24 +36,23 @@ bool StartsWith(const char* text, const char* prefix, const char** rest) {
 }  // namespace
 
 void DumpDirectoryFor(const char* executablePath, char* out, std::size_t size) {
-    const char* name = platform::FileNameOf(executablePath);
+    const char* name = fault::FileNameOf(executablePath);
     const auto directoryLength = static_cast<int>(name - executablePath);
     // The path up to, not including, its last separator.
-    char directory[platform::kModulePathSize];
+    char directory[fault::kModulePathSize];
     const std::size_t keep = directoryLength > 0 ? static_cast<std::size_t>(directoryLength) : 1;
-    platform::SafeCopy(directory, keep < sizeof directory ? keep : sizeof directory,
-                       executablePath);
+    fault::SafeCopy(directory, keep < sizeof directory ? keep : sizeof directory, executablePath);
     if (directoryLength == 0) directory[0] = '.', directory[1] = '\0';
-    platform::SafeFormat(out, size, "%s" KERBO_PATH_SEPARATOR "Dump", directory);
+    fault::SafeFormat(out, size, "%s" KERBO_PATH_SEPARATOR "Dump", directory);
 }
 
-void DumpFileName(const platform::LocalTime& t, int counter, char* out, std::size_t size) {
+void DumpFileName(const fault::LocalTime& t, int counter, char* out, std::size_t size) {
     if (counter <= 1) {
-        platform::SafeFormat(out, size, "crash.%d%d%d%d%d%d.dmp", t.year, t.month, t.day, t.hour,
-                             t.minute, t.second);
+        fault::SafeFormat(out, size, "crash.%d%d%d%d%d%d.dmp", t.year, t.month, t.day, t.hour,
+                          t.minute, t.second);
     } else {
-        platform::SafeFormat(out, size, "crash.%d%d%d%d%d%d.%d.dmp", t.year, t.month, t.day, t.hour,
-                             t.minute, t.second, counter);
+        fault::SafeFormat(out, size, "crash.%d%d%d%d%d%d.%d.dmp", t.year, t.month, t.day, t.hour,
+                          t.minute, t.second, counter);
     }
 }
 
@@ -68,35 +67,34 @@ bool IsDumpFileName(const char* name) {
 
 void SetDumpDirectory(const char* directory) {
     if (std::strcmp(directory, dumpDirectory) == 0) return;
-    platform::SafeCopy(dumpDirectory, sizeof dumpDirectory, directory);
+    fault::SafeCopy(dumpDirectory, sizeof dumpDirectory, directory);
     repeatedFaults.Forget();
 }
 
-bool WriteDumpIntoDumpDirectory(const platform::FaultEvent& fault, const platform::LocalTime& time,
+bool WriteDumpIntoDumpDirectory(const fault::FaultEvent& fault, const fault::LocalTime& time,
                                 const void* callback) {
-    const DumpLimits limits{&repeatedFaults, platform::SafeMonotonicMilliseconds(),
-                            DumpBudgetBytes()};
+    const DumpLimits limits{&repeatedFaults, fault::SafeMonotonicMilliseconds(), DumpBudgetBytes()};
     return WriteLimitedDumpInto(dumpDirectory, fault, time, callback, limits);
 }
 
-bool WriteDumpInto(const char* directory, const platform::FaultEvent& fault,
-                   const platform::LocalTime& time, char* writtenName) {
-    platform::SafeMakeDirectory(directory);
+bool WriteDumpInto(const char* directory, const fault::FaultEvent& fault,
+                   const fault::LocalTime& time, char* writtenName) {
+    fault::SafeMakeDirectory(directory);
     for (int counter = 1; counter <= kMaxCounter; ++counter) {
         char name[kDumpNameSize];
         DumpFileName(time, counter, name, sizeof name);
-        char path[platform::kModulePathSize + kDumpNameSize + 16];
-        platform::SafeFormat(path, sizeof path, "%s" KERBO_PATH_SEPARATOR "%s", directory, name);
-        if (platform::SafePathExists(path)) continue;
-        if (!platform::WriteMinidump(path, fault)) return false;
-        if (writtenName != nullptr) platform::SafeCopy(writtenName, kDumpNameSize, name);
+        char path[fault::kModulePathSize + kDumpNameSize + 16];
+        fault::SafeFormat(path, sizeof path, "%s" KERBO_PATH_SEPARATOR "%s", directory, name);
+        if (fault::SafePathExists(path)) continue;
+        if (!fault::WriteMinidump(path, fault)) return false;
+        if (writtenName != nullptr) fault::SafeCopy(writtenName, kDumpNameSize, name);
         return true;
     }
     return false;
 }
 
-bool WriteLimitedDumpInto(const char* directory, const platform::FaultEvent& fault,
-                          const platform::LocalTime& time, const void* callback,
+bool WriteLimitedDumpInto(const char* directory, const fault::FaultEvent& fault,
+                          const fault::LocalTime& time, const void* callback,
                           const DumpLimits& limits) {
     const auto codeAddress = static_cast<std::uintptr_t>(fault.registers.ip);
     if (limits.repeatedFaults->DumpedRecently(codeAddress, callback, limits.nowMilliseconds))

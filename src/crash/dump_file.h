@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "crash/dump_limits.h"
-#include "platform/fault_signals.h"
-#include "platform/safe_time.h"
+#include "fault/fault_signals.h"
+#include "fault/safe_time.h"
 
 namespace kerbo::crash {
 
@@ -22,15 +22,15 @@ void DumpDirectoryFor(const char* executablePath, char* out, std::size_t size);
 inline constexpr std::size_t kDumpNameSize = 64;
 
 // The file name (without directory) for the time, `counter` 1 for the first.
-void DumpFileName(const platform::LocalTime& time, int counter, char* out, std::size_t size);
+void DumpFileName(const fault::LocalTime& time, int counter, char* out, std::size_t size);
 // Whether `name` is one DumpFileName makes (with any time and counter).
 bool IsDumpFileName(const char* name);
 
 // Creates `directory` (one level) when missing and writes the dump under
 // the first free name, copied to `writtenName` (kDumpNameSize) when given.
 // Safe in the signal handler.
-bool WriteDumpInto(const char* directory, const platform::FaultEvent& fault,
-                   const platform::LocalTime& time, char* writtenName = nullptr);
+bool WriteDumpInto(const char* directory, const fault::FaultEvent& fault,
+                   const fault::LocalTime& time, char* writtenName = nullptr);
 
 struct DumpLimits {
     RepeatedFaultFilter* repeatedFaults;
@@ -41,8 +41,8 @@ struct DumpLimits {
 // The dump of a fault handled by `callback` (the guard, nullptr outside
 // one), unless its place had one within the minute; after writing, the
 // directory is brought within the budget. False when no dump was written.
-bool WriteLimitedDumpInto(const char* directory, const platform::FaultEvent& fault,
-                          const platform::LocalTime& time, const void* callback,
+bool WriteLimitedDumpInto(const char* directory, const fault::FaultEvent& fault,
+                          const fault::LocalTime& time, const void* callback,
                           const DumpLimits& limits);
 
 // The directory this process's dumps go to: the crash reporter sets the
@@ -51,7 +51,7 @@ bool WriteLimitedDumpInto(const char* directory, const platform::FaultEvent& fau
 void SetDumpDirectory(const char* directory);
 // The same as WriteLimitedDumpInto, into that directory, with this process's
 // filter, clock and budget.
-bool WriteDumpIntoDumpDirectory(const platform::FaultEvent& fault, const platform::LocalTime& time,
+bool WriteDumpIntoDumpDirectory(const fault::FaultEvent& fault, const fault::LocalTime& time,
                                 const void* callback);
 
 }  // namespace kerbo::crash

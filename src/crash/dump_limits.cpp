@@ -5,10 +5,10 @@
 
 #include "crash/dump_file.h"
 #include "data/settings.h"
-#include "platform/module_lookup.h"
+#include "fault/module_lookup.h"
+#include "fault/safe_file.h"
+#include "fault/safe_format.h"
 #include "platform/path.h"
-#include "platform/safe_file.h"
-#include "platform/safe_format.h"
 
 namespace kerbo::crash {
 namespace {
@@ -39,7 +39,7 @@ bool Older(std::int64_t modified, const char* name, std::size_t length, const Bu
     return std::strcmp(name, pass.oldest) < 0;
 }
 
-void Visit(const char* name, const platform::SafeFileInfo& info, void* context) {
+void Visit(const char* name, const fault::SafeFileInfo& info, void* context) {
     auto& pass = *static_cast<BudgetPass*>(context);
     if (!IsDumpFileName(name)) return;
     pass.total += info.size;
@@ -49,7 +49,7 @@ void Visit(const char* name, const platform::SafeFileInfo& info, void* context) 
     pass.found = true;
     pass.oldestModified = info.modified;
     pass.oldestLength = length;
-    platform::SafeCopy(pass.oldest, sizeof pass.oldest, name);
+    fault::SafeCopy(pass.oldest, sizeof pass.oldest, name);
 }
 
 }  // namespace
@@ -96,12 +96,12 @@ std::uint64_t DumpBudgetBytes() { return budgetBytes.load(); }
 void KeepDumpsWithinBudget(const char* directory, std::uint64_t budget, const char* keep) {
     for (int removed = 0; removed < kMaxRemovalsAtOnce; ++removed) {
         BudgetPass pass{keep};
-        if (!platform::SafeForEachFile(directory, Visit, &pass)) return;
+        if (!fault::SafeForEachFile(directory, Visit, &pass)) return;
         if (pass.total <= budget || !pass.found) return;
-        char path[platform::kModulePathSize + kDumpNameSize + 8];
-        platform::SafeFormat(path, sizeof path, "%s" KERBO_PATH_SEPARATOR "%s", directory,
-                             pass.oldest);
-        if (!platform::SafeRemoveFile(path)) return;
+        char path[fault::kModulePathSize + kDumpNameSize + 8];
+        fault::SafeFormat(path, sizeof path, "%s" KERBO_PATH_SEPARATOR "%s", directory,
+                          pass.oldest);
+        if (!fault::SafeRemoveFile(path)) return;
     }
 }
 

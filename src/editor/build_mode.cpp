@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "commands/number_text.h"
 #include "data/settings.h"
 #include "data/track_catalogue.h"
 #include "editor/checkpoint_editor.h"
@@ -14,6 +13,7 @@
 #include "editor/track_names.h"
 #include "host/dialog_ids.h"
 #include "host/natives.h"
+#include "platform/number_text.h"
 
 namespace kerbo::editor {
 namespace {
@@ -46,7 +46,7 @@ void CreateTrack(int playerid, data::PlayerSlot& slot, const std::string& typed)
         RefuseName(playerid, "{00EEEE} [赛车] 您指定的赛道已存在!");
         return;
     }
-    const std::string name = commands::RemoveSpaces(typed);
+    const std::string name = platform::RemoveSpaces(typed);
     if (!IsAcceptableTrackName(name) || !data::IsValidTrackName(typed)) {
         RefuseName(playerid, "{00EEEE} [赛车] 您输入的赛道名不合法! 请遵守文件名命名约束.");
         return;

@@ -1,11 +1,11 @@
 #include "editor/checkpoint_editor.h"
 
-#include "commands/number_text.h"
 #include "editor/editor_ui.h"
 #include "editor/track_menu.h"
 #include "editor/typed_numbers.h"
 #include "editor/working_list.h"
 #include "host/natives.h"
+#include "platform/number_text.h"
 
 namespace kerbo::editor {
 namespace {
@@ -193,7 +193,7 @@ void OnCheckpointValueInput(int playerid, data::PlayerSlot& slot, int response,
         ShowCheckpointMenu(playerid, slot);
         return;
     }
-    const std::optional<float> value = TypedFloat(commands::RemoveSpaces(inputtext), true);
+    const std::optional<float> value = TypedFloat(platform::RemoveSpaces(inputtext), true);
     // No racer can pass a checkpoint without a size, so its track could never be finished.
     if (!value || (slot.checkpointField == CheckpointField::Size && !(*value > 0.0f))) {
         Tell(playerid, kValueFormatMessage);

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "commands/number_text.h"
 #include "data/ini_lists.h"
 #include "data/settings.h"
 #include "editor/editor_ui.h"
 #include "editor/track_menu.h"
 #include "editor/typed_numbers.h"
+#include "platform/number_text.h"
 
 namespace kerbo::editor {
 namespace {
@@ -111,7 +111,7 @@ void OnFailedScoreFixInput(int playerid, data::PlayerSlot& slot, int response,
         ShowLevelInfoList(playerid, slot);
         return;
     }
-    const std::optional<std::int32_t> fix = TypedInt(commands::RemoveSpaces(inputtext), true);
+    const std::optional<std::int32_t> fix = TypedInt(platform::RemoveSpaces(inputtext), true);
     if (!fix) {
         Tell(playerid, "{00EEEE} [赛车] 您输入的未完成分数修正格式不正确! 只能为整数.");
         ShowFailedScoreFixInput(playerid, slot);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "commands/number_text.h"
 #include "data/ini_lists.h"
 #include "editor/editor_ui.h"
 #include "editor/object_catalogue.h"
@@ -11,6 +10,7 @@
 #include "editor/typed_numbers.h"
 #include "editor/working_list.h"
 #include "host/natives.h"
+#include "platform/number_text.h"
 
 namespace kerbo::editor {
 namespace {
@@ -213,7 +213,7 @@ void OnModelIdInput(int playerid, data::PlayerSlot& slot, int response,
         ShowObjectList(playerid, slot);
         return;
     }
-    const std::optional<std::int32_t> model = TypedInt(commands::RemoveSpaces(inputtext), false);
+    const std::optional<std::int32_t> model = TypedInt(platform::RemoveSpaces(inputtext), false);
     if (!model) {
         Tell(playerid, kModelFormatMessage);
         ShowEditorDialog(playerid, host::ModelIdInput, host::InputStyle,
@@ -286,7 +286,7 @@ void OnObjectValueInput(int playerid, data::PlayerSlot& slot, int response,
         ShowObjectMenu(playerid, slot);
         return;
     }
-    const std::optional<float> value = TypedFloat(commands::RemoveSpaces(inputtext), true);
+    const std::optional<float> value = TypedFloat(platform::RemoveSpaces(inputtext), true);
     if (!value) {
         Tell(playerid, kValueFormatMessage);
         ShowObjectValueInput(playerid, slot);

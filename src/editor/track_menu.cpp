@@ -1,6 +1,5 @@
 #include "editor/track_menu.h"
 
-#include "commands/number_text.h"
 #include "commands/player_text.h"
 #include "editor/build_mode.h"
 #include "editor/checkpoint_editor.h"
@@ -10,6 +9,7 @@
 #include "editor/track_names.h"
 #include "editor/track_save.h"
 #include "host/natives.h"
+#include "platform/number_text.h"
 
 namespace kerbo::editor {
 namespace {
@@ -94,7 +94,7 @@ void OnTrackRenameInput(int playerid, data::PlayerSlot& slot, int response,
         ShowTrackMenu(playerid, slot);
         return;
     }
-    const std::string name = commands::RemoveSpaces(inputtext);
+    const std::string name = platform::RemoveSpaces(inputtext);
     if (!IsAcceptableTrackName(name)) {
         Tell(playerid, "{00EEEE} [赛车] 您输入的赛道名不合法! 请遵守文件名命名约束.");
         ShowRenameInput(playerid, slot);

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "commands/number_text.h"
+#include "platform/number_text.h"
 
 namespace kerbo::editor {
 
 std::optional<float> TypedFloat(std::string_view text, bool allowNegative) {
-    if (!commands::IsNumberText(text, allowNegative)) return std::nullopt;
+    if (!platform::IsNumberText(text, allowNegative)) return std::nullopt;
     // Read as a double, which holds every value a float does, so that a
     // number past the float range is seen rather than cut to the largest.
     double value = 0.0;
@@ -22,7 +22,7 @@ std::optional<float> TypedFloat(std::string_view text, bool allowNegative) {
 }
 
 std::optional<std::int32_t> TypedInt(std::string_view text, bool allowNegative) {
-    if (!commands::IsNumberText(text, allowNegative)) return std::nullopt;
+    if (!platform::IsNumberText(text, allowNegative)) return std::nullopt;
     const bool negative = text.front() == '-';
     if (negative) text.remove_prefix(1);
     const std::int64_t limit =

@@ -21,10 +21,6 @@ thread_local const FaultGuard* activeGuard __attribute__((tls_model("initial-exe
 
 const FaultGuard* CurrentGuard() { return activeGuard; }
 
-bool InGuardedRegion() { return platform::InGuardedCall(); }
-
-void AbandonGuardedRegion() { platform::AbandonGuardedCall(); }
-
 int HandleGuardedFault(const FaultGuard& guard, int playerid) {
     if (guard.kicksPlayer) {
         natives::SendClientMessage(
@@ -35,7 +31,7 @@ int HandleGuardedFault(const FaultGuard& guard, int playerid) {
     return guard.resultAfterFault;
 }
 
-int RunGuardedCall(const FaultGuard& guard, int playerid, platform::GuardedFunction fn,
+int RunGuardedCall(const FaultGuard& guard, int playerid, fault::GuardedFunction fn,
                    void* context) {
     // Texts the abandoned work had put on the interface script's heap for a
     // native call are never released by that call: give the heap back to
@@ -45,7 +41,7 @@ int RunGuardedCall(const FaultGuard& guard, int playerid, platform::GuardedFunct
     int result = 0;
     const FaultGuard* const outer = activeGuard;
     activeGuard = &guard;
-    const bool finished = platform::CallGuarded(fn, context, &result);
+    const bool finished = fault::CallGuarded(fn, context, &result);
     activeGuard = outer;
     if (finished) return result;
     if (script != nullptr && script == InterfaceScript) amx_Release(script, heapTop);

@@ -3,15 +3,15 @@
 // one player's event costs that player a kick instead of the server.
 //
 // The fault itself is caught by the crash reporter: after writing its
-// report it calls AbandonGuardedRegion() when InGuardedRegion(), which
-// leaves the region at once (nothing it did is undone) and runs the guard's
+// report it abandons the guarded call (fault/guarded_call.h), which leaves
+// the region at once (nothing it did is undone) and runs the guard's
 // handler: message and kick where the guard says so, the log line, and the
 // guard's result.
 #pragma once
 
 #include <type_traits>
 
-#include "platform/guarded_call.h"
+#include "fault/guarded_call.h"
 
 namespace kerbo::host {
 
@@ -30,22 +30,15 @@ inline constexpr FaultGuard kRaceCheckpointGuard{"n_OnPlayerEnterRaceCheckpoint"
 inline constexpr FaultGuard kDialogResponseGuard{"n_OnDialogResponse", 271, "callback", true, 0};
 inline constexpr FaultGuard kMissionStatsGuard{"TimerMissionStats", 650, "Event", false, 0};
 
-// Whether this thread runs guarded work.
-bool InGuardedRegion();
-
 // The guard of this thread's innermost guarded region, nullptr outside one;
 // read by the crash reporter while it handles a fault.
 const FaultGuard* CurrentGuard();
-
-// Leaves the innermost guarded region; only valid while InGuardedRegion().
-[[noreturn]] void AbandonGuardedRegion();
 
 // The handler run after the region was abandoned.
 int HandleGuardedFault(const FaultGuard& guard, int playerid);
 
 // Runs `fn(context)` inside the guard.
-int RunGuardedCall(const FaultGuard& guard, int playerid, platform::GuardedFunction fn,
-                   void* context);
+int RunGuardedCall(const FaultGuard& guard, int playerid, fault::GuardedFunction fn, void* context);
 
 // The guarded function for a callable: a named function, not a lambda's
 // static invoker, so that every symbol reader (also Windows' debug-help

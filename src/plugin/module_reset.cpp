@@ -61,26 +61,27 @@ constexpr ResetStep kResetSteps[] = {
 // Left alone by a reset, each for its reason:
 // - `host::AmxExports`, `host::hostLog`, `crash::Name()::name`: handed over
 //   or set by Load before it resets.
-// - `host::testSink`, `platform::platformFiles`, `platform::activeFiles`,
+// - `platform::platformFiles`, `platform::activeFiles`,
 //   `platform::replacedClock`, `platform::SystemClock()::clock`,
-//   `crash::testDirectory`: the file system, clock, console and dump
-//   directory in use, which tests choose around a reset.
+//   `crash::dumpDirectory`: the file system, clock and dump directory in
+//   use, which the crash reporter and tests choose around a reset.
 // - `crash::crashReporterInstalledAtLoad`, `crash::reportingThread`,
 //   `crash::repeatedFaults`, `crash::WriteCallStack()::frames`,
-//   `platform::installed`, `platform::installedHandler`, `platform::previous`,
-//   `platform::altStack`, `platform::altStackOurs`,
-//   `platform::previousAltStack`, `platform::modules`, `platform::moduleCount`,
-//   `platform::threads`, `platform::threadCount`, `platform::others`,
-//   `platform::executablePath`, `platform::offsetSeconds` (and on Windows
-//   `crash::previousFilter`, `crash::guardHandler`, `crash::installed`,
-//   `platform::codeText`): the crash reporter's, installed when the module
-//   is mapped and reporting from any thread at any time until it is unmapped.
+//   `fault::installed`, `fault::installedHandler`, `fault::previous`,
+//   `fault::altStack`, `fault::altStackOurs`, `fault::previousAltStack`,
+//   `fault::modules`, `fault::moduleCount`, `fault::threads`,
+//   `fault::threadCount`, `fault::others`, `fault::executablePath`,
+//   `fault::offsetSeconds` (and on Windows `crash::previousFilter`,
+//   `crash::guardHandler`, `crash::installed`, `fault::codeText`): the crash
+//   reporter's, installed when the module is mapped and reporting from any
+//   thread at any time until it is unmapped.
 // - `platform::CreateTemporaryFile()::counter`: temporary names stay unique
 //   for the life of the process.
-// - `platform::StartWriteBehindOver()::stopAtExit`: registered once per
-//   process.
-// - `host::activeGuard`, `platform::activeFrame`: per thread, set only
-//   inside a guarded call.
+// - `platform::WriteQueuedAtProcessEnd()::registered`, `platform::leftBehind`:
+//   what writes the queue when the process ends, registered once per
+//   process, and a layer the end of the process took over (never freed).
+// - `host::activeGuard`, `fault::activeFrame`: per thread, set only inside a
+//   guarded call.
 // - (Windows) `platform::started`: the component library, started by Load
 //   and stopped by Unload.
 

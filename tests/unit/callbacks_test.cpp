@@ -140,7 +140,7 @@ TEST(FaultGuardTest, AHandledFaultTellsThePlayerKicksLogsAndReturnsTheGuardsResu
     });
     bool after = false;
     const int result = host::RunGuarded(host::kCommandTextGuard, 7, [&] {
-        host::AbandonGuardedRegion();
+        fault::AbandonGuardedCall();
         after = true;
         return 5;
     });
@@ -153,14 +153,14 @@ TEST(FaultGuardTest, AHandledFaultTellsThePlayerKicksLogsAndReturnsTheGuardsResu
     EXPECT_EQ(server.log,
               std::vector<std::string>{
                   "Exception raised at n_OnPlayerCommandText (line: 113) in callback."});
-    EXPECT_FALSE(host::InGuardedRegion());
+    EXPECT_FALSE(fault::InGuardedCall());
 }
 
 TEST(FaultGuardTest, GuardsWithoutKickOnlyLogAndNestedGuardsUnwindToTheInnermost) {
     FakeServer server;
     const int result = host::RunGuarded(host::kDisconnectGuard, 3, [&] {
         const int inner = host::RunGuarded(host::kMissionStatsGuard, 3, [] {
-            host::AbandonGuardedRegion();
+            fault::AbandonGuardedCall();
             return 9;
         });
         return inner + 40;

@@ -28,8 +28,8 @@ struct Place {
     const void* callback;
 };
 
-platform::FaultEvent FaultAt(std::uintptr_t codeAddress) {
-    platform::FaultEvent fault{};
+fault::FaultEvent FaultAt(std::uintptr_t codeAddress) {
+    fault::FaultEvent fault{};
     fault.signal = 11;
     fault.registers.ip = codeAddress;
     return fault;
@@ -77,11 +77,11 @@ TEST(RepeatedFaultTest, APlaceGetsOneDumpAMinute) {
 // does, under the same second's name with its counter.
 TEST(RepeatedFaultTest, ARepeatWithinTheMinuteWritesNoDump) {
     const std::uint64_t kNoBudget = std::uint64_t{1} << 40;
-    const platform::LocalTime second{2026, 2, 1, 9, 5, 7, 0};
+    const fault::LocalTime second{2026, 2, 1, 9, 5, 7, 0};
     test_support::ScratchDir dir;
     const std::string dumps = dir / "Dump";
     crash::RepeatedFaultFilter filter;
-    const platform::FaultEvent fault = FaultAt(0x1000);
+    const fault::FaultEvent fault = FaultAt(0x1000);
     const auto dumpAt = [&](std::int64_t now) {
         return crash::WriteLimitedDumpInto(dumps.c_str(), fault, second, &kCommandGuard,
                                            {&filter, now, kNoBudget});

@@ -4,17 +4,17 @@
 
 #include <string>
 
-#include "commands/number_text.h"
 #include "fake_server.h"
+#include "platform/number_text.h"
 #include "plugin/callbacks.h"
 
 namespace kerbo::testing {
 namespace {
 
 TEST(PlayerTextTest, RemoveSpacesDropsOnlySpaces) {
-    EXPECT_EQ(commands::RemoveSpaces(" a b  c "), "abc");
-    EXPECT_EQ(commands::RemoveSpaces("a\tb\r\n"), "a\tb\r\n");
-    EXPECT_EQ(commands::RemoveSpaces("   "), "");
+    EXPECT_EQ(platform::RemoveSpaces(" a b  c "), "abc");
+    EXPECT_EQ(platform::RemoveSpaces("a\tb\r\n"), "a\tb\r\n");
+    EXPECT_EQ(platform::RemoveSpaces("   "), "");
 }
 
 TEST(PlayerTextTest, CuttingKeepsWholeCharacters) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "commands/help_menu.h"
-#include "commands/number_text.h"
 #include "data/player_slot.h"
 #include "data/track_catalogue.h"
 #include "data_files_fixture.h"
@@ -20,6 +19,7 @@
 #include "host/dialog_ids.h"
 #include "host/maintenance.h"
 #include "host/module_state.h"
+#include "platform/number_text.h"
 #include "race/event.h"
 
 namespace kerbo::testing {
@@ -583,7 +583,7 @@ TEST(IsNumberTextTest, DigitsWithAtMostOnePointAfterAnAllowedSign) {
         {"-.", true, false},  // a number needs a digit: "/r join ." is no player 0
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(commands::IsNumberText(c.text, c.allowNegative), c.expected)
+        EXPECT_EQ(platform::IsNumberText(c.text, c.allowNegative), c.expected)
             << '"' << c.text << "\" allowNegative " << c.allowNegative;
     }
 }

@@ -17,9 +17,9 @@
 #include "crash/crash_reporter.h"
 #include "crash/dump_file.h"
 #include "crash/report_file.h"
+#include "fault/fault_signals.h"
+#include "fault/module_lookup.h"
 #include "host/fault_guard.h"
-#include "platform/fault_signals.h"
-#include "platform/module_lookup.h"
 #include "scratch_dir.h"
 #include "support/log_capture.h"
 
@@ -44,8 +44,8 @@ volatile int zero = 0;
 __attribute__((noinline)) int DivideByZero() { return 100 / zero; }
 
 std::set<std::string> DumpNames() {
-    char directory[platform::kModulePathSize + 8];
-    crash::DumpDirectoryFor(platform::ExecutablePath(), directory, sizeof directory);
+    char directory[fault::kModulePathSize + 8];
+    crash::DumpDirectoryFor(fault::ExecutablePath(), directory, sizeof directory);
     std::set<std::string> names;
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(directory, ignored))
@@ -110,7 +110,7 @@ TEST_F(StructuredExceptionTest, EveryGuardHandlesAccessViolationsAndDivisionsByZ
             log_.clear();
             const int result = host::RunGuarded(*guard, 1, [&] { return c.work(); });
             EXPECT_EQ(result, guard->resultAfterFault);
-            EXPECT_FALSE(host::InGuardedRegion());
+            EXPECT_FALSE(fault::InGuardedCall());
             ASSERT_EQ(log_.size(), 1u);
             EXPECT_NE(log_[0].find(guard->name), std::string::npos);
             EXPECT_EQ(Reports(), ++expectedReports);
@@ -156,21 +156,21 @@ TEST_F(StructuredExceptionTest, SoftwareExceptionsAreNoFaultOfAGuard) {
 }
 
 TEST(ModuleLookupTest, OnlyMappedImagesAreFoundAndTheirSectionsNumberedFromOne) {
-    platform::ModuleAddress where{};
-    EXPECT_FALSE(platform::LookUpModule(0, &where));
+    fault::ModuleAddress where{};
+    EXPECT_FALSE(fault::LookUpModule(0, &where));
     EXPECT_EQ(where.path[0], '\0');
     std::vector<char> heap(64);
-    EXPECT_FALSE(platform::LookUpModule(reinterpret_cast<std::uintptr_t>(heap.data()), &where));
+    EXPECT_FALSE(fault::LookUpModule(reinterpret_cast<std::uintptr_t>(heap.data()), &where));
     int local = 0;
-    EXPECT_FALSE(platform::LookUpModule(reinterpret_cast<std::uintptr_t>(&local), &where));
+    EXPECT_FALSE(fault::LookUpModule(reinterpret_cast<std::uintptr_t>(&local), &where));
 
-    ASSERT_TRUE(platform::LookUpModule(reinterpret_cast<std::uintptr_t>(&DivideByZero), &where));
+    ASSERT_TRUE(fault::LookUpModule(reinterpret_cast<std::uintptr_t>(&DivideByZero), &where));
     EXPECT_TRUE(where.inSection);
     EXPECT_EQ(where.section, 1u);  // .text
-    EXPECT_STREQ(platform::FileNameOf(where.path), "kerbo-unit.exe");
+    EXPECT_STREQ(fault::FileNameOf(where.path), "kerbo-unit.exe");
 
     const auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
-    ASSERT_TRUE(platform::LookUpModule(base, &where));  // the headers: in no section
+    ASSERT_TRUE(fault::LookUpModule(base, &where));  // the headers: in no section
     EXPECT_FALSE(where.inSection);
     EXPECT_EQ(where.section, 0u);
 }
@@ -178,8 +178,8 @@ TEST(ModuleLookupTest, OnlyMappedImagesAreFoundAndTheirSectionsNumberedFromOne) 
 TEST(ExceptionCodeTextTest, UnknownCodesGetTheSystemsTextOrNothing) {
     // Windows' NTDLL.DLL has a text for this one (Wine's has no message
     // table at all): whatever comes back fits the 512-byte buffer.
-    EXPECT_LT(std::strlen(platform::ExceptionCodeText(0xC0000135u)), 512u);
-    EXPECT_STREQ(platform::ExceptionCodeText(0xC0DE0001u), "");
+    EXPECT_LT(std::strlen(fault::ExceptionCodeText(0xC0000135u)), 512u);
+    EXPECT_STREQ(fault::ExceptionCodeText(0xC0DE0001u), "");
 }
 
 TEST(ReportFileNameTest, TheExecutablesExtensionBecomesRpt) {
