@@ -25,12 +25,7 @@ void OnFault(const fault::FaultEvent& fault) {
 }  // namespace
 
 void InstallCrashReporter() {
-    fault::RememberExecutablePath();
-    fault::RefreshLocalTimeOffset();
-    SetReportFileName(ReportFileNameFor(fault::ExecutablePath()));
-    char dumpDirectory[fault::kModulePathSize + 8];
-    DumpDirectoryFor(fault::ExecutablePath(), dumpDirectory, sizeof dumpDirectory);
-    SetDumpDirectory(dumpDirectory);
+    PrepareFaultReports();
     fault::InstallFaultHandlers(OnFault);
 }
 

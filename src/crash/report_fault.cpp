@@ -5,6 +5,7 @@
 #include "crash/crash_report.h"
 #include "crash/dump_file.h"
 #include "crash/report_file.h"
+#include "fault/module_lookup.h"
 #include "fault/safe_file.h"
 #include "fault/safe_time.h"
 #include "host/fault_guard.h"
@@ -39,6 +40,15 @@ void AppendReport(const fault::FaultEvent& fault, bool playerRaised, const fault
 }
 
 }  // namespace
+
+void PrepareFaultReports() {
+    fault::RememberExecutablePath();
+    fault::RefreshLocalTimeOffset();
+    SetReportFileName(ReportFileNameFor(fault::ExecutablePath()));
+    char dumpDirectory[fault::kModulePathSize + 8];
+    DumpDirectoryFor(fault::ExecutablePath(), dumpDirectory, sizeof dumpDirectory);
+    SetDumpDirectory(dumpDirectory);
+}
 
 void ReportFault(const fault::FaultEvent& fault, bool playerRaised) {
     TakeTurn(fault.threadId);

@@ -8,6 +8,10 @@
 
 namespace kerbo::crash {
 
+// Where the reports and dumps of this process go, from the executable's path;
+// the platform's reporter calls it when it installs its hooks.
+void PrepareFaultReports();
+
 // Writes the report and the dump of `fault`; `playerRaised` marks a fault
 // inside guarded work, which the guard handles afterwards. Two faults on two
 // threads take turns, so their reports never interleave.

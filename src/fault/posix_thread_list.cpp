@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "fault/posix_directory_names.h"
 #include "fault/safe_format.h"
 #include "fault/thread_list.h"
 
@@ -16,14 +17,6 @@ namespace {
 // blocked (a save reaching its write or its sync); one busy beyond this
 // keeps an empty stack.
 constexpr int kSettleMilliseconds = 100;
-
-struct DirectoryEntry {
-    std::uint64_t inode;
-    std::int64_t offset;
-    unsigned short length;
-    unsigned char type;
-    char name[1];
-};
 
 bool ParseDecimal(const char* text, long* value) {
     if (*text == '\0') return false;
@@ -98,24 +91,14 @@ void WaitForRunningThreads(ThreadState* threads, int count) {
 }  // namespace
 
 int ListOtherThreads(long except, ThreadState* out, int max) {
-    const int fd = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return 0;
     int count = 0;
-    alignas(8) char buffer[2048];
-    for (;;) {
-        const long n = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
-        if (n <= 0) break;
-        for (long at = 0; at < n;) {
-            const auto* entry = reinterpret_cast<const DirectoryEntry*>(buffer + at);
-            at += entry->length;
-            long id = 0;
-            if (!ParseDecimal(entry->name, &id) || id == except || count == max) continue;
-            ThreadState& thread = out[count++];
-            thread = ThreadState{id, false, 0, 0};
-            ReadPointers(&thread);
-        }
-    }
-    close(fd);
+    ForEachDirectoryName("/proc/self/task", [&](int, const char* name, unsigned char) {
+        long id = 0;
+        if (!ParseDecimal(name, &id) || id == except || count == max) return;
+        ThreadState& thread = out[count++];
+        thread = ThreadState{id, false, 0, 0};
+        ReadPointers(&thread);
+    });
     WaitForRunningThreads(out, count);
     return count;
 }

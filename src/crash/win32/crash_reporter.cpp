@@ -66,12 +66,7 @@ LONG CALLBACK GuardHandler(EXCEPTION_POINTERS* info) {
 void InstallCrashReporter() {
     if (installed) return;
     installed = true;
-    fault::RememberExecutablePath();
-    fault::RefreshLocalTimeOffset();
-    SetReportFileName(ReportFileNameFor(fault::ExecutablePath()));
-    char dumpDirectory[fault::kModulePathSize + 8];
-    DumpDirectoryFor(fault::ExecutablePath(), dumpDirectory, sizeof dumpDirectory);
-    SetDumpDirectory(dumpDirectory);
+    PrepareFaultReports();
     previousFilter = SetUnhandledExceptionFilter(CrashFilter);
     guardHandler = AddVectoredExceptionHandler(1, GuardHandler);
 }
