@@ -22,6 +22,7 @@ declare -A may_include=(
   [editor]="commands data host platform"
   [dialogs]="commands data editor host race"
   [crash]="data fault host platform"
+  [store]="platform"
   [plugin]="abi commands crash data dialogs editor host platform race"
 )
 bad=0

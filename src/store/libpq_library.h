@@ -1,0 +1,64 @@
+// libpq, the PostgreSQL client library, loaded at run time: the module has
+// no link-time dependency on it, so a server without PostgreSQL loads kerbo
+// as before. Only what kerbo calls is declared here, after libpq's manual.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace kerbo::store {
+
+// libpq's PGconn and PGresult; only ever handled through pointers.
+struct LibpqConnection;
+struct LibpqResult;
+
+using Oid = unsigned int;
+
+// ConnStatusType: outside an asynchronous connect only these two occur.
+inline constexpr int kConnectionOk = 0;
+
+// ExecStatusType, the values kerbo tells apart.
+inline constexpr int kCommandOk = 1;
+inline constexpr int kTuplesOk = 2;
+
+struct LibpqFunctions {
+    LibpqConnection* (*connectdb)(const char* conninfo) = nullptr;
+    int (*status)(const LibpqConnection* connection) = nullptr;
+    char* (*errorMessage)(const LibpqConnection* connection) = nullptr;
+    void (*finish)(LibpqConnection* connection) = nullptr;
+    LibpqResult* (*execParams)(LibpqConnection* connection, const char* command, int parameterCount,
+                               const Oid* parameterTypes, const char* const* parameterValues,
+                               const int* parameterLengths, const int* parameterFormats,
+                               int resultFormat) = nullptr;
+    int (*resultStatus)(const LibpqResult* result) = nullptr;
+    char* (*resultErrorMessage)(const LibpqResult* result) = nullptr;
+    int (*ntuples)(const LibpqResult* result) = nullptr;
+    int (*nfields)(const LibpqResult* result) = nullptr;
+    char* (*getvalue)(const LibpqResult* result, int row, int column) = nullptr;
+    int (*getisnull)(const LibpqResult* result, int row, int column) = nullptr;
+    void (*clear)(LibpqResult* result) = nullptr;
+};
+
+struct LibraryCloser {
+    void operator()(void* library) const;
+};
+using LibraryHandle = std::unique_ptr<void, LibraryCloser>;
+
+// A loaded libpq; connections share it, so it stays loaded while one lives.
+struct Libpq {
+    LibraryHandle library;
+    LibpqFunctions functions;
+};
+
+struct LibpqLoad {
+    std::shared_ptr<const Libpq> libpq;  // null when it could not be loaded
+    std::string failure;                 // why not, as a console line can say it
+};
+
+// The file name the platform's loader searches for ("libpq.so.5"; on
+// Windows "libpq.dll", found beside the server's executable first).
+extern const char* const kLibpqFileName;
+
+LibpqLoad LoadLibpq(const std::string& path = kLibpqFileName);
+
+}  // namespace kerbo::store

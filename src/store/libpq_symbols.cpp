@@ -1,0 +1,43 @@
+#include "store/libpq_symbols.h"
+
+namespace kerbo::store {
+namespace {
+
+template <typename Function>
+bool Resolve(const SymbolLookup& lookup, const char* name, Function& function,
+             std::string& missing) {
+    if (!missing.empty()) return false;
+    void* address = lookup(name);
+    if (address == nullptr) {
+        missing = name;
+        return false;
+    }
+    function = reinterpret_cast<Function>(address);
+    return true;
+}
+
+}  // namespace
+
+std::string ResolveLibpqFunctions(const SymbolLookup& lookup, LibpqFunctions& functions) {
+    std::string missing;
+    Resolve(lookup, "PQconnectdb", functions.connectdb, missing);
+    Resolve(lookup, "PQstatus", functions.status, missing);
+    Resolve(lookup, "PQerrorMessage", functions.errorMessage, missing);
+    Resolve(lookup, "PQfinish", functions.finish, missing);
+    Resolve(lookup, "PQexecParams", functions.execParams, missing);
+    Resolve(lookup, "PQresultStatus", functions.resultStatus, missing);
+    Resolve(lookup, "PQresultErrorMessage", functions.resultErrorMessage, missing);
+    Resolve(lookup, "PQntuples", functions.ntuples, missing);
+    Resolve(lookup, "PQnfields", functions.nfields, missing);
+    Resolve(lookup, "PQgetvalue", functions.getvalue, missing);
+    Resolve(lookup, "PQgetisnull", functions.getisnull, missing);
+    Resolve(lookup, "PQclear", functions.clear, missing);
+    return missing;
+}
+
+std::string MissingFunctionText(const std::string& path, const std::string& missing) {
+    return "the PostgreSQL client library \"" + path + "\" has no function " + missing +
+           " (too old a libpq?)";
+}
+
+}  // namespace kerbo::store

@@ -1,0 +1,149 @@
+#include "store/schema.h"
+
+#include <iterator>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kerbo::store {
+namespace {
+
+// Servers that share a database and start together migrate one at a time.
+constexpr std::string_view kMigrationLockKey = "7233906185";
+
+// Version 1. A track's checkpoints and objects hold the file's value texts,
+// one line each ("x,y,z,size" and "model,x,y,z,rx,ry,rz,drawdistance"), its
+// levels the file's LevelInfo Data; a career's rank lists the file's texts.
+constexpr std::string_view kVersion1[] = {
+    "CREATE TABLE tracks ("
+    " name text PRIMARY KEY,"
+    " description text NOT NULL,"
+    " designer text NOT NULL,"
+    " interior integer NOT NULL DEFAULT 0,"
+    " play_count integer NOT NULL DEFAULT 0,"
+    " checkpoints text NOT NULL,"
+    " objects text NOT NULL DEFAULT '',"
+    " levels text NOT NULL,"
+    " failed_score_fix integer NOT NULL DEFAULT 0)",
+    // finish_id is made by the finishing server: a finish sent twice is one row.
+    "CREATE TABLE finishes ("
+    " id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+    " finish_id text NOT NULL UNIQUE,"
+    " track text NOT NULL,"
+    " player text NOT NULL,"
+    " time_ms bigint NOT NULL,"
+    " vehicle integer NOT NULL,"
+    " health real NOT NULL,"
+    " level integer NOT NULL,"
+    " server text NOT NULL,"
+    " finished_at timestamptz NOT NULL)",
+    "CREATE TABLE personal_bests ("
+    " track text NOT NULL,"
+    " player text NOT NULL,"
+    " time_ms bigint NOT NULL,"
+    " finished_at timestamptz NOT NULL,"
+    " finish_id text NOT NULL REFERENCES finishes (finish_id),"
+    " PRIMARY KEY (track, player))",
+    // Carries the top ten: a track's bests in their order, ties by the earlier finish.
+    "CREATE INDEX personal_bests_top ON personal_bests (track, time_ms, finished_at)",
+    "CREATE TABLE careers ("
+    " player text PRIMARY KEY,"
+    " description text NOT NULL,"
+    " total_score integer NOT NULL DEFAULT 0,"
+    " ranked_score integer NOT NULL DEFAULT 0,"
+    " play_count integer NOT NULL DEFAULT 0,"
+    " finished_count integer NOT NULL DEFAULT 0,"
+    " top_ranks integer NOT NULL DEFAULT 0,"
+    " track_total_ranks text NOT NULL DEFAULT '',"
+    " track_ranked_ranks text NOT NULL DEFAULT '')",
+};
+
+// The statements that bring version i to i + 1, at index i.
+constexpr std::span<const std::string_view> kMigrations[] = {kVersion1};
+
+static_assert(std::size(kMigrations) == kModuleSchemaVersion,
+              "every version needs its migration in kMigrations");
+
+MigrationOutcome Failed(const std::string& error, int version = 0) {
+    return {false, version, error};
+}
+
+bool Run(Connection& connection, std::string_view statement, std::string& error) {
+    QueryResult result = Execute(connection, statement);
+    if (!result.ok) error = result.error;
+    return result.ok;
+}
+
+bool RunAll(Connection& connection, std::span<const std::string_view> statements,
+            std::string& error) {
+    for (std::string_view statement : statements) {
+        if (!Run(connection, statement, error)) return false;
+    }
+    return true;
+}
+
+// The version inside the open transaction (0 for a database without kerbo's tables).
+bool ReadVersion(Connection& connection, int& version, std::string& error) {
+    QueryResult lock = Execute(connection, "SELECT pg_advisory_xact_lock($1::bigint)",
+                               {std::string(kMigrationLockKey)});
+    if (!lock.ok) {
+        error = lock.error;
+        return false;
+    }
+    if (!Run(connection, "CREATE TABLE IF NOT EXISTS kerbo_schema (version integer NOT NULL)",
+             error)) {
+        return false;
+    }
+    QueryResult read = Execute(connection, "SELECT coalesce(max(version), 0) FROM kerbo_schema");
+    if (!read.ok || read.rows.size() != 1 || read.rows[0].size() != 1) {
+        error = read.ok ? "kerbo_schema gave no version" : read.error;
+        return false;
+    }
+    version = std::stoi(read.rows[0][0]);
+    return true;
+}
+
+bool WriteVersion(Connection& connection, int version, std::string& error) {
+    if (!Run(connection, "DELETE FROM kerbo_schema", error)) return false;
+    QueryResult write =
+        Execute(connection, "INSERT INTO kerbo_schema (version) VALUES ($1::integer)",
+                {std::to_string(version)});
+    if (!write.ok) error = write.error;
+    return write.ok;
+}
+
+std::string NewerVersionText(int version) {
+    return "the database's schema version " + std::to_string(version) +
+           " is newer than this module's " + std::to_string(kModuleSchemaVersion);
+}
+
+MigrationOutcome MigrateInTransaction(Connection& connection) {
+    std::string error;
+    int version = 0;
+    if (!ReadVersion(connection, version, error)) return Failed(error);
+    if (version > kModuleSchemaVersion) return Failed(NewerVersionText(version), version);
+    const int found = version;
+    for (; version < kModuleSchemaVersion; ++version) {
+        if (!RunAll(connection, kMigrations[static_cast<size_t>(version)], error)) {
+            return Failed(
+                "migrating to schema version " + std::to_string(version + 1) + ": " + error, found);
+        }
+    }
+    if (version != found && !WriteVersion(connection, version, error)) return Failed(error, found);
+    return {true, version, {}};
+}
+
+}  // namespace
+
+MigrationOutcome MigrateSchema(Connection& connection) {
+    std::string error;
+    if (!Run(connection, "BEGIN", error)) return Failed(error);
+    MigrationOutcome outcome = MigrateInTransaction(connection);
+    // A refusal or a failure leaves the database as it was.
+    if (!Run(connection, outcome.ok ? "COMMIT" : "ROLLBACK", error) && outcome.ok) {
+        return Failed(error, outcome.version);
+    }
+    return outcome;
+}
+
+}  // namespace kerbo::store
