@@ -126,7 +126,6 @@ void WriteContext(MinidumpRecord& w, const CpuRegisters& r, bool full) {
                             r.r11, r.r12, r.r13, r.r14, r.r15, r.ip}) {
         w.u64(v);
     }
-    w.zeros(512 + 26 * 16 + 6 * 8);  // float save, vector registers, branch records
 #else
     w.u32(flags);
     w.zeros(6 * 4);  // debug registers
@@ -142,8 +141,10 @@ void WriteContext(MinidumpRecord& w, const CpuRegisters& r, bool full) {
     w.u32(r.flags);
     w.u32(static_cast<std::uint32_t>(r.sp));
     w.u32(r.ss);
-    w.zeros(512);  // extended registers
 #endif
+    // The rest (float save, vector and extended registers, branch records)
+    // stays zero.
+    w.zeros(kContextSize - w.size());
 }
 
 void CollectThreads(const FaultEvent& fault) {
