@@ -182,17 +182,11 @@ FileStatus WriteBehindFileSystem::RenameFile(const std::string& from, const std:
     moved.bytes = std::make_shared<const std::string>(std::move(contents));
     {
         const std::lock_guard lock(mutex_);
-        moved.generation = nextGeneration_++;
-        moved.handedOverMicros = MonotonicMicros();
-        Pending gone = moved;
+        const Pending& queued = Push({to, std::move(moved), from});
+        Pending gone = queued;
         gone.remove = true;
         gone.bytes = nullptr;
         newest_[from] = gone;
-        newest_[to] = moved;
-        Operation operation{to, std::move(moved), from};
-        RecordHandOver(operation);
-        queue_.push_back(std::move(operation));
-        outstanding_.fetch_add(1);
     }
     wake_.notify_one();
     return FileStatus::kOk;
@@ -216,8 +210,6 @@ std::deque<WriteBehindFileSystem::Operation>::iterator WriteBehindFileSystem::Re
 void WriteBehindFileSystem::Enqueue(const std::string& path, Pending pending) {
     {
         const std::lock_guard lock(mutex_);
-        pending.generation = nextGeneration_++;
-        pending.handedOverMicros = MonotonicMicros();
         // An older version still queued is dropped: it would only be
         // overwritten, and must never land after the newer one.
         const auto older = ReplacedBy(path);
@@ -225,13 +217,20 @@ void WriteBehindFileSystem::Enqueue(const std::string& path, Pending pending) {
             queue_.erase(older);
             outstanding_.fetch_sub(1);
         }
-        Operation operation{path, std::move(pending), {}};
-        RecordHandOver(operation);
-        newest_[path] = operation.pending;
-        queue_.push_back(std::move(operation));
-        outstanding_.fetch_add(1);
+        Push({path, std::move(pending), {}});
     }
     wake_.notify_one();
+}
+
+const WriteBehindFileSystem::Pending& WriteBehindFileSystem::Push(Operation operation) {
+    operation.pending.generation = nextGeneration_++;
+    operation.pending.handedOverMicros = MonotonicMicros();
+    RecordHandOver(operation);
+    Pending& newest = newest_[operation.path];
+    newest = operation.pending;
+    queue_.push_back(std::move(operation));
+    outstanding_.fetch_add(1);
+    return newest;
 }
 
 void WriteBehindFileSystem::Run() {

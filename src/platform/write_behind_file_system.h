@@ -109,6 +109,8 @@ private:
 
     // Lock held: drops the records of operations done, then links this one.
     void RecordHandOver(const Operation& operation);
+    // Lock held: numbers, records and queues the operation; its newest entry.
+    const Pending& Push(Operation operation);
 
     FileStatus CheckWritable(const std::string& path);
     void Enqueue(const std::string& path, Pending pending);
