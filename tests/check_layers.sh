@@ -22,8 +22,8 @@ declare -A may_include=(
   [editor]="commands data host platform"
   [dialogs]="commands data editor host race"
   [crash]="data fault host platform"
-  [store]="platform"
-  [plugin]="abi commands crash data dialogs editor host platform race"
+  [store]="data host ini platform"
+  [plugin]="abi commands crash data dialogs editor host platform race store"
 )
 bad=0
 while IFS= read -r -d '' file; do

@@ -140,8 +140,9 @@ void ReadProfileText(std::string_view text, const std::string& path, PlayerSlot&
     }
 }
 
-bool WriteProfileFile(const std::string& path, const PlayerSlot& slot) {
-    IniFile file = IniFile::Load(path);
+namespace {
+
+void SetProfileKeys(IniFile& file, const PlayerSlot& slot) {
     WriteIniInt(file, "FileInfo", "Version", kProfileVersion);
     file.Set("PlayerInfo", "Description", slot.Description);
     WriteIniInt(file, "PlayerInfo", "TotalScore", slot.TotalScore);
@@ -153,7 +154,20 @@ bool WriteProfileFile(const std::string& path, const PlayerSlot& slot) {
     file.Set("PlayerInfo", "TrackRankedRanks", CounterList(slot.TrackRankedRanks));
     const std::string data = EventData(slot.EventInfo);
     if (!data.empty()) file.Set("EventInfo", "Data", data);
+}
+
+}  // namespace
+
+bool WriteProfileFile(const std::string& path, const PlayerSlot& slot) {
+    IniFile file = IniFile::Load(path);
+    SetProfileKeys(file, slot);
     return file.Save(path);
+}
+
+std::string ProfileText(const PlayerSlot& slot, std::string_view keptText) {
+    IniFile file = IniFile::Parse(keptText);
+    SetProfileKeys(file, slot);
+    return file.Text();
 }
 
 bool LoadProfileNamed(int playerid, std::string_view playerName) {

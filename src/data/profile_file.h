@@ -38,5 +38,7 @@ bool LoadProfileNamed(int playerid, std::string_view playerName);
 bool ReadProfileFile(const std::string& path, PlayerSlot& slot);
 void ReadProfileText(std::string_view text, const std::string& path, PlayerSlot& slot);
 [[nodiscard]] bool WriteProfileFile(const std::string& path, const PlayerSlot& slot);
+// The text WriteProfileFile would write over a file holding `keptText`.
+std::string ProfileText(const PlayerSlot& slot, std::string_view keptText);
 
 }  // namespace kerbo::data

@@ -295,6 +295,11 @@ bool ReadTrackFile(const std::string& path, Track& track) {
         host::Log("    > Kerbo: Failed to read \"%s\", skipped.", path.c_str());
     }
     if (status != platform::FileStatus::kOk) return false;
+    return ReadTrackText(std::move(text), path, track);
+}
+
+bool ReadTrackText(std::string text, const std::string& path, Track& track) {
+    track = Track{};
     const std::uint64_t keyBound = text.size();
     const IniFile file = IniFile::ParseOwned(std::move(text));
     track.name = NameFromPath(path);
@@ -469,5 +474,13 @@ bool WriteTrackFile(const Track& track) {
 }
 
 void ForgetWrittenTracks() { writtenTracks.clear(); }
+
+std::string TrackText(const Track& track, std::string_view keptText) {
+    IniFile file = IniFile::Parse(keptText);
+    ForEachTrackKey(track, nullptr, [&](const char* section, const auto& name, bool, const auto& value) {
+        file.SetKey(section, name(), value());
+    });
+    return file.Text();
+}
 
 }  // namespace kerbo::data

@@ -16,6 +16,13 @@ std::string TrackFilePath(std::string_view name);
 // gives false; `track` is then unspecified.
 bool ReadTrackFile(const std::string& path, Track& track);
 
+// The same check of a file's text; `path` names the file in console lines
+// (the name is taken from it).
+bool ReadTrackText(std::string text, const std::string& path, Track& track);
+
+// The text WriteTrackFile would write over a file holding `keptText`.
+std::string TrackText(const Track& track, std::string_view keptText);
+
 // Writes the track to the file named after it: one read of the old file,
 // one atomic replacement. Keys of the file it does not write stay.
 [[nodiscard]] bool WriteTrackFile(const Track& track);

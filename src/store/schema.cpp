@@ -11,51 +11,74 @@ namespace {
 // Servers that share a database and start together migrate one at a time.
 constexpr std::string_view kMigrationLockKey = "7233906185";
 
-// Version 1. A track's checkpoints and objects hold the file's value texts,
-// one line each ("x,y,z,size" and "model,x,y,z,rx,ry,rz,drawdistance"), its
-// levels the file's LevelInfo Data; a career's rank lists the file's texts.
+// Version 1. A track row and a career row keep the file's bytes as last
+// written (`document`): the keys kerbo does not own survive a trip through
+// the database, and an export gives the file back. The columns are the
+// truth for what kerbo owns; a track's top ten is a query over its finishes
+// since the list was last cleared, never a stored list.
 constexpr std::string_view kVersion1[] = {
     "CREATE TABLE tracks ("
     " name text PRIMARY KEY,"
+    " document bytea NOT NULL,"
     " description text NOT NULL,"
     " designer text NOT NULL,"
     " interior integer NOT NULL DEFAULT 0,"
     " play_count integer NOT NULL DEFAULT 0,"
+    // The file's value texts, one line each: "x,y,z,size" and
+    // "model,x,y,z,rx,ry,rz,drawdistance"; levels as LevelInfo Data.
     " checkpoints text NOT NULL,"
     " objects text NOT NULL DEFAULT '',"
     " levels text NOT NULL,"
-    " failed_score_fix integer NOT NULL DEFAULT 0)",
-    // finish_id is made by the finishing server: a finish sent twice is one row.
+    " failed_score_fix integer NOT NULL DEFAULT 0,"
+    " top_cleared_at timestamptz NOT NULL DEFAULT '-infinity')",
+    // Every change a server sends carries an id it made; a change sent again
+    // (a journal replayed after a crash) finds its id here and does nothing.
+    "CREATE TABLE applied_changes ("
+    " change_id text PRIMARY KEY,"
+    " server text NOT NULL,"
+    " applied_at timestamptz NOT NULL DEFAULT now())",
+    // `time` is the finish as the track file holds it (seconds, a float4
+    // that reads back bit for bit); time_ms the same in milliseconds.
     "CREATE TABLE finishes ("
     " id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
     " finish_id text NOT NULL UNIQUE,"
     " track text NOT NULL,"
     " player text NOT NULL,"
+    " time real NOT NULL,"
     " time_ms bigint NOT NULL,"
     " vehicle integer NOT NULL,"
     " health real NOT NULL,"
     " level integer NOT NULL,"
     " server text NOT NULL,"
     " finished_at timestamptz NOT NULL)",
-    "CREATE TABLE personal_bests ("
-    " track text NOT NULL,"
-    " player text NOT NULL,"
-    " time_ms bigint NOT NULL,"
-    " finished_at timestamptz NOT NULL,"
-    " finish_id text NOT NULL REFERENCES finishes (finish_id),"
-    " PRIMARY KEY (track, player))",
-    // Carries the top ten: a track's bests in their order, ties by the earlier finish.
-    "CREATE INDEX personal_bests_top ON personal_bests (track, time_ms, finished_at)",
+    // Carries the top ten: a track's finishes in their order, ties by the
+    // earlier finish.
+    "CREATE INDEX finishes_top ON finishes (track, time, finished_at, id)",
     "CREATE TABLE careers ("
     " player text PRIMARY KEY,"
+    " document bytea NOT NULL DEFAULT '',"
     " description text NOT NULL,"
     " total_score integer NOT NULL DEFAULT 0,"
     " ranked_score integer NOT NULL DEFAULT 0,"
     " play_count integer NOT NULL DEFAULT 0,"
     " finished_count integer NOT NULL DEFAULT 0,"
-    " top_ranks integer NOT NULL DEFAULT 0,"
-    " track_total_ranks text NOT NULL DEFAULT '',"
-    " track_ranked_ranks text NOT NULL DEFAULT '')",
+    " top_ranks integer NOT NULL DEFAULT 0)",
+    // A career's finishes per level (kind 0, TrackTotalRanks) and record
+    // finishes per level (kind 1, TrackRankedRanks).
+    "CREATE TABLE career_ranks ("
+    " player text NOT NULL,"
+    " kind smallint NOT NULL,"
+    " level integer NOT NULL,"
+    " count integer NOT NULL,"
+    " PRIMARY KEY (player, kind, level))",
+    // A career's best time on each track raced (EventInfo), in the order
+    // they were first set.
+    "CREATE TABLE personal_bests ("
+    " id bigint GENERATED ALWAYS AS IDENTITY,"
+    " player text NOT NULL,"
+    " track text NOT NULL,"
+    " time real NOT NULL,"
+    " PRIMARY KEY (player, track))",
 };
 
 // The statements that bring version i to i + 1, at index i.

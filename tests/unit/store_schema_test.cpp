@@ -21,18 +21,20 @@ protected:
             " ORDER BY table_name");
     }
 
-    // A finish and the player's best from it, as a later writer will record them.
-    void RecordBest(const std::string& track, const std::string& player, long long timeMs,
-                    const std::string& finishedAt, int vehicle = 411) {
+    void AddTrack(const std::string& name) {
+        Sql("INSERT INTO tracks (name, document, description, designer, checkpoints, levels)"
+            " VALUES ($1, '', '', '', '', '')",
+            {name});
+    }
+
+    // A finish as a server records it.
+    void RecordFinish(const std::string& track, const std::string& player, const std::string& time,
+                      const std::string& finishedAt, int vehicle = 411) {
         const std::string finishId = track + "/" + player + "/" + finishedAt;
-        Sql("INSERT INTO finishes (finish_id, track, player, time_ms, vehicle, health, level, "
-            "server,"
-            " finished_at) VALUES ($1, $2, $3, $4::bigint, $5::integer, 987.5, 1, 'test', "
-            "$6::timestamptz)",
-            {finishId, track, player, std::to_string(timeMs), std::to_string(vehicle), finishedAt});
-        Sql("INSERT INTO personal_bests (track, player, time_ms, finished_at, finish_id)"
-            " VALUES ($1, $2, $3::bigint, $4::timestamptz, $5)",
-            {track, player, std::to_string(timeMs), finishedAt, finishId});
+        Sql("INSERT INTO finishes (finish_id, track, player, time, time_ms, vehicle, health,"
+            " level, server, finished_at) VALUES ($1, $2, $3, $4::real, 0, $5::integer, 987.5,"
+            " 1, 'test', $6::timestamptz)",
+            {finishId, track, player, time, std::to_string(vehicle), finishedAt});
     }
 };
 
@@ -41,29 +43,34 @@ TEST_F(PostgresStore, MigratesAnEmptyDatabaseToTheModulesVersion) {
     ASSERT_TRUE(outcome.ok) << outcome.error;
     EXPECT_EQ(outcome.version, 1);
     EXPECT_EQ(Sql("SELECT version FROM kerbo_schema"), (Rows{{"1"}}));
-    EXPECT_EQ(Tables(),
-              (Rows{{"careers"}, {"finishes"}, {"kerbo_schema"}, {"personal_bests"}, {"tracks"}}));
-    EXPECT_EQ(Sql("SELECT indexdef FROM pg_indexes WHERE indexname = 'personal_bests_top'"),
-              (Rows{{"CREATE INDEX personal_bests_top ON public.personal_bests USING btree "
-                     "(track, time_ms, finished_at)"}}));
+    EXPECT_EQ(Tables(), (Rows{{"applied_changes"},
+                              {"career_ranks"},
+                              {"careers"},
+                              {"finishes"},
+                              {"kerbo_schema"},
+                              {"personal_bests"},
+                              {"tracks"}}));
+    EXPECT_EQ(Sql("SELECT indexdef FROM pg_indexes WHERE indexname = 'finishes_top'"),
+              (Rows{{"CREATE INDEX finishes_top ON public.finishes USING btree "
+                     "(track, \"time\", finished_at, id)"}}));
     // One finish is one row, whichever server sends it again.
-    RecordBest("A", "p", 1000, "2026-01-01 10:00:00+00");
+    RecordFinish("A", "p", "1.5", "2026-01-01 10:00:00+00");
     EXPECT_FALSE(
         Execute(Db(),
-                "INSERT INTO finishes (finish_id, track, player, time_ms, vehicle, health,"
-                " level, server, finished_at) VALUES ($1, 'A', 'p', 1, 1, 1, 1, 's', now())",
+                "INSERT INTO finishes (finish_id, track, player, time, time_ms, vehicle, health,"
+                " level, server, finished_at) VALUES ($1, 'A', 'p', 1, 1, 1, 1, 1, 's', now())",
                 {"A/p/2026-01-01 10:00:00+00"})
             .ok);
 }
 
 TEST_F(PostgresStore, MigratingAgainChangesNothing) {
     ASSERT_TRUE(MigrateSchema(Db()).ok);
-    RecordBest("A", "p", 1000, "2026-01-01 10:00:00+00");
+    RecordFinish("A", "p", "1.5", "2026-01-01 10:00:00+00");
     const MigrationOutcome again = MigrateSchema(Db());
     ASSERT_TRUE(again.ok) << again.error;
     EXPECT_EQ(again.version, 1);
     EXPECT_EQ(Sql("SELECT version FROM kerbo_schema"), (Rows{{"1"}}));
-    EXPECT_EQ(Sql("SELECT player, time_ms FROM personal_bests"), (Rows{{"p", "1000"}}));
+    EXPECT_EQ(Sql("SELECT player, time FROM finishes"), (Rows{{"p", "1.5"}}));
 }
 
 TEST_F(PostgresStore, RefusesADatabaseOfANewerVersionAndLeavesIt) {
@@ -85,29 +92,33 @@ TEST_F(PostgresStore, AFailedMigrationLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(Tables(), (Rows{{"careers"}}));
 }
 
-TEST_F(PostgresStore, TopTenIsFastestFirstTiesByTheEarlierFinishAtMostTen) {
+TEST_F(PostgresStore, TopTenIsFastestFirstTiesByTheEarlierFinishAtMostTenSinceTheClear) {
     ASSERT_TRUE(MigrateSchema(Db()).ok);
+    AddTrack("A");
+    AddTrack("other track");
     struct Best {
         const char* player;
-        long long timeMs;
+        const char* time;
         const char* finishedAt;
     };
     const Best bests[] = {
-        {"late-tie", 5000, "2026-01-03 00:00:00+00"},
-        {"early-tie", 5000, "2026-01-01 00:00:00+00"},
-        {"middle-tie", 5000, "2026-01-02 00:00:00+00"},
-        {"fastest", 1000, "2026-02-01 00:00:00+00"},
-        {"p6", 6000, "2026-01-01 00:00:00+00"},
-        {"p7", 7000, "2026-01-01 00:00:00+00"},
-        {"p8", 8000, "2026-01-01 00:00:00+00"},
-        {"p9", 9000, "2026-01-01 00:00:00+00"},
-        {"p10", 10000, "2026-01-01 00:00:00+00"},
-        {"p11", 11000, "2026-01-01 00:00:00+00"},
-        {"eleventh", 11000, "2026-01-02 00:00:00+00"},
-        {"slowest", 99000, "2026-01-01 00:00:00+00"},
+        {"late-tie", "5", "2026-01-03 00:00:00+00"},
+        {"early-tie", "5", "2026-01-01 00:00:00+00"},
+        {"middle-tie", "5", "2026-01-02 00:00:00+00"},
+        {"fastest", "1", "2026-02-01 00:00:00+00"},
+        {"p6", "6", "2026-01-01 00:00:00+00"},
+        {"p7", "7", "2026-01-01 00:00:00+00"},
+        {"p8", "8", "2026-01-01 00:00:00+00"},
+        {"p9", "9", "2026-01-01 00:00:00+00"},
+        {"p10", "10", "2026-01-01 00:00:00+00"},
+        {"p11", "11", "2026-01-01 00:00:00+00"},
+        {"eleventh", "11", "2026-01-02 00:00:00+00"},
+        {"slowest", "99", "2026-01-01 00:00:00+00"},
     };
-    for (const Best& best : bests) RecordBest("A", best.player, best.timeMs, best.finishedAt);
-    RecordBest("other track", "quick", 1, "2026-01-01 00:00:00+00");
+    for (const Best& best : bests) RecordFinish("A", best.player, best.time, best.finishedAt);
+    RecordFinish("other track", "quick", "0.001", "2026-01-01 00:00:00+00");
+    // Not a time: never listed.
+    RecordFinish("A", "broken", "NaN", "2026-01-01 00:00:00+00");
 
     const TopTenResult top = TopTen(Db(), "A");
     ASSERT_TRUE(top.ok) << top.error;
@@ -116,10 +127,20 @@ TEST_F(PostgresStore, TopTenIsFastestFirstTiesByTheEarlierFinishAtMostTen) {
     EXPECT_EQ(players, (std::vector<std::string>{"fastest", "early-tie", "middle-tie", "late-tie",
                                                  "p6", "p7", "p8", "p9", "p10", "p11"}));
     ASSERT_FALSE(top.entries.empty());
-    EXPECT_EQ(top.entries[0].timeMs, 1000);
+    EXPECT_EQ(top.entries[0].time, 1.0f);
     EXPECT_EQ(top.entries[0].vehicle, 411);
-    EXPECT_DOUBLE_EQ(top.entries[0].health, 987.5);
+    EXPECT_EQ(top.entries[0].health, 987.5f);
     EXPECT_EQ(top.entries[0].level, 1);
+    const AllTopTensResult all = AllTopTens(Db());
+    ASSERT_TRUE(all.ok) << all.error;
+    EXPECT_EQ(all.byTrack.size(), 2u);
+    EXPECT_EQ(all.byTrack.at("A").size(), 10u);
+
+    // A cleared list holds only what finished after the clear.
+    Sql("UPDATE tracks SET top_cleared_at = '2026-01-15 00:00:00+00' WHERE name = 'A'");
+    const TopTenResult cleared = TopTen(Db(), "A");
+    ASSERT_EQ(cleared.entries.size(), 1u);
+    EXPECT_EQ(cleared.entries[0].player, "fastest");
 }
 
 TEST_F(PostgresStore, TextsTravelAsParametersAndComeBackUnchanged) {
@@ -130,15 +151,15 @@ TEST_F(PostgresStore, TextsTravelAsParametersAndComeBackUnchanged) {
         "\xD5\x7C|",  // a GBK character whose second byte is '|'
     };
     for (const std::string& name : names) {
-        Sql("INSERT INTO tracks (name, description, designer, checkpoints, levels)"
-            " VALUES ($1, $1, $1, $1, $1)",
+        Sql("INSERT INTO tracks (name, document, description, designer, checkpoints, levels)"
+            " VALUES ($1, '', $1, $1, $1, $1)",
             {name});
         EXPECT_EQ(Sql("SELECT name, description, designer, checkpoints, levels FROM tracks"
                       " WHERE name = $1",
                       {name}),
                   (Rows{{name, name, name, name, name}}))
             << name;
-        RecordBest(name, name, 1234, "2026-01-01 00:00:00+00");
+        RecordFinish(name, name, "1.234", "2026-01-01 00:00:00+00");
         const TopTenResult top = TopTen(Db(), name);
         ASSERT_TRUE(top.ok) << top.error;
         ASSERT_EQ(top.entries.size(), 1u) << name;
