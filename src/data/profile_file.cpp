@@ -5,6 +5,7 @@
 
 #include "data/ini_lists.h"
 #include "data/paths.h"
+#include "data/profile_values.h"
 #include "data/settings.h"
 #include "host/log.h"
 #include "host/natives.h"
@@ -32,8 +33,8 @@ PlayerSlot& SlotOf(int playerid) { return PlayerSlotTable[static_cast<std::size_
 // would lose the rest at the next save.
 void ReadCounters(const IniFile& file, const char* key, const std::string& path,
                   std::vector<std::int32_t>& counters) {
-    const std::vector<std::string> fields =
-        SplitList(file.Find("PlayerInfo", key).value_or(""), ',');
+    const std::vector<std::int32_t> fields =
+        CounterValues(file.Find("PlayerInfo", key).value_or(""));
     const auto required = static_cast<std::uint32_t>(settings.trackLevelCount);
     if (fields.size() < required) {
         host::Log(
@@ -42,37 +43,7 @@ void ReadCounters(const IniFile& file, const char* key, const std::string& path,
             key, static_cast<int>(fields.size()), path.c_str(), settings.trackLevelCount);
     }
     if (counters.size() < fields.size()) counters.resize(fields.size(), 0);
-    for (std::size_t i = 0; i < fields.size(); ++i) counters[i] = FieldToInt(fields[i]);
-}
-
-// The counters of every level of the settings, and every counter the list
-// holds beyond them; a level the list has no counter for (the count grew
-// since the player connected) is written as 0.
-std::string CounterList(const std::vector<std::int32_t>& counters) {
-    std::string text;
-    const std::size_t count = std::max(TrackLevelListSize(), counters.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0) text += ',';
-        text += std::to_string(i < counters.size() ? counters[i] : 0);
-    }
-    return text;
-}
-
-// A track name holding a field or entry separator cannot be stored in an
-// entry: it would read back under another name. Such entries stay in
-// memory only.
-bool CanStoreEntry(const EventInfoEntry& entry) {
-    return entry.track.find_first_of(",|") == std::string::npos;
-}
-
-std::string EventData(const std::vector<EventInfoEntry>& entries) {
-    std::string data;
-    for (const EventInfoEntry& entry : entries) {
-        if (!CanStoreEntry(entry)) continue;
-        if (!data.empty()) data += '|';
-        data += entry.track + ',' + FormatFixed(entry.bestTime, 3);
-    }
-    return data;
+    std::copy(fields.begin(), fields.end(), counters.begin());
 }
 
 void LogFailedSave(const std::string& path) {
@@ -133,10 +104,8 @@ void ReadProfileText(std::string_view text, const std::string& path, PlayerSlot&
 
     // The best times are read whole, however long: the save writes back
     // every entry, so a list cut here would lose the rest.
-    for (const std::string& piece : SplitList(file.Find("EventInfo", "Data").value_or(""), '|')) {
-        const std::vector<std::string> fields = SplitList(piece, ',');
-        if (fields.size() < 2) continue;
-        slot.EventInfo.push_back({fields[0], FieldToFloat(fields[1])});
+    for (EventInfoEntry& entry : EventEntries(file.Find("EventInfo", "Data").value_or(""))) {
+        slot.EventInfo.push_back(std::move(entry));
     }
 }
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <initializer_list>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -12,6 +10,7 @@
 #include "data/ini_lists.h"
 #include "data/paths.h"
 #include "data/settings.h"
+#include "data/track_values.h"
 #include "host/log.h"
 #include "ini/ini.h"
 #include "platform/file_system.h"
@@ -208,21 +207,6 @@ bool ReadLevels(const IniFile& file, const std::string& path, Track& track) {
     return true;
 }
 
-// The four numeric fields are the last four: a player's name may hold ','
-// and is everything before them.
-bool ReadTopEntry(std::string_view value, TopEntry& entry) {
-    std::string_view numbers[4];
-    for (int i = 3; i >= 0; --i) {
-        const std::size_t comma = value.rfind(',');
-        if (comma == std::string_view::npos) return false;
-        numbers[i] = value.substr(comma + 1);
-        value = value.substr(0, comma);
-    }
-    entry = {std::string(value), FieldToFloat(numbers[0]), FieldToInt(numbers[1]),
-             FieldToFloat(numbers[2]), FieldToInt(numbers[3])};
-    return true;
-}
-
 void ReadTopList(const IniFile& file, Track& track) {
     std::vector<std::string_view> values;
     if (ValuesInOrder(file, "PlayerTopInfo", "", kTopListSize, values)) {
@@ -235,48 +219,8 @@ void ReadTopList(const IniFile& file, Track& track) {
         return;
     }
     for (int place = 0; place < kTopListSize; ++place) {
-        TopEntry& entry = track.topList[place];
-        entry = EmptyTopEntry();
-        const std::string value =
-            file.GetString("PlayerTopInfo", std::to_string(place + 1), "", kValueBuffer);
-        if (!ReadTopEntry(value, entry)) entry = EmptyTopEntry();
+        track.topList[place] = TopEntryOfFile(file, place + 1);
     }
-}
-
-// "a,b,c,..." of floats with 6 decimals, after an optional leading text.
-std::string CoordinateList(std::string text, std::initializer_list<float> values) {
-    text.reserve(text.size() + values.size() * 16);
-    for (float value : values) {
-        if (!text.empty()) text += ',';
-        AppendFixed(text, value, 6);
-    }
-    return text;
-}
-
-std::string CheckpointValue(const Checkpoint& c) {
-    return CoordinateList({}, {c.x, c.y, c.z, c.size});
-}
-
-std::string ObjectValue(const TrackObject& o) {
-    return CoordinateList(std::to_string(o.modelId),
-                          {o.x, o.y, o.z, o.rx, o.ry, o.rz, o.drawDistance});
-}
-
-// One pair per level of the settings, but never past the track's own list.
-std::string LevelData(const LevelInfo& info) {
-    const std::size_t count = std::min(TrackLevelListSize(), info.levels.size());
-    std::string data;
-    for (std::size_t level = 0; level < count; ++level) {
-        if (level > 0) data += '|';
-        data += FormatFixed(info.levels[level].timeLimit, 3) + ',' +
-                std::to_string(info.levels[level].score);
-    }
-    return data;
-}
-
-std::string TopValue(const TopEntry& e) {
-    return e.name + ',' + FormatFixed(e.time, 3) + ',' + std::to_string(e.vehicleModel) + ',' +
-           FormatFixed(e.vehicleHealth, 3) + ',' + std::to_string(e.level);
 }
 
 }  // namespace
@@ -324,22 +268,15 @@ bool ReadTrackText(std::string text, const std::string& path, Track& track) {
 
 namespace {
 
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 bool SameCheckpoint(const Checkpoint& a, const Checkpoint& b) {
-    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z) &&
-           SameBits(a.size, b.size);
+    return SameFloatBits(a.x, b.x) && SameFloatBits(a.y, b.y) && SameFloatBits(a.z, b.z) &&
+           SameFloatBits(a.size, b.size);
 }
 
 bool SameObject(const TrackObject& a, const TrackObject& b) {
-    return a.modelId == b.modelId && SameBits(a.x, b.x) && SameBits(a.y, b.y) &&
-           SameBits(a.z, b.z) && SameBits(a.rx, b.rx) && SameBits(a.ry, b.ry) &&
-           SameBits(a.rz, b.rz) && SameBits(a.drawDistance, b.drawDistance);
-}
-
-bool SameTopEntry(const TopEntry& a, const TopEntry& b) {
-    return a.name == b.name && SameBits(a.time, b.time) && a.vehicleModel == b.vehicleModel &&
-           SameBits(a.vehicleHealth, b.vehicleHealth) && a.level == b.level;
+    return a.modelId == b.modelId && SameFloatBits(a.x, b.x) && SameFloatBits(a.y, b.y) &&
+           SameFloatBits(a.z, b.z) && SameFloatBits(a.rx, b.rx) && SameFloatBits(a.ry, b.ry) &&
+           SameFloatBits(a.rz, b.rz) && SameFloatBits(a.drawDistance, b.drawDistance);
 }
 
 // The counts bound the lists; a count that ran ahead of its list writes
@@ -477,9 +414,10 @@ void ForgetWrittenTracks() { writtenTracks.clear(); }
 
 std::string TrackText(const Track& track, std::string_view keptText) {
     IniFile file = IniFile::Parse(keptText);
-    ForEachTrackKey(track, nullptr, [&](const char* section, const auto& name, bool, const auto& value) {
-        file.SetKey(section, name(), value());
-    });
+    ForEachTrackKey(track, nullptr,
+                    [&](const char* section, const auto& name, bool, const auto& value) {
+                        file.SetKey(section, name(), value());
+                    });
     return file.Text();
 }
 
