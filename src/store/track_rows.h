@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/track.h"
@@ -38,7 +39,8 @@ struct TrackRow {
 };
 std::string TrackFileText(const TrackRow& row, const std::vector<TopTenEntry>& top);
 
-// The columns of a track as kerbo's writer formats them (the editor's saves).
+// The columns of a track as kerbo's writer formats them (the editor's
+// saves); the document becomes what the file's writer would leave of it.
 TrackRow RowOfTrack(const data::Track& track, std::string document);
 // The columns of a track file's text, its value texts taken as they stand
 // (imports: an export gives the same bytes back).
@@ -47,6 +49,17 @@ TrackRow RowOfFileText(const std::string& name, std::string text);
 // Inserts or replaces the row with the same name; play_count and the top
 // list's clear time are left alone when the row exists.
 QueryResult UpsertTrack(Connection& connection, const TrackRow& row);
+
+// A name a row may have: a valid track name that is also a plain file name
+// (not empty, no control byte, not "." or "..").
+bool IsTrackRowName(std::string_view name);
+
+struct TrackRowsResult {
+    bool ok = false;
+    std::string error;
+    std::vector<TrackRow> rows;  // name order, every row as it stands
+};
+TrackRowsResult ReadTrackRows(Connection& connection);
 
 struct StoredTracksResult {
     bool ok = false;
