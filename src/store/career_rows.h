@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "data/player_slot.h"
 #include "store/connection.h"
@@ -15,22 +16,43 @@ enum class CareerRead { kFound, kMissing, kFailed };
 
 struct StoredCareer {
     // Only the profile group is set (version, Description, the counters,
-    // the rank lists, EventInfo), as ReadProfileText would set it from the
-    // file an export writes.
+    // the rank lists, EventInfo); the rest is the caller's.
     data::PlayerSlot profile;
     std::string document;
 };
 
+// Levels from kMaxCareerLevels on are ignored when read: a row another
+// program wrote cannot make a list of billions.
+inline constexpr int kMaxCareerLevels = 10000;
+
+// Sets the profile group of `career.profile` from the rows: each counter
+// list as long as its highest level + 1, zero-filled; the version the
+// document's (kept from the slot without one). The three reads are one
+// snapshot only inside the caller's transaction.
 CareerRead ReadCareer(Connection& connection, const std::string& player, StoredCareer& career,
                       std::string& error);
 
 // The profile file's text for a career: its document with the keys kerbo
 // owns set where they differ (an unchanged career gives the document back
-// byte for byte).
+// byte for byte); without a document, the file the profile writer writes.
 std::string CareerFileText(const StoredCareer& career);
 
-// Replaces the player's career with `career` (imports).
+// The career of a profile file's text, its values as the file states them
+// (imports: an export gives the same bytes back).
+StoredCareer CareerOfFileText(std::string text);
+
+// Replaces the player's career with `career`, in a transaction of its own.
 QueryResult WriteCareer(Connection& connection, const std::string& player,
                         const StoredCareer& career);
+// The same inside the caller's transaction (imports).
+QueryResult ReplaceCareer(Connection& connection, const std::string& player,
+                          const StoredCareer& career);
+
+struct CareerNamesResult {
+    bool ok = false;
+    std::string error;
+    std::vector<std::string> players;  // name order
+};
+CareerNamesResult ListCareers(Connection& connection);
 
 }  // namespace kerbo::store

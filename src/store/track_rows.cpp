@@ -13,6 +13,7 @@
 #include "host/log.h"
 #include "ini/ini.h"
 #include "store/bytea_text.h"
+#include "store/document_keys.h"
 #include "store/row_values.h"
 
 namespace kerbo::store {
@@ -68,18 +69,6 @@ std::string IntText(const IniFile& file, const char* section, const char* key) {
     return std::to_string(file.GetInt(section, key, 0));
 }
 
-// The document's key is left when the reader takes the row's value from it
-// as it stands: an unchanged row gives the document back byte for byte.
-void SetText(IniFile& file, const char* section, const char* key, const std::string& value,
-             const char* fallback) {
-    if (file.Find(section, key).value_or(fallback) != value) file.Set(section, key, value);
-}
-
-void SetNumber(IniFile& file, const char* section, const char* key, const std::string& value) {
-    const std::int32_t number = IntValue(value);
-    if (file.GetInt(section, key, 0) != number) data::WriteIniInt(file, section, key, number);
-}
-
 // A negative count reads as no lines, as a count of 0 does.
 void SetNumberedValues(IniFile& file, const char* section, const char* word,
                        const std::string& column) {
@@ -90,7 +79,7 @@ void SetNumberedValues(IniFile& file, const char* section, const char* word,
         data::WriteIniInt(file, section, "Count", count);
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        SetText(file, section, (word + std::to_string(i + 1)).c_str(), lines[i], "");
+        SetTextWhereDifferent(file, section, word + std::to_string(i + 1), lines[i], "");
     }
 }
 
@@ -152,14 +141,14 @@ std::optional<StoredTrack> StoredTrackOf(TrackRow row, const std::vector<TopTenE
 
 std::string TrackFileText(const TrackRow& row, const std::vector<TopTenEntry>& top) {
     IniFile file = IniFile::Parse(row.document);
-    SetText(file, "TrackInfo", "Description", row.description, data::kNoneText);
-    SetText(file, "TrackInfo", "Designer", row.designer, data::kNoneText);
-    SetNumber(file, "TrackInfo", "PlayCount", row.playCount);
-    SetNumber(file, "TrackInfo", "Interior", row.interior);
+    SetTextWhereDifferent(file, "TrackInfo", "Description", row.description, data::kNoneText);
+    SetTextWhereDifferent(file, "TrackInfo", "Designer", row.designer, data::kNoneText);
+    SetNumberWhereDifferent(file, "TrackInfo", "PlayCount", row.playCount);
+    SetNumberWhereDifferent(file, "TrackInfo", "Interior", row.interior);
     SetNumberedValues(file, "CheckpointInfo", "Checkpoint", row.checkpoints);
     SetNumberedValues(file, "ObjectInfo", "Object", row.objects);
-    SetText(file, "LevelInfo", "Data", row.levels, "");
-    SetNumber(file, "LevelInfo", "FailedScoreFix", row.failedScoreFix);
+    SetTextWhereDifferent(file, "LevelInfo", "Data", row.levels, "");
+    SetNumberWhereDifferent(file, "LevelInfo", "FailedScoreFix", row.failedScoreFix);
     SetTopList(file, top);
     return file.Text();
 }
