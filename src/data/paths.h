@@ -11,5 +11,8 @@ inline constexpr const char* kTracksDirectory =
     "scriptfiles" KERBO_PATH_SEPARATOR "Kerbo" KERBO_PATH_SEPARATOR "Tracks";
 inline constexpr const char* kPlayersDirectory =
     "scriptfiles" KERBO_PATH_SEPARATOR "Kerbo" KERBO_PATH_SEPARATOR "Players";
+// The changes on their way to a shared database store.
+inline constexpr const char* kStoreJournalPath =
+    "scriptfiles" KERBO_PATH_SEPARATOR "Kerbo" KERBO_PATH_SEPARATOR "Store.journal";
 
 }  // namespace kerbo::data

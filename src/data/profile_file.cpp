@@ -7,6 +7,7 @@
 #include "data/paths.h"
 #include "data/profile_values.h"
 #include "data/settings.h"
+#include "data/store.h"
 #include "host/log.h"
 #include "host/natives.h"
 #include "ini/gbk.h"
@@ -140,6 +141,14 @@ std::string ProfileText(const PlayerSlot& slot, std::string_view keptText) {
 }
 
 bool LoadProfileNamed(int playerid, std::string_view playerName) {
+    return ActiveStore().LoadProfile(playerid, playerName);
+}
+
+bool SaveProfileNamed(int playerid, std::string_view playerName) {
+    return ActiveStore().SaveProfile(playerid, playerName);
+}
+
+bool LoadProfileFromFile(int playerid, std::string_view playerName) {
     if (!IsPlayerSlotId(playerid)) return false;
     if (!IsPlainFileName(playerName)) {
         LogRefusedName(playerid);
@@ -154,9 +163,9 @@ bool LoadProfileNamed(int playerid, std::string_view playerName) {
             slot.profileLoaded = true;
             return true;
         case platform::FileStatus::kMissing:
-            natives::SendClientMessage(playerid, kFirstUseMessage);
+            SendFirstUseMessage(playerid);
             slot.profileLoaded = true;
-            (void)SaveProfileNamed(playerid, playerName);  // a failure is logged
+            (void)SaveProfileToFile(playerid, playerName);  // a failure is logged
             return false;
         case platform::FileStatus::kError:
             break;
@@ -165,7 +174,9 @@ bool LoadProfileNamed(int playerid, std::string_view playerName) {
     return false;
 }
 
-bool SaveProfileNamed(int playerid, std::string_view playerName) {
+void SendFirstUseMessage(int playerid) { natives::SendClientMessage(playerid, kFirstUseMessage); }
+
+bool SaveProfileToFile(int playerid, std::string_view playerName) {
     if (!IsPlayerSlotId(playerid) || !IsPlainFileName(playerName)) return false;
     if (!SlotOf(playerid).profileLoaded) return false;
     const std::string path = ProfilePath(playerName);

@@ -29,9 +29,16 @@ void LoadProfilesOfConnectedPlayers();
 // loaded is not written (false, no line).
 [[nodiscard]] bool SaveProfile(int playerid);
 
-// The same, for a known name (the natives supply it above).
+// The same, for a known name (the natives supply it above), through the
+// active store (data/store.h).
 bool LoadProfileNamed(int playerid, std::string_view playerName);
 [[nodiscard]] bool SaveProfileNamed(int playerid, std::string_view playerName);
+
+// The INI store's side: the player's file.
+bool LoadProfileFromFile(int playerid, std::string_view playerName);
+[[nodiscard]] bool SaveProfileToFile(int playerid, std::string_view playerName);
+// "You use the race system for the first time…", sent when a profile is made.
+void SendFirstUseMessage(int playerid);
 
 // The file logic itself, on a slot and a path. ReadProfileText reads the
 // text of the file at `path` (named in console lines).

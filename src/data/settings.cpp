@@ -82,6 +82,9 @@ bool LoadSettingsFile(const std::string& path) {
     }
     const std::int32_t budget = file.GetInt("CrashInfo", "DumpBudgetMB", 0);
     settings.dumpBudgetMegabytes = budget > 0 ? budget : kDefaultDumpBudgetMegabytes;
+    settings.storageKind = file.GetString("Storage", "Kind", "", kValueBuffer);
+    settings.storageConnection = file.GetString("Storage", "Connection", "", kValueBuffer);
+    settings.storageServer = file.GetString("Storage", "Server", "kerbo", kValueBuffer);
     LogSummary();
     return true;
 }

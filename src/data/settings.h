@@ -19,6 +19,12 @@ struct Settings {
     std::vector<std::int32_t> playerLevelThresholds;
     // [CrashInfo] DumpBudgetMB; absent, unreadable or not above 0: 64.
     std::int32_t dumpBudgetMegabytes = kDefaultDumpBudgetMegabytes;
+    // [Storage]: Kind (empty or "ini": the INI files; "postgresql": the
+    // shared database), Connection (a libpq connection string without a
+    // password) and Server (this server's name in the finishes it records).
+    std::string storageKind;
+    std::string storageConnection;
+    std::string storageServer;
 };
 
 // The module-wide settings, empty until LoadSettings; made fresh by the

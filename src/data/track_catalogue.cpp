@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "data/paths.h"
+#include "data/store.h"
 #include "data/track_file.h"
 #include "host/log.h"
 #include "ini/gbk.h"
@@ -49,7 +50,9 @@ void ScanTrackDirectory() {
     if (ListTrackDirectory(entries)) LoadListedTracks(entries);
 }
 
-void ReloadTracks() {
+void ReloadTracks() { ActiveStore().ReloadTracks(); }
+
+void ReloadTrackDirectory() {
     host::Log("\n    > Kerbo: Reloading tracks in \"%s\"...", kTracksDirectory);
     // A directory that cannot be read keeps the tracks in use.
     std::vector<platform::DirectoryEntry> entries;
@@ -74,9 +77,7 @@ bool LoadTrackFile(const std::string& path, int position) {
     return true;
 }
 
-bool LoadTrackByName(std::string_view name) {
-    return LoadTrackFile(TrackFilePath(name), FindTrack(name));
-}
+bool LoadTrackByName(std::string_view name) { return ActiveStore().ReloadTrack(name); }
 
 int FindTrack(std::string_view name) {
     for (std::size_t i = 0; i < catalogue.size(); ++i) {
@@ -85,16 +86,41 @@ int FindTrack(std::string_view name) {
     return -1;
 }
 
-bool SaveTrack(std::string_view name) {
+bool SaveTrack(std::string_view name, TrackChange change) {
     const int position = FindTrack(name);
     if (position == -1) return false;
-    if (WriteTrackFile(catalogue[static_cast<std::size_t>(position)])) return true;
-    host::Log("    > Kerbo: Failed to save \"%s\".", TrackFilePath(name).c_str());
+    return ActiveStore().SaveTrack(catalogue[static_cast<std::size_t>(position)], change);
+}
+
+bool SaveTrackToFile(const Track& track) {
+    if (WriteTrackFile(track)) return true;
+    host::Log("    > Kerbo: Failed to save \"%s\".", TrackFilePath(track.name).c_str());
     return false;
 }
 
-bool DeleteTrackFile(std::string_view name) {
+bool MoveTrack(std::string_view from, std::string_view to) {
+    return ActiveStore().MoveTrack(from, to);
+}
+
+// One step, before anything is written to the new name: one of the two
+// names holds the track at every moment, also after a kill, and a case-only
+// rename is the same step (where both names are one file, only the case
+// changes). No file to move is no fault: the save writes a new one.
+bool MoveTrackFile(std::string_view from, std::string_view to) {
+    const std::string target = TrackFilePath(to);
+    if (platform::Files().RenameFile(TrackFilePath(from), target) != platform::FileStatus::kError) {
+        return true;
+    }
+    host::Log("    > Kerbo: Failed to save \"%s\".", target.c_str());
+    return false;
+}
+
+bool DeleteTrack(std::string_view name) {
     if (FindTrack(name) == -1) return false;
+    return ActiveStore().DeleteTrack(name);
+}
+
+bool DeleteTrackFile(std::string_view name) {
     const std::string path = TrackFilePath(name);
     return platform::FileExists(path) &&
            platform::Files().RemoveFile(path) == platform::FileStatus::kOk;

@@ -5,31 +5,41 @@
 #include <string>
 #include <string_view>
 
+#include "data/store.h"
 #include "data/track.h"
 
 namespace kerbo::data {
 
+// What the active store does (data/store.h), for the catalogue's tracks.
+void ReloadTracks();
+// The named track as stored now, at its position when catalogued.
+bool LoadTrackByName(std::string_view name);
+// Saves the named track; false when it is not catalogued or the save failed
+// (which logs one console line).
+[[nodiscard]] bool SaveTrack(std::string_view name, TrackChange change);
+[[nodiscard]] bool MoveTrack(std::string_view from, std::string_view to);
+// Deletes the named track from the store; the catalogue is unchanged.
+bool DeleteTrack(std::string_view name);
+
+// The INI store's side: the tracks directory.
 // Loads every "*.ini" file of the tracks directory, in name order,
 // appending the accepted tracks. A directory that is there but cannot be
 // listed says so on the console.
 void ScanTrackDirectory();
 // Empties the catalogue and scans again, with its two console lines; a
 // directory that cannot be listed keeps the tracks in use.
-void ReloadTracks();
-
+void ReloadTrackDirectory();
 // Reads one file into `position` (-1: appended). A rejected file removes the
 // track at the position.
 bool LoadTrackFile(const std::string& path, int position);
-// LoadTrackFile of the named track's file, at its position when catalogued.
-bool LoadTrackByName(std::string_view name);
+// Writes the track's file; a failure logs one console line with the path.
+[[nodiscard]] bool SaveTrackToFile(const Track& track);
+// Gives a track's file its new name in one step (data/store.h's MoveTrack).
+[[nodiscard]] bool MoveTrackFile(std::string_view from, std::string_view to);
+bool DeleteTrackFile(std::string_view name);
 
 // First position whose name equals `name` byte for byte, or -1.
 int FindTrack(std::string_view name);
-// Writes the named track to its file; false when it is not catalogued or the
-// write failed (which logs one console line with the path).
-[[nodiscard]] bool SaveTrack(std::string_view name);
-// Deletes the named track's file; the catalogue is unchanged.
-bool DeleteTrackFile(std::string_view name);
 
 int TrackCount();
 // The track at a position, or nullptr past either end.

@@ -63,25 +63,10 @@ void RefuseSave(int playerid, const data::PlayerSlot& slot, const char* message)
     ShowTrackMenu(playerid, slot);
 }
 
-// Gives a renamed track's file its new name in one step, before anything is
-// written to it: one of the two names holds the track at every moment, also
-// after a kill, and a case-only rename is the same step (where both names
-// are one file, only the case changes). No file to move is no fault: the
-// save writes a new one.
-bool MoveTrackFile(const std::string& from, const std::string& to) {
-    const std::string target = data::TrackFilePath(to);
-    if (platform::Files().RenameFile(data::TrackFilePath(from), target) !=
-        platform::FileStatus::kError) {
-        return true;
-    }
-    host::Log("    > Kerbo: Failed to save \"%s\".", target.c_str());
-    return false;
-}
-
 // Editor mode 0: a new catalogue entry and its file.
 bool SaveNewTrack(const Track& track) {
     data::AppendTrack(track);
-    if (data::SaveTrack(track.name)) return true;
+    if (data::SaveTrack(track.name, data::TrackChange::kEdited)) return true;
     data::RemoveTrackAt(data::TrackCount() - 1);
     return false;
 }
@@ -90,14 +75,14 @@ bool SaveNewTrack(const Track& track) {
 // first when renamed, then written over. A failed write that shows at once
 // puts the entry and the file's name back; one the write-behind layer meets
 // later leaves the track under its new name with its old content.
-bool SaveEditedTrack(int position, const Track& track) {
+bool SaveEditedTrack(int position, const Track& track, data::TrackChange change) {
     const Track previous = *data::TrackAt(position);
     const bool renamed = previous.name != track.name;
-    if (renamed && !MoveTrackFile(previous.name, track.name)) return false;
+    if (renamed && !data::MoveTrack(previous.name, track.name)) return false;
     data::ReplaceTrack(position, track);
-    if (data::SaveTrack(track.name)) return true;
+    if (data::SaveTrack(track.name, change)) return true;
     Track onDisk = previous;
-    if (renamed && !MoveTrackFile(track.name, previous.name)) onDisk.name = track.name;
+    if (renamed && !data::MoveTrack(track.name, previous.name)) onDisk.name = track.name;
     data::ReplaceTrack(position, onDisk);
     return false;
 }
@@ -145,7 +130,9 @@ void SaveWorkingTrack(int playerid, data::PlayerSlot& slot) {
         saved.PlayCount = live->PlayCount;
         if (!slot.topListCleared) saved.topList = live->topList;
         slot.workingTrackIndex = position;
-        written = SaveEditedTrack(position, saved);
+        written = SaveEditedTrack(position, saved,
+                                  slot.topListCleared ? data::TrackChange::kEditedTopCleared
+                                                      : data::TrackChange::kEdited);
     } else {
         written = SaveNewTrack(saved);
     }

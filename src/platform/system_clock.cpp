@@ -23,3 +23,13 @@ ClockSource& SystemClock() {
 }
 
 }  // namespace kerbo::platform
+
+namespace kerbo::platform {
+
+std::int64_t WallClockMilliseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+
+}  // namespace kerbo::platform

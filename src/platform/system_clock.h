@@ -9,3 +9,11 @@ namespace kerbo::platform {
 ClockSource& SystemClock();
 
 }  // namespace kerbo::platform
+
+namespace kerbo::platform {
+
+// Milliseconds since 1970-01-01 UTC: when something happened, for records
+// other servers compare (never for durations).
+std::int64_t WallClockMilliseconds();
+
+}  // namespace kerbo::platform

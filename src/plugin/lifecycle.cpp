@@ -8,6 +8,7 @@
 #include "data/paths.h"
 #include "data/profile_file.h"
 #include "data/settings.h"
+#include "data/store.h"
 #include "data/track_catalogue.h"
 #include "host/amx_calls.h"
 #include "host/log.h"
@@ -15,6 +16,7 @@
 #include "host/version.h"
 #include "platform/component_library.h"
 #include "plugin/callbacks.h"
+#include "plugin/chosen_store.h"
 #include "plugin/module_reset.h"
 #include "plugin/write_behind_saves.h"
 
@@ -52,11 +54,15 @@ bool LoadDataFiles() {
         return false;
     }
     crash::SetDumpBudgetMegabytes(data::settings.dumpBudgetMegabytes);
+    if (!OpenChosenStore()) {
+        Log("    > Kerbo: Plugin unloaded.\n");
+        return false;
+    }
     data::RemoveLeftoverTemporaryFiles();
     StartWriteBehindSaves();
     Log("\n    > Kerbo: Plugin loaded.\n");
-    Log("    > Kerbo: Loading tracks in \"%s\"...", data::kTracksDirectory);
-    data::ScanTrackDirectory();
+    Log("    > Kerbo: Loading tracks in \"%s\"...", data::ActiveStore().TracksLocation().c_str());
+    data::ActiveStore().LoadTracks();
     Log("    > Kerbo: %d tracks loaded.\n", data::TrackCount());
     return true;
 }
@@ -65,6 +71,7 @@ void PluginUnload() {
     platform::ComponentLibraryStop();
     // Timers of running events die with the queue; none of them runs again.
     Timers().Clear();
+    CloseChosenStore();
     StopWriteBehindSaves();
     Log("\n    > Kerbo: Plugin unloaded.\n");
 }
@@ -93,6 +100,7 @@ int PluginAmxUnload(abi::Amx* /*amx*/) {
 void PluginProcessTick() {
     Timers().Pump();
     LogFailedWriteBehindSaves();
+    data::ActiveStore().Tick();
 }
 
 }  // namespace kerbo::plugin

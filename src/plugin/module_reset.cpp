@@ -9,6 +9,7 @@
 #include "host/invoker.h"
 #include "host/maintenance.h"
 #include "host/module_state.h"
+#include "plugin/chosen_store.h"
 #include "plugin/upper_actions.h"
 #include "plugin/write_behind_saves.h"
 #include "race/event.h"
@@ -28,6 +29,10 @@ constexpr ResetStep kResetSteps[] = {
     // anything is read again; their failures are told through the save
     // outcomes and the interface script, both reset later.
     &StopWriteBehindSaves,
+    // `plugin::postgresStore`, `data::activeStore`: with the saves, before
+    // anything is read again; what the database did not take stays in the
+    // journal.
+    &CloseChosenStore,
     // `race::EventList`, `race::playerEvents`: before the timers and slots,
     // so that freeing an event finds none of a newer state.
     &race::ResetEvents,
@@ -59,6 +64,7 @@ constexpr ResetStep kResetSteps[] = {
 };
 
 // Left alone by a reset, each for its reason:
+// - `data::iniStore`: the INI store holds no state of its own.
 // - `host::AmxExports`, `host::hostLog`, `crash::Name()::name`: handed over
 //   or set by Load before it resets.
 // - `platform::platformFiles`, `platform::activeFiles`,

@@ -37,7 +37,7 @@ void StartEvent(Event& event) {
     data::Track* track = EventTrack(event);
     if (track) {
         AddSaturating(track->PlayCount, 1);
-        (void)data::SaveTrack(track->name);  // a failure is logged; the race goes on
+        (void)data::SaveTrack(track->name, data::TrackChange::kPlayed);  // a failure is logged
     }
 
     // A level that left the settings or the track (a reload) or has no

@@ -4,6 +4,7 @@
 
 #include "data/player_slot.h"
 #include "data/profile_file.h"
+#include "data/store.h"
 #include "host/module_state.h"
 #include "host/natives.h"
 #include "platform/clock.h"
@@ -39,8 +40,9 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot, const data::Trac
     // The clock is read first: the saves below wait for the disk, and that
     // wait is not the player's.
     event.counterScratch = platform::CounterNow();
-    const float time =
-        RaceTimeSeconds(event.startCounter, event.counterScratch, event.counterFrequency);
+    const std::int64_t ms =
+        RaceTimeMilliseconds(event.startCounter, event.counterScratch, event.counterFrequency);
+    const float time = SecondsOfMilliseconds(ms);
     AddSaturating(slot.FinishedCount, 1);
 
     const std::string name = natives::PlayerName(playerid);
@@ -67,6 +69,8 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot, const data::Trac
         RecordPersonalBest(playerid, entry, trackName, time);
     }
     InsertTopEntry(event, playerid, name, time);
+    const FinishVehicle vehicle = VehicleAtFinish(playerid);
+    data::RecordFinish({trackName, name, time, ms, vehicle.model, vehicle.health, event.level});
     // One save of everything the finish changed in the profile (finish
     // count, scores, record, top ranks): the same final file as a save
     // after each step, a quarter of the disk waits. A failure is logged; the
@@ -84,10 +88,18 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot, const data::Trac
 
 }  // namespace
 
-float RaceTimeSeconds(std::int64_t startCounter, std::int64_t now, std::int64_t frequency) {
+std::int64_t RaceTimeMilliseconds(std::int64_t startCounter, std::int64_t now,
+                                  std::int64_t frequency) {
     const std::int64_t ticksPerMs = frequency / 1000;
-    const std::int64_t ms = ticksPerMs > 0 ? (now - startCounter) / ticksPerMs : 0;
+    return ticksPerMs > 0 ? (now - startCounter) / ticksPerMs : 0;
+}
+
+float SecondsOfMilliseconds(std::int64_t ms) {
     return static_cast<float>(static_cast<double>(ms) / 1000.0);
+}
+
+float RaceTimeSeconds(std::int64_t startCounter, std::int64_t now, std::int64_t frequency) {
+    return SecondsOfMilliseconds(RaceTimeMilliseconds(startCounter, now, frequency));
 }
 
 void OnRaceCheckpoint(Event& event, int playerid) {

@@ -17,5 +17,9 @@ void OnPlayerEnterRaceCheckpoint(int playerid);
 // Seconds since the start signal: whole milliseconds of the clock counter,
 // divided by 1000.
 float RaceTimeSeconds(std::int64_t startCounter, std::int64_t now, std::int64_t frequency);
+// The same in whole milliseconds, and those as the seconds a finish shows.
+std::int64_t RaceTimeMilliseconds(std::int64_t startCounter, std::int64_t now,
+                                  std::int64_t frequency);
+float SecondsOfMilliseconds(std::int64_t ms);
 
 }  // namespace kerbo::race

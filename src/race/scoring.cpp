@@ -162,13 +162,20 @@ void InsertTopEntry(Event& event, int playerid, const std::string& name, float t
     entry.time = time;
     entry.name = name;
     entry.level = event.level;
+    const FinishVehicle vehicle = VehicleAtFinish(playerid);
+    entry.vehicleModel = vehicle.model;
+    entry.vehicleHealth = vehicle.health;
+    (void)data::SaveTrack(track->name, data::TrackChange::kTopEntry);  // a failure is logged
+}
+
+FinishVehicle VehicleAtFinish(int playerid) {
     const int vehicle = natives::GetPlayerVehicleID(playerid);
-    entry.vehicleModel = natives::GetVehicleModel(vehicle);
+    FinishVehicle finish{natives::GetVehicleModel(vehicle), 0.0f};
     // On foot the server reports no health: store 0.0.
-    float health = 0.0f;
-    if (natives::GetVehicleHealth(vehicle, health) == 0 || !std::isfinite(health)) health = 0.0f;
-    entry.vehicleHealth = health;
-    (void)data::SaveTrack(track->name);  // a failure is logged; the race goes on
+    if (natives::GetVehicleHealth(vehicle, finish.health) == 0 || !std::isfinite(finish.health)) {
+        finish.health = 0.0f;
+    }
+    return finish;
 }
 
 void ApplyFailedScoreFix(int playerid, const data::Track& track) {

@@ -41,6 +41,12 @@ void RecordPersonalBest(int playerid, int entryIndex, std::string_view trackName
 // times keep the earlier entry ahead) and saves the track; the caller saves the
 // profile (whose top ranks it counts).
 void InsertTopEntry(Event& event, int playerid, const std::string& name, float time);
+
+struct FinishVehicle {
+    std::int32_t model = 0;
+    float health = 0.0f;  // 0.0 on foot or for a health that is no number
+};
+FinishVehicle VehicleAtFinish(int playerid);
 // The track's score correction for a participant who ran out of time.
 void ApplyFailedScoreFix(int playerid, const data::Track& track);
 

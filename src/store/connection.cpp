@@ -62,4 +62,20 @@ QueryResult Execute(Connection& connection, std::string_view sql,
     return {true, {}, ReadRows(pq, result.get())};
 }
 
+bool IsConnected(const Connection& connection) {
+    return connection.libpq->functions.status(connection.handle.get()) == kConnectionOk;
+}
+
+std::vector<Notification> TakeNotifications(Connection& connection) {
+    const LibpqFunctions& pq = connection.libpq->functions;
+    std::vector<Notification> taken;
+    if (pq.consumeInput(connection.handle.get()) == 0) return taken;
+    while (LibpqNotify* notify = pq.notifies(connection.handle.get())) {
+        taken.push_back(
+            {notify->relname ? notify->relname : "", notify->extra ? notify->extra : ""});
+        pq.freemem(notify);
+    }
+    return taken;
+}
+
 }  // namespace kerbo::store

@@ -51,4 +51,17 @@ struct QueryResult {
 QueryResult Execute(Connection& connection, std::string_view sql,
                     const std::vector<std::string>& parameters = {});
 
+// False once the server has gone (a failed statement then was no fault of
+// the statement's own).
+bool IsConnected(const Connection& connection);
+
+struct Notification {
+    std::string channel;
+    std::string payload;
+};
+
+// Reads what the server sent meanwhile without waiting and gives the
+// notifications of the channels this connection LISTENs to.
+std::vector<Notification> TakeNotifications(Connection& connection);
+
 }  // namespace kerbo::store

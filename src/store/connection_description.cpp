@@ -42,12 +42,16 @@ std::string ReadValue(std::string_view text, size_t& at) {
 }
 
 // Stops at the first malformed keyword: what follows may be anything.
-std::vector<Part> KeywordParts(std::string_view text) {
+std::vector<Part> KeywordParts(std::string_view text, bool* complete = nullptr) {
     std::vector<Part> parts;
     size_t at = 0;
+    if (complete) *complete = false;
     while (true) {
         SkipSpaces(text, at);
-        if (at >= text.size()) break;
+        if (at >= text.size()) {
+            if (complete) *complete = true;
+            break;
+        }
         const size_t start = at;
         while (at < text.size() && text[at] != '=' && !IsSpace(text[at])) ++at;
         std::string keyword(text.substr(start, at - start));
@@ -85,6 +89,7 @@ std::vector<Part> UriParts(std::string_view rest) {
         std::string_view userinfo = authority.substr(0, at);
         std::string_view user = userinfo.substr(0, userinfo.find(':'));
         if (!user.empty()) parts.emplace_back("user", std::string(user));
+        if (userinfo.find(':') != std::string_view::npos) parts.emplace_back("password", "");
         authority = authority.substr(at + 1);
     }
     SplitHostAndPort(authority, parts);
@@ -141,6 +146,23 @@ std::string DescribeConnectionForLog(const std::string& conninfo) {
         description += keyword + "=" + LogValue(value);
     }
     return description;
+}
+
+std::string ConnectionStringFault(const std::string& conninfo) {
+    bool complete = true;
+    const bool uri =
+        conninfo.rfind("postgresql://", 0) == 0 || conninfo.rfind("postgres://", 0) == 0;
+    const std::vector<Part> parts =
+        uri ? ConnectionParts(conninfo) : KeywordParts(conninfo, &complete);
+    // libpq's own message about a malformed string may quote any of it.
+    if (!complete) return "is malformed";
+    for (const auto& part : parts) {
+        if (part.first == "password") {
+            return "holds a password (give it through libpq's password file, service file or "
+                   "PGPASSWORD instead)";
+        }
+    }
+    return {};
 }
 
 }  // namespace kerbo::store

@@ -11,4 +11,8 @@ namespace kerbo::store {
 // are read. Anything else, a malformed remainder above all, is left out.
 std::string DescribeConnectionForLog(const std::string& conninfo);
 
+// Why a connection string from the settings is not used ("is malformed",
+// "holds a password ..."), or empty when it may be.
+std::string ConnectionStringFault(const std::string& conninfo);
+
 }  // namespace kerbo::store

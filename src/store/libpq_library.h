@@ -21,6 +21,14 @@ inline constexpr int kConnectionOk = 0;
 inline constexpr int kCommandOk = 1;
 inline constexpr int kTuplesOk = 2;
 
+// PGnotify, as libpq's manual documents its public fields; only ever read
+// through a pointer libpq made, and freed with freemem.
+struct LibpqNotify {
+    char* relname;  // the channel
+    int be_pid;     // the notifying server process
+    char* extra;    // the payload
+};
+
 struct LibpqFunctions {
     LibpqConnection* (*connectdb)(const char* conninfo) = nullptr;
     int (*status)(const LibpqConnection* connection) = nullptr;
@@ -37,6 +45,9 @@ struct LibpqFunctions {
     char* (*getvalue)(const LibpqResult* result, int row, int column) = nullptr;
     int (*getisnull)(const LibpqResult* result, int row, int column) = nullptr;
     void (*clear)(LibpqResult* result) = nullptr;
+    int (*consumeInput)(LibpqConnection* connection) = nullptr;
+    LibpqNotify* (*notifies)(LibpqConnection* connection) = nullptr;
+    void (*freemem)(void* memory) = nullptr;
 };
 
 struct LibraryCloser {

@@ -32,6 +32,9 @@ std::string ResolveLibpqFunctions(const SymbolLookup& lookup, LibpqFunctions& fu
     Resolve(lookup, "PQgetvalue", functions.getvalue, missing);
     Resolve(lookup, "PQgetisnull", functions.getisnull, missing);
     Resolve(lookup, "PQclear", functions.clear, missing);
+    Resolve(lookup, "PQconsumeInput", functions.consumeInput, missing);
+    Resolve(lookup, "PQnotifies", functions.notifies, missing);
+    Resolve(lookup, "PQfreemem", functions.freemem, missing);
     return missing;
 }
 

@@ -34,7 +34,8 @@ TopTenResult TopTen(Connection& connection, const std::string& track) {
     QueryResult result = Execute(connection, kTopTenQuery, {track});
     if (!result.ok) return {false, result.error, {}};
     TopTenResult top{true, {}, {}};
-    for (const std::vector<std::string>& row : result.rows) top.entries.push_back(EntryFrom(row, 0));
+    for (const std::vector<std::string>& row : result.rows)
+        top.entries.push_back(EntryFrom(row, 0));
     return top;
 }
 

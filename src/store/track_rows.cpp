@@ -120,23 +120,6 @@ std::string ShownName(std::string name) {
     return name;
 }
 
-// The row read as the file of its text would be, with the same console
-// lines; a row whose name cannot be a track's is refused with a line.
-std::optional<StoredTrack> StoredTrackOf(TrackRow row, const std::vector<TopTenEntry>& top) {
-    if (!IsTrackRowName(row.name)) {
-        host::Log("    > Kerbo: The track \"%s\" in the database has no valid track name, skipped.",
-                  ShownName(row.name).c_str());
-        return std::nullopt;
-    }
-    StoredTrack stored;
-    if (!data::ReadTrackText(TrackFileText(row, top), data::TrackFilePath(row.name),
-                             stored.track)) {
-        return std::nullopt;
-    }
-    stored.document = std::move(row.document);
-    return stored;
-}
-
 }  // namespace
 
 std::string TrackFileText(const TrackRow& row, const std::vector<TopTenEntry>& top) {
@@ -207,9 +190,25 @@ bool IsTrackRowName(std::string_view name) {
     return data::IsPlainFileName(name) && data::IsValidTrackName(name);
 }
 
-TrackRowsResult ReadTrackRows(Connection& connection) {
-    QueryResult result =
-        Execute(connection, std::string("SELECT ") + kRowColumns + " FROM tracks ORDER BY name");
+std::optional<StoredTrack> StoredTrackOf(TrackRow row, const std::vector<TopTenEntry>& top) {
+    if (!IsTrackRowName(row.name)) {
+        host::Log("    > Kerbo: The track \"%s\" in the database has no valid track name, skipped.",
+                  ShownName(row.name).c_str());
+        return std::nullopt;
+    }
+    StoredTrack stored;
+    if (!data::ReadTrackText(TrackFileText(row, top), data::TrackFilePath(row.name),
+                             stored.track)) {
+        return std::nullopt;
+    }
+    stored.document = std::move(row.document);
+    return stored;
+}
+
+TrackRowsResult ReadTrackRows(Connection& connection, const std::string* name) {
+    const std::string select = std::string("SELECT ") + kRowColumns + " FROM tracks";
+    QueryResult result = name ? Execute(connection, select + " WHERE name = $1", {*name})
+                              : Execute(connection, select + " ORDER BY name");
     if (!result.ok) return {false, result.error, {}};
     TrackRowsResult rows{true, {}, {}};
     for (const std::vector<std::string>& columns : result.rows) rows.rows.push_back(RowOf(columns));
@@ -233,19 +232,18 @@ StoredTracksResult ReadStoredTracks(Connection& connection) {
 
 std::optional<StoredTrack> ReadStoredTrack(Connection& connection, const std::string& name,
                                            std::string& error) {
-    QueryResult result = Execute(
-        connection, std::string("SELECT ") + kRowColumns + " FROM tracks WHERE name = $1", {name});
-    if (!result.ok) {
-        error = result.error;
+    TrackRowsResult rows = ReadTrackRows(connection, &name);
+    if (!rows.ok) {
+        error = rows.error;
         return std::nullopt;
     }
-    if (result.rows.empty()) return std::nullopt;
+    if (rows.rows.empty()) return std::nullopt;
     const TopTenResult top = TopTen(connection, name);
     if (!top.ok) {
         error = top.error;
         return std::nullopt;
     }
-    return StoredTrackOf(RowOf(result.rows[0]), top.entries);
+    return StoredTrackOf(std::move(rows.rows[0]), top.entries);
 }
 
 }  // namespace kerbo::store

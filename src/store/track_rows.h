@@ -59,7 +59,14 @@ struct TrackRowsResult {
     std::string error;
     std::vector<TrackRow> rows;  // name order, every row as it stands
 };
-TrackRowsResult ReadTrackRows(Connection& connection);
+// Every row, or only the one named `name` when it is not null. Reads only:
+// fit for the database thread.
+TrackRowsResult ReadTrackRows(Connection& connection, const std::string* name = nullptr);
+
+// The row read as the file of its text would be, with the same console
+// lines (the server's thread); a row whose name cannot be a track's is
+// refused with a line.
+std::optional<StoredTrack> StoredTrackOf(TrackRow row, const std::vector<TopTenEntry>& top);
 
 struct StoredTracksResult {
     bool ok = false;

@@ -78,7 +78,7 @@ public:
 
     int AddTrack(const data::Track& track) {
         data::AppendTrack(track);
-        EXPECT_TRUE(data::SaveTrack(track.name));
+        EXPECT_TRUE(data::SaveTrack(track.name, data::TrackChange::kEdited));
         return data::TrackCount() - 1;
     }
 

@@ -107,20 +107,20 @@ TEST_F(TrackCatalogueTest, LoadingByNameReplacesAppendsOrRemoves) {
 TEST_F(TrackCatalogueTest, SaveAndDeleteTouchOnlyCataloguedTracks) {
     AddTrackFile("T1.ini");
     data::ScanTrackDirectory();
-    EXPECT_FALSE(data::SaveTrack("ghost"));
+    EXPECT_FALSE(data::SaveTrack("ghost", data::TrackChange::kEdited));
     EXPECT_FALSE(std::filesystem::exists("scriptfiles/Kerbo/Tracks/ghost.ini"));
 
     data::TrackAt(0)->PlayCount = 5;
-    EXPECT_TRUE(data::SaveTrack("T1"));
+    EXPECT_TRUE(data::SaveTrack("T1", data::TrackChange::kEdited));
     EXPECT_NE(ReadFile("scriptfiles/Kerbo/Tracks/T1.ini").find("PlayCount=5"), std::string::npos);
 
     AddTrackFile("other.ini");
-    EXPECT_FALSE(data::DeleteTrackFile("other"));  // not catalogued
+    EXPECT_FALSE(data::DeleteTrack("other"));  // not catalogued
     EXPECT_TRUE(std::filesystem::exists("scriptfiles/Kerbo/Tracks/other.ini"));
-    EXPECT_TRUE(data::DeleteTrackFile("T1"));
+    EXPECT_TRUE(data::DeleteTrack("T1"));
     EXPECT_FALSE(std::filesystem::exists("scriptfiles/Kerbo/Tracks/T1.ini"));
     EXPECT_EQ(data::FindTrack("T1"), 0);
-    EXPECT_FALSE(data::DeleteTrackFile("T1"));
+    EXPECT_FALSE(data::DeleteTrack("T1"));
 }
 
 TEST_F(TrackCatalogueTest, PositionsChangeOnlyAsTold) {
@@ -166,7 +166,7 @@ TEST_F(TrackCatalogueTest, AFailedSaveSaysSoWithThePath) {
     data::ScanTrackDirectory();
     platform::MemoryFileSystem files;  // without the tracks directory
     platform::SetFileSystem(&files);
-    const bool saved = data::SaveTrack("T1");
+    const bool saved = data::SaveTrack("T1", data::TrackChange::kEdited);
     platform::SetFileSystem(nullptr);
     EXPECT_FALSE(saved);
     EXPECT_EQ(log, Lines{"    > Kerbo: Failed to save \"scriptfiles/Kerbo/Tracks/T1.ini\"."});

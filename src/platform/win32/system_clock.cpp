@@ -33,3 +33,16 @@ ClockSource& SystemClock() {
 }
 
 }  // namespace kerbo::platform
+
+namespace kerbo::platform {
+
+std::int64_t WallClockMilliseconds() {
+    FILETIME time{};
+    GetSystemTimeAsFileTime(&time);
+    const std::int64_t hundredNs =
+        (static_cast<std::int64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    constexpr std::int64_t kUnixEpochIn100Ns = 116444736000000000;
+    return (hundredNs - kUnixEpochIn100Ns) / 10000;
+}
+
+}  // namespace kerbo::platform

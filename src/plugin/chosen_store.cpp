@@ -1,0 +1,95 @@
+#include "plugin/chosen_store.h"
+
+#include <memory>
+#include <string>
+
+#include "data/paths.h"
+#include "data/settings.h"
+#include "data/store.h"
+#include "host/log.h"
+#include "platform/guid.h"
+#include "store/connection_description.h"
+#include "store/journal.h"
+#include "store/libpq_library.h"
+#include "store/postgres_store.h"
+#include "store/schema.h"
+
+namespace kerbo::plugin {
+namespace {
+
+// The PostgreSQL store while it is the active one; owned here, reset by the
+// module reset (plugin/module_reset.cpp) through CloseChosenStore.
+std::unique_ptr<store::PostgresStore> postgresStore;
+
+// What Unload waits for the database at most; the rest is replayed from the
+// journal at the next start.
+constexpr int kUnloadDrainMilliseconds = 2000;
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+    std::string lower;
+    for (char c : a) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return lower == b;
+}
+
+bool Refuse(const std::string& why) {
+    host::Log("\n    > Kerbo: %s", why.c_str());
+    return false;
+}
+
+bool OpenPostgresStore() {
+    const std::string& conninfo = data::settings.storageConnection;
+    const std::string shown = "postgresql: " + store::DescribeConnectionForLog(conninfo);
+    const std::string fault = store::ConnectionStringFault(conninfo);
+    if (conninfo.empty()) {
+        return Refuse(std::string("The PostgreSQL store has no [Storage] Connection in \"") +
+                      data::kSettingsPath + "\".");
+    }
+    if (!fault.empty()) {
+        return Refuse(std::string("The [Storage] Connection in \"") + data::kSettingsPath + "\" " +
+                      fault + ".");
+    }
+    store::LibpqLoad libpq = store::LoadLibpq();
+    if (!libpq.libpq) return Refuse("The PostgreSQL store can't be used: " + libpq.failure + ".");
+    store::ConnectOutcome connected = store::Connect(libpq.libpq, conninfo);
+    if (!connected.connection) {
+        return Refuse("Failed to connect to \"" + shown + "\": " + connected.error);
+    }
+    const store::MigrationOutcome schema = store::MigrateSchema(*connected.connection);
+    if (!schema.ok)
+        return Refuse("The PostgreSQL store \"" + shown + "\" can't be used: " + schema.error +
+                      ".");
+
+    const std::string journalPath = data::kStoreJournalPath;
+    store::JournalContents left = store::ReadJournal(journalPath);
+    if (left.unreadable > 0) {
+        host::Log("    > Kerbo: %d unreadable lines in \"%s\" skipped.", left.unreadable,
+                  journalPath.c_str());
+    }
+    store::PostgresStoreOptions options{
+        {libpq.libpq, conninfo, platform::GuidText(platform::CreateGuid()), journalPath},
+        data::settings.storageServer,
+        shown};
+    postgresStore = std::make_unique<store::PostgresStore>(
+        std::move(options), std::move(*connected.connection), std::move(left.changes));
+    data::UseStore(postgresStore.get());
+    return true;
+}
+
+}  // namespace
+
+bool OpenChosenStore() {
+    const std::string& kind = data::settings.storageKind;
+    if (kind.empty() || EqualsNoCase(kind, "ini")) return true;
+    if (EqualsNoCase(kind, "postgresql")) return OpenPostgresStore();
+    return Refuse("The storage kind \"" + kind + "\" in \"" + data::kSettingsPath +
+                  "\" is unknown (ini or postgresql).");
+}
+
+void CloseChosenStore() {
+    data::UseStore(nullptr);
+    if (!postgresStore) return;
+    postgresStore->Stop(kUnloadDrainMilliseconds);
+    postgresStore.reset();
+}
+
+}  // namespace kerbo::plugin

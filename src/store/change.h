@@ -1,0 +1,62 @@
+// A change a server sends the database: an id the server made, and
+// statements of a fixed set, each with its parameters. The database thread
+// applies a change in one transaction, once: its id is recorded with it, so
+// a change sent again (a journal replayed after a crash) does nothing. The
+// journal holds statement kinds and parameters, never SQL.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/connection.h"
+
+namespace kerbo::store {
+
+enum class StatementKind {
+    kInsertFinish,  // finish id, track, player, time, time ms, vehicle, health, level,
+                    // server, finished at (ms since 1970)
+    kNotify,        // payload
+    kCareerTotals,  // player, description, description set ("t"/"f"), and the changes of
+                    // total score, ranked score, play count, finished count, top ranks
+    kCareerRank,    // player, kind (0 total, 1 ranked), level, change
+    kPersonalBest,  // player, track, time
+    kTrackPlayed,   // name
+    kUpsertTrack,   // the columns of a TrackRow, in its order
+    kClearTopList,  // name
+    kRenameTrack,   // from, to
+    kDeleteTrack,   // name
+};
+
+struct Statement {
+    StatementKind kind;
+    std::vector<std::string> parameters;
+};
+
+struct Change {
+    std::string id;
+    std::string server;
+    std::vector<Statement> statements;
+};
+
+enum class ApplyOutcome {
+    kApplied,
+    kAlreadyApplied,  // its id was recorded before: nothing done
+    kRefused,         // the database refused a statement (error): never applied
+    kConnectionLost,  // try again once connected
+};
+
+ApplyOutcome ApplyChange(Connection& connection, const Change& change, std::string& error);
+
+// One journal line (ending in '\n'); every field escaped, so that no text of
+// a player can split a line or a field.
+std::string JournalLine(const Change& change);
+// The change of one line (without its '\n'); nullopt for a line that is not
+// one JournalLine wrote (a torn last line).
+std::optional<Change> ChangeOfJournalLine(std::string_view line);
+
+// A float as a parameter: the shortest text that reads back bit for bit.
+std::string FloatParameter(float value);
+
+}  // namespace kerbo::store

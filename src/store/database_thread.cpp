@@ -1,0 +1,259 @@
+#include "store/database_thread.h"
+
+#include <chrono>
+#include <utility>
+
+#include "platform/clock.h"
+
+namespace kerbo::store {
+namespace {
+
+// Idle, the thread looks for notifications this often: a record set on
+// another server shows here well within a second.
+constexpr int kNotificationPollMilliseconds = 20;
+
+constexpr const char* kChannel = "kerbo";
+
+// "KIND\tINSTANCE\tNAME[\tTO]": what another server changed.
+std::vector<std::string> PayloadFields(const std::string& payload) {
+    std::vector<std::string> fields(1);
+    for (char c : payload) {
+        if (c == '\t') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+}  // namespace
+
+DatabaseThread::DatabaseThread(DatabaseThreadOptions options, std::optional<Connection> connection,
+                               std::vector<Change> replay)
+    : options_(std::move(options)), connection_(std::move(connection)) {
+    journalOpen_ = journal_.Open(options_.journalPath);
+    replayLeft_ = static_cast<int>(replay.size());
+    for (Change& change : replay) pending_.push_back({0, std::move(change), true});
+    thread_ = std::thread([this] { Run(); });
+}
+
+DatabaseThread::~DatabaseThread() { Stop(0); }
+
+std::uint64_t DatabaseThread::Hand(Change change) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    inbox_.push_back({++handed_, std::move(change), false});
+    wake_.notify_one();
+    return handed_;
+}
+
+std::uint64_t DatabaseThread::Hand(Request request) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    inbox_.push_back({++handed_, std::move(request), false});
+    wake_.notify_one();
+    return handed_;
+}
+
+std::vector<Result> DatabaseThread::TakeResults() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(outbox_, {});
+}
+
+bool DatabaseThread::WaitIdle(int milliseconds) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return idle_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                          [this] { return done_ >= handed_; });
+}
+
+void DatabaseThread::Stop(int drainMilliseconds) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!thread_.joinable()) return;
+        stopping_ = true;
+        stopDeadline_ = platform::NowMilliseconds() + drainMilliseconds;
+        wake_.notify_one();
+    }
+    thread_.join();
+}
+
+void DatabaseThread::HandBack(Result result) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    outbox_.push_back(std::move(result));
+}
+
+void DatabaseThread::TakeInbox(std::unique_lock<std::mutex>&) {
+    for (Item& item : inbox_) pending_.push_back(std::move(item));
+    inbox_.clear();
+}
+
+void DatabaseThread::Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+        TakeInbox(lock);
+        if (stopping_ && (pending_.empty() || platform::NowMilliseconds() >= stopDeadline_)) break;
+        lock.unlock();
+        // On the disk before it is tried: a kill from here on loses nothing.
+        bool journalFailed = false;
+        for (Item& item : pending_) {
+            if (item.journaled || !std::holds_alternative<Change>(item.work)) continue;
+            item.journaled = true;
+            if (!journalOpen_ || !journal_.Append(std::get<Change>(item.work)))
+                journalFailed = true;
+        }
+        if (journalFailed) HandBack(JournalFailed{});
+        const bool connected = EnsureConnected();
+        while (connected && !pending_.empty()) {
+            Item& item = pending_.front();
+            if (!Process(item)) break;
+            const std::uint64_t sequence = item.sequence;
+            pending_.pop_front();
+            ClearJournalWhenDone();
+            std::lock_guard<std::mutex> done(mutex_);
+            if (sequence > done_) done_ = sequence;
+            if (done_ >= handed_ && inbox_.empty()) idle_.notify_all();
+        }
+        if (connection_) ReadNotifications();
+        lock.lock();
+        if (inbox_.empty() && !stopping_) {
+            const int wait =
+                connection_ ? kNotificationPollMilliseconds : options_.retryMilliseconds;
+            wake_.wait_for(lock, std::chrono::milliseconds(wait));
+        } else if (inbox_.empty() && stopping_ && !pending_.empty() && !connection_) {
+            // Draining a database that is away: try again soon, until the deadline.
+            wake_.wait_for(lock, std::chrono::milliseconds(20));
+        }
+    }
+}
+
+bool DatabaseThread::EnsureConnected() {
+    if (connection_ && IsConnected(*connection_)) {
+        if (!listening_) listening_ = Execute(*connection_, "LISTEN kerbo").ok;
+        return true;
+    }
+    const std::int64_t now = platform::NowMilliseconds();
+    if (now < nextAttempt_) return false;
+    nextAttempt_ = now + options_.retryMilliseconds;
+    ConnectOutcome outcome = Connect(options_.libpq, options_.conninfo);
+    if (!outcome.connection) {
+        LoseConnection(outcome.error);
+        return false;
+    }
+    connection_ = std::move(outcome.connection);
+    listening_ = Execute(*connection_, "LISTEN kerbo").ok;
+    if (away_) {
+        away_ = false;
+        backLeft_ = 0;
+        for (const Item& item : pending_) {
+            if (std::holds_alternative<Change>(item.work)) ++backLeft_;
+        }
+        waitedChanges_ = backLeft_;
+        if (backLeft_ == 0) HandBack(StoreBack{0});
+    }
+    return true;
+}
+
+void DatabaseThread::LoseConnection(const std::string& error) {
+    connection_.reset();
+    listening_ = false;
+    if (away_) return;
+    away_ = true;
+    HandBack(StoreAway{error});
+}
+
+bool DatabaseThread::Process(Item& item) {
+    if (Change* change = std::get_if<Change>(&item.work)) return ApplyChangeItem(*change);
+    return RunRequest(std::get<Request>(item.work), item.sequence);
+}
+
+bool DatabaseThread::ApplyChangeItem(const Change& change) {
+    std::string error;
+    switch (ApplyChange(*connection_, change, error)) {
+        case ApplyOutcome::kConnectionLost:
+            LoseConnection(error);
+            return false;
+        case ApplyOutcome::kRefused:
+            HandBack(ChangeRefused{error});
+            break;
+        case ApplyOutcome::kApplied:
+        case ApplyOutcome::kAlreadyApplied:
+            break;
+    }
+    if (replayLeft_ > 0) {
+        ++replayed_;
+        if (--replayLeft_ == 0) HandBack(JournalReplayed{replayed_});
+    }
+    if (backLeft_ > 0 && --backLeft_ == 0) HandBack(StoreBack{waitedChanges_});
+    return true;
+}
+
+bool DatabaseThread::RunRequest(const Request& request, std::uint64_t sequence) {
+    std::string error;
+    std::optional<Result> result;
+    if (const auto* career = std::get_if<CareerRequest>(&request)) {
+        CareerLoaded loaded{career->playerid, career->generation, CareerRead::kFailed, {}};
+        loaded.read = ReadCareer(*connection_, career->player, loaded.career, error);
+        if (loaded.read != CareerRead::kFailed) result = std::move(loaded);
+    } else if (const auto* top = std::get_if<TopTenRequest>(&request)) {
+        TopTenResult read = TopTen(*connection_, top->track);
+        error = read.error;
+        if (read.ok) result = TopTenRead{top->track, sequence, std::move(read.entries)};
+    } else if (const auto* track = std::get_if<TrackRequest>(&request)) {
+        TrackRowsResult rows = ReadTrackRows(*connection_, &track->name);
+        TopTenResult top = rows.ok ? TopTen(*connection_, track->name) : TopTenResult{};
+        error = rows.ok ? top.error : rows.error;
+        if (rows.ok && top.ok) {
+            TrackRead read{track->name, sequence, std::nullopt, std::move(top.entries)};
+            if (!rows.rows.empty()) read.row = std::move(rows.rows.front());
+            result = std::move(read);
+        }
+    } else {
+        TrackRowsResult rows = ReadTrackRows(*connection_);
+        AllTopTensResult tops = rows.ok ? AllTopTens(*connection_) : AllTopTensResult{};
+        error = rows.ok ? tops.error : rows.error;
+        if (rows.ok && tops.ok)
+            result = AllTracksRead{std::move(rows.rows), std::move(tops.byTrack)};
+    }
+    if (result) {
+        HandBack(std::move(*result));
+        return true;
+    }
+    if (!IsConnected(*connection_)) {
+        LoseConnection(error);
+        return false;
+    }
+    HandBack(ReadFailed{error});
+    return true;
+}
+
+void DatabaseThread::ReadNotifications() {
+    if (!IsConnected(*connection_)) {
+        LoseConnection("the connection to the database was closed");
+        return;
+    }
+    for (const Notification& notification : TakeNotifications(*connection_)) {
+        if (notification.channel != kChannel) continue;
+        const std::vector<std::string> fields = PayloadFields(notification.payload);
+        if (fields.size() < 3 || fields[1] == options_.instance) continue;
+        // Read at once, after every change of this server done so far.
+        const std::uint64_t through = done_;
+        if (fields[0] == "top") {
+            RunRequest(TopTenRequest{fields[2]}, through);
+        } else if (fields[0] == "track") {
+            RunRequest(TrackRequest{fields[2]}, through);
+        } else if (fields[0] == "rename" && fields.size() >= 4) {
+            HandBack(TrackRenamed{fields[2], fields[3]});
+        }
+        if (!connection_) return;
+    }
+}
+
+void DatabaseThread::ClearJournalWhenDone() {
+    // Every journaled change not yet applied is still pending: none left
+    // means the journal holds only what the database has.
+    for (const Item& item : pending_) {
+        if (std::holds_alternative<Change>(item.work)) return;
+    }
+    if (journalOpen_) journal_.Clear();
+}
+
+}  // namespace kerbo::store

@@ -1,0 +1,166 @@
+// The database thread: the only place kerbo waits for PostgreSQL. The
+// server's thread hands it changes and reads and goes on; the thread
+// journals every change before it tries it, applies them in order, runs the
+// reads in the same order (so a read sees every change handed before it),
+// listens for what other servers change, and hands back what it found. The
+// server's thread takes that at a tick (TakeResults). The thread touches no
+// plugin state and writes nothing to the console.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "store/career_rows.h"
+#include "store/change.h"
+#include "store/connection.h"
+#include "store/journal.h"
+#include "store/top_ten.h"
+#include "store/track_rows.h"
+
+namespace kerbo::store {
+
+struct CareerRequest {
+    int playerid = -1;
+    std::uint64_t generation = 0;
+    std::string player;
+};
+struct TopTenRequest {
+    std::string track;
+};
+struct TrackRequest {
+    std::string name;
+};
+struct AllTracksRequest {};
+using Request = std::variant<CareerRequest, TopTenRequest, TrackRequest, AllTracksRequest>;
+
+struct CareerLoaded {
+    int playerid = -1;
+    std::uint64_t generation = 0;
+    CareerRead read = CareerRead::kFailed;
+    StoredCareer career;
+};
+struct TopTenRead {
+    std::string track;
+    std::uint64_t processedThrough = 0;  // every item up to this sequence was done first
+    std::vector<TopTenEntry> entries;
+};
+struct TrackRead {
+    std::string name;
+    std::uint64_t processedThrough = 0;
+    std::optional<TrackRow> row;  // nullopt: no such track (any more)
+    std::vector<TopTenEntry> top;
+};
+struct AllTracksRead {
+    std::vector<TrackRow> rows;
+    std::map<std::string, std::vector<TopTenEntry>> tops;
+};
+struct TrackRenamed {
+    std::string from;
+    std::string to;
+};
+struct StoreAway {
+    std::string error;
+};
+struct StoreBack {
+    int replayed = 0;  // changes applied that had waited for the database
+};
+struct JournalReplayed {
+    int replayed = 0;
+};
+struct ChangeRefused {
+    std::string error;
+};
+struct ReadFailed {
+    std::string error;
+};
+struct JournalFailed {};
+using Result =
+    std::variant<CareerLoaded, TopTenRead, TrackRead, AllTracksRead, TrackRenamed, StoreAway,
+                 StoreBack, JournalReplayed, ChangeRefused, ReadFailed, JournalFailed>;
+
+struct DatabaseThreadOptions {
+    std::shared_ptr<const Libpq> libpq;
+    std::string conninfo;
+    std::string instance;  // this server's id in notifications: its own are not read back
+    std::string journalPath;
+    // Waits between attempts to reach a database that is away.
+    int retryMilliseconds = 1000;
+};
+
+class DatabaseThread {
+public:
+    // `connection`: the one Load opened (null: connect on the thread).
+    // `replay`: a journal's changes left from before, applied first.
+    DatabaseThread(DatabaseThreadOptions options, std::optional<Connection> connection,
+                   std::vector<Change> replay);
+    DatabaseThread(const DatabaseThread&) = delete;
+    DatabaseThread& operator=(const DatabaseThread&) = delete;
+    // Tries what is queued for at most `drainMilliseconds` (Stop), then ends;
+    // what is left stays in the journal for the next start.
+    ~DatabaseThread();
+
+    // Each hand-over has a sequence number, increasing from 1.
+    std::uint64_t Hand(Change change);
+    std::uint64_t Hand(Request request);
+    std::vector<Result> TakeResults();
+    // Waits until everything handed so far is done or `milliseconds` passed.
+    bool WaitIdle(int milliseconds);
+    void Stop(int drainMilliseconds);
+
+private:
+    struct Item {
+        std::uint64_t sequence = 0;
+        std::variant<Change, Request> work;
+        bool journaled = false;
+    };
+
+    void Run();
+    void TakeInbox(std::unique_lock<std::mutex>& lock);
+    bool EnsureConnected();
+    void LoseConnection(const std::string& error);
+    // False when the connection went: the item stays for the next attempt.
+    bool Process(Item& item);
+    bool ApplyChangeItem(const Change& change);
+    bool RunRequest(const Request& request, std::uint64_t sequence);
+    void ReadNotifications();
+    void HandBack(Result result);
+    void ClearJournalWhenDone();
+
+    DatabaseThreadOptions options_;
+    std::optional<Connection> connection_;
+    Journal journal_;
+    bool journalOpen_ = false;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::vector<Item> inbox_;
+    std::vector<Result> outbox_;
+    std::uint64_t handed_ = 0;
+    std::uint64_t done_ = 0;  // every item up to this sequence is done
+    bool stopping_ = false;
+    std::int64_t stopDeadline_ = 0;
+
+    // The thread's own.
+    std::deque<Item> pending_;
+    bool away_ = false;
+    bool listening_ = false;
+    int waitedChanges_ = 0;  // changes that waited for the database to come back
+    int backLeft_ = 0;       // of those, still to apply
+    int replayLeft_ = 0;     // journal changes from before still to apply
+    int replayed_ = 0;
+    std::int64_t nextAttempt_ = 0;
+
+    std::thread thread_;
+};
+
+}  // namespace kerbo::store

@@ -1,0 +1,443 @@
+#include "store/postgres_store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "data/profile_file.h"
+#include "data/track_catalogue.h"
+#include "data/track_file.h"
+#include "host/log.h"
+#include "host/natives.h"
+#include "platform/guid.h"
+#include "platform/system_clock.h"
+
+namespace kerbo::store {
+namespace {
+
+using data::PlayerSlot;
+using data::PlayerSlotTable;
+
+// A console line of its own: the database's messages may span lines.
+std::string OneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return text;
+}
+
+Statement Make(StatementKind kind, std::vector<std::string> parameters) {
+    return {kind, std::move(parameters)};
+}
+
+std::string Number(std::int64_t value) { return std::to_string(value); }
+
+CareerBase BaseOf(const PlayerSlot& slot) {
+    return {slot.Description,     slot.TotalScore,       slot.RankedScore,
+            slot.PlayCount,       slot.FinishedCount,    slot.TopRanks,
+            slot.TrackTotalRanks, slot.TrackRankedRanks, slot.EventInfo};
+}
+
+std::int32_t At(const std::vector<std::int32_t>& list, std::size_t i) {
+    return i < list.size() ? list[i] : 0;
+}
+
+void AddRankChanges(const std::string& player, int kind, const std::vector<std::int32_t>& now,
+                    const std::vector<std::int32_t>& before, std::vector<Statement>& statements) {
+    const std::size_t count = std::max(now.size(), before.size());
+    for (std::size_t level = 0; level < count; ++level) {
+        const std::int64_t change = std::int64_t{At(now, level)} - At(before, level);
+        if (change == 0) continue;
+        statements.push_back(
+            Make(StatementKind::kCareerRank,
+                 {player, Number(kind), Number(static_cast<std::int64_t>(level)), Number(change)}));
+    }
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+const data::EventInfoEntry* FindBest(const std::vector<data::EventInfoEntry>& bests,
+                                     const std::string& track) {
+    for (const data::EventInfoEntry& entry : bests) {
+        if (entry.track == track) return &entry;
+    }
+    return nullptr;
+}
+
+// The statements that bring the stored career from `base` to the slot's.
+std::vector<Statement> CareerStatements(const std::string& player, const PlayerSlot& slot,
+                                        const CareerBase& base) {
+    std::vector<Statement> statements;
+    const bool descriptionSet = slot.Description != base.description;
+    const auto change = [](std::int32_t now, std::int32_t before) {
+        return Number(std::int64_t{now} - before);
+    };
+    statements.push_back(Make(
+        StatementKind::kCareerTotals,
+        {player, slot.Description, descriptionSet ? "t" : "f",
+         change(slot.TotalScore, base.totalScore), change(slot.RankedScore, base.rankedScore),
+         change(slot.PlayCount, base.playCount), change(slot.FinishedCount, base.finishedCount),
+         change(slot.TopRanks, base.topRanks)}));
+    AddRankChanges(player, 0, slot.TrackTotalRanks, base.totalRanks, statements);
+    AddRankChanges(player, 1, slot.TrackRankedRanks, base.rankedRanks, statements);
+    for (const data::EventInfoEntry& best : slot.EventInfo) {
+        const data::EventInfoEntry* before = FindBest(base.bests, best.track);
+        if (before != nullptr && SameBits(before->bestTime, best.bestTime)) continue;
+        statements.push_back(Make(StatementKind::kPersonalBest,
+                                  {player, best.track, FloatParameter(best.bestTime)}));
+    }
+    return statements;
+}
+
+void TakeProfile(PlayerSlot& slot, const PlayerSlot& stored) {
+    slot.version = stored.version;
+    slot.Description = stored.Description;
+    slot.TotalScore = stored.TotalScore;
+    slot.RankedScore = stored.RankedScore;
+    slot.PlayCount = stored.PlayCount;
+    slot.FinishedCount = stored.FinishedCount;
+    slot.TopRanks = stored.TopRanks;
+    // The slot's lists are sized for the settings' levels; stored levels
+    // beyond them are kept, as a file's are.
+    const auto take = [](std::vector<std::int32_t>& into, const std::vector<std::int32_t>& from) {
+        into.resize(std::max(into.size(), from.size()), 0);
+        for (std::size_t i = 0; i < into.size(); ++i) into[i] = At(from, i);
+    };
+    take(slot.TrackTotalRanks, stored.TrackTotalRanks);
+    take(slot.TrackRankedRanks, stored.TrackRankedRanks);
+    slot.EventInfo = stored.EventInfo;
+}
+
+void SetTopList(data::Track& track, const std::vector<TopTenEntry>& entries) {
+    for (int place = 0; place < data::kTopListSize; ++place) {
+        data::TopEntry& entry = track.topList[static_cast<std::size_t>(place)];
+        if (static_cast<std::size_t>(place) < entries.size()) {
+            const TopTenEntry& e = entries[static_cast<std::size_t>(place)];
+            entry = {e.player, e.time, e.vehicle, e.health, e.level};
+        } else {
+            entry = data::EmptyTopEntry();
+        }
+    }
+}
+
+std::optional<data::Track> TrackOfRow(const TrackRow& row, const std::vector<TopTenEntry>& top) {
+    std::optional<StoredTrack> stored = StoredTrackOf(row, top);
+    if (!stored) return std::nullopt;
+    return std::move(stored->track);
+}
+
+}  // namespace
+
+PostgresStore::PostgresStore(PostgresStoreOptions options, Connection connection,
+                             std::vector<Change> replay)
+    : options_(std::move(options)),
+      startConnection_(std::move(connection)),
+      replay_(std::move(replay)) {}
+
+PostgresStore::~PostgresStore() { Stop(0); }
+
+void PostgresStore::Stop(int milliseconds) {
+    if (thread_) thread_->Stop(milliseconds);
+    thread_.reset();
+}
+
+DatabaseThread& PostgresStore::Thread() {
+    if (!thread_) {
+        thread_ = std::make_unique<DatabaseThread>(options_.thread, std::move(startConnection_),
+                                                   std::move(replay_));
+        startConnection_.reset();
+    }
+    return *thread_;
+}
+
+Change PostgresStore::NewChange() {
+    return {platform::GuidText(platform::CreateGuid()), options_.server, {}};
+}
+
+std::uint64_t PostgresStore::Hand(Change change) { return Thread().Hand(std::move(change)); }
+
+Statement PostgresStore::Notification(const std::string& kind, const std::string& name,
+                                      const std::string& to) const {
+    std::string payload = kind + '\t' + options_.thread.instance + '\t' + name;
+    if (!to.empty()) payload += '\t' + to;
+    return Make(StatementKind::kNotify, {payload});
+}
+
+bool PostgresStore::LoadProfile(int playerid, std::string_view playerName) {
+    if (!data::IsPlayerSlotId(playerid)) return false;
+    if (!data::IsPlainFileName(playerName)) {
+        // The same refusal as for a file: a career must be exportable.
+        host::Log(
+            "    > Kerbo: The name of player %d can't be a file name, the profile won't be loaded "
+            "or saved.",
+            playerid);
+        return false;
+    }
+    ProfileState& state = profiles_[static_cast<std::size_t>(playerid)];
+    ++state.generation;
+    state.base.reset();
+    Thread().Hand(CareerRequest{playerid, state.generation, std::string(playerName)});
+    return false;
+}
+
+bool PostgresStore::SaveProfile(int playerid, std::string_view playerName) {
+    if (!data::IsPlayerSlotId(playerid) || !data::IsPlainFileName(playerName)) return false;
+    const PlayerSlot& slot = PlayerSlotTable[static_cast<std::size_t>(playerid)];
+    ProfileState& state = profiles_[static_cast<std::size_t>(playerid)];
+    if (!slot.profileLoaded || !state.base) return false;
+    const std::string player(playerName);
+    Change change = NewChange();
+    change.statements = CareerStatements(player, slot, *state.base);
+    state.base = BaseOf(slot);
+    Hand(std::move(change));
+    return true;
+}
+
+void PostgresStore::ForgetProfile(int playerid) {
+    if (!data::IsPlayerSlotId(playerid)) return;
+    ProfileState& state = profiles_[static_cast<std::size_t>(playerid)];
+    ++state.generation;
+    state.base.reset();
+}
+
+std::string PostgresStore::TracksLocation() const { return options_.description; }
+
+void PostgresStore::LoadTracks() {
+    if (startConnection_) {
+        StoredTracksResult stored = ReadStoredTracks(*startConnection_);
+        if (!stored.ok) {
+            host::Log("    > Kerbo: Failed to read \"%s\": %s", options_.description.c_str(),
+                      OneLine(stored.error).c_str());
+        }
+        for (StoredTrack& track : stored.tracks) {
+            documents_[track.track.name] = std::move(track.document);
+            data::AppendTrack(track.track);
+        }
+    }
+    Thread();
+}
+
+void PostgresStore::ReloadTracks() {
+    host::Log("\n    > Kerbo: Reloading tracks in \"%s\"...", options_.description.c_str());
+    reloadPending_ = true;
+    Thread().Hand(AllTracksRequest{});
+}
+
+bool PostgresStore::ReloadTrack(std::string_view name) {
+    // What the database will hold once the save is applied: the track read
+    // back through its text, as a file is read back after a save.
+    const int position = data::FindTrack(name);
+    const data::Track* current = data::TrackAt(position);
+    if (current == nullptr) return false;
+    data::Track track;
+    const std::string text = data::TrackText(*current, documents_[current->name]);
+    if (!data::ReadTrackText(text, data::TrackFilePath(name), track)) {
+        data::RemoveTrackAt(position);
+        return false;
+    }
+    data::ReplaceTrack(position, track);
+    return true;
+}
+
+bool PostgresStore::SaveTrack(const data::Track& track, data::TrackChange reason) {
+    Change change = NewChange();
+    switch (reason) {
+        case data::TrackChange::kTopEntry:
+            return true;  // the finish (RecordFinish) carries it
+        case data::TrackChange::kPlayed:
+            change.statements.push_back(Make(StatementKind::kTrackPlayed, {track.name}));
+            break;
+        case data::TrackChange::kEdited:
+        case data::TrackChange::kEditedTopCleared: {
+            std::string& document = documents_[track.name];
+            TrackRow row = RowOfTrack(track, document);
+            document = row.document;
+            change.statements.push_back(Make(
+                StatementKind::kUpsertTrack,
+                {row.name, row.document, row.description, row.designer, row.interior, row.playCount,
+                 row.checkpoints, row.objects, row.levels, row.failedScoreFix}));
+            if (reason == data::TrackChange::kEditedTopCleared) {
+                change.statements.push_back(Make(StatementKind::kClearTopList, {track.name}));
+                lastTopChange_.erase(track.name);
+            }
+            break;
+        }
+    }
+    change.statements.push_back(Notification("track", track.name));
+    Hand(std::move(change));
+    return true;
+}
+
+bool PostgresStore::MoveTrack(std::string_view fromName, std::string_view toName) {
+    const std::string from(fromName);
+    const std::string to(toName);
+    if (from == to) return true;
+    Change change = NewChange();
+    change.statements.push_back(Make(StatementKind::kRenameTrack, {from, to}));
+    change.statements.push_back(Notification("rename", from, to));
+    if (auto document = documents_.extract(from)) {
+        document.key() = to;
+        documents_.insert_or_assign(to, std::move(document.mapped()));
+    }
+    if (auto last = lastTopChange_.extract(from)) {
+        lastTopChange_[to] = last.mapped();
+    }
+    Hand(std::move(change));
+    return true;
+}
+
+bool PostgresStore::DeleteTrack(std::string_view nameView) {
+    const std::string name(nameView);
+    Change change = NewChange();
+    change.statements.push_back(Make(StatementKind::kDeleteTrack, {name}));
+    change.statements.push_back(Notification("track", name));
+    documents_.erase(name);
+    lastTopChange_.erase(name);
+    Hand(std::move(change));
+    return true;
+}
+
+void PostgresStore::RecordFinish(const data::FinishRecord& finish) {
+    Change change = NewChange();
+    change.statements.push_back(Make(
+        StatementKind::kInsertFinish,
+        {change.id, finish.track, finish.player, FloatParameter(finish.time), Number(finish.timeMs),
+         Number(finish.vehicleModel), FloatParameter(finish.vehicleHealth), Number(finish.level),
+         options_.server, Number(platform::WallClockMilliseconds())}));
+    change.statements.push_back(Notification("top", finish.track));
+    lastTopChange_[finish.track] = Hand(std::move(change));
+}
+
+void PostgresStore::Tick() {
+    if (!thread_) return;
+    for (Result& result : thread_->TakeResults()) Apply(result);
+}
+
+void PostgresStore::Apply(Result& result) {
+    std::visit(
+        [this](auto& r) {
+            using R = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<R, CareerLoaded>) {
+                ApplyCareer(r);
+            } else if constexpr (std::is_same_v<R, TopTenRead>) {
+                ApplyTopTen(r);
+            } else if constexpr (std::is_same_v<R, TrackRead>) {
+                ApplyTrack(r);
+            } else if constexpr (std::is_same_v<R, AllTracksRead>) {
+                ApplyAllTracks(r);
+            } else if constexpr (std::is_same_v<R, TrackRenamed>) {
+                ApplyRename(r);
+            } else if constexpr (std::is_same_v<R, StoreAway>) {
+                host::Log(
+                    "    > Kerbo: The PostgreSQL store can't be reached (%s), changes wait in "
+                    "\"%s\".",
+                    OneLine(r.error).c_str(), options_.thread.journalPath.c_str());
+            } else if constexpr (std::is_same_v<R, StoreBack>) {
+                host::Log("    > Kerbo: The PostgreSQL store is back, %d changes replayed.",
+                          r.replayed);
+            } else if constexpr (std::is_same_v<R, JournalReplayed>) {
+                host::Log("    > Kerbo: %d changes left in \"%s\" written to the PostgreSQL store.",
+                          r.replayed, options_.thread.journalPath.c_str());
+            } else if constexpr (std::is_same_v<R, ChangeRefused>) {
+                host::Log("    > Kerbo: The PostgreSQL store refused a change: %s",
+                          OneLine(r.error).c_str());
+            } else if constexpr (std::is_same_v<R, ReadFailed>) {
+                host::Log("    > Kerbo: Failed to read \"%s\": %s", options_.description.c_str(),
+                          OneLine(r.error).c_str());
+                if (reloadPending_) {
+                    reloadPending_ = false;
+                    host::Log("    > Kerbo: %d tracks loaded.\n", data::TrackCount());
+                }
+            } else {
+                host::Log("    > Kerbo: Failed to write \"%s\".",
+                          options_.thread.journalPath.c_str());
+            }
+        },
+        result);
+}
+
+void PostgresStore::ApplyCareer(CareerLoaded& loaded) {
+    if (!data::IsPlayerSlotId(loaded.playerid)) return;
+    ProfileState& state = profiles_[static_cast<std::size_t>(loaded.playerid)];
+    if (loaded.generation != state.generation) return;  // the player left meanwhile
+    PlayerSlot& slot = PlayerSlotTable[static_cast<std::size_t>(loaded.playerid)];
+    if (loaded.read == CareerRead::kFound) {
+        TakeProfile(slot, loaded.career.profile);
+        slot.profileLoaded = true;
+        state.base = BaseOf(slot);
+        return;
+    }
+    // No career yet: made now, as a file is at the first connect.
+    data::SendFirstUseMessage(loaded.playerid);
+    slot.profileLoaded = true;
+    state.base = CareerBase{};
+    (void)SaveProfile(loaded.playerid, natives::PlayerName(loaded.playerid));
+}
+
+void PostgresStore::ApplyTopTen(TopTenRead& read) {
+    const auto last = lastTopChange_.find(read.track);
+    if (last != lastTopChange_.end() && last->second > read.processedThrough) {
+        // Read before this server's own finish was applied: read again after it.
+        Thread().Hand(TopTenRequest{read.track});
+        return;
+    }
+    if (data::Track* track = data::TrackAt(data::FindTrack(read.track))) {
+        SetTopList(*track, read.entries);
+    }
+}
+
+void PostgresStore::ApplyTrack(TrackRead& read) {
+    const int position = data::FindTrack(read.name);
+    if (!read.row) {
+        if (position != -1) data::RemoveTrackAt(position);
+        documents_.erase(read.name);
+        return;
+    }
+    std::optional<data::Track> track = TrackOfRow(*read.row, read.top);
+    if (!track) return;
+    const auto last = lastTopChange_.find(read.name);
+    const data::Track* current = data::TrackAt(position);
+    if (current != nullptr && last != lastTopChange_.end() &&
+        last->second > read.processedThrough) {
+        track->topList = current->topList;
+    }
+    documents_[read.name] = read.row->document;
+    if (position == -1) {
+        data::AppendTrack(*track);
+    } else {
+        data::ReplaceTrack(position, *track);
+    }
+}
+
+void PostgresStore::ApplyAllTracks(AllTracksRead& read) {
+    std::vector<data::Track> tracks;
+    std::map<std::string, std::string> documents;
+    for (const TrackRow& row : read.rows) {
+        const auto top = read.tops.find(row.name);
+        std::optional<data::Track> track =
+            TrackOfRow(row, top == read.tops.end() ? std::vector<TopTenEntry>{} : top->second);
+        if (!track) continue;
+        documents[row.name] = row.document;
+        tracks.push_back(std::move(*track));
+    }
+    data::ClearTracks();
+    for (const data::Track& track : tracks) data::AppendTrack(track);
+    documents_ = std::move(documents);
+    if (reloadPending_) {
+        reloadPending_ = false;
+        host::Log("    > Kerbo: %d tracks loaded.\n", data::TrackCount());
+    }
+}
+
+void PostgresStore::ApplyRename(const TrackRenamed& renamed) {
+    data::Track* track = data::TrackAt(data::FindTrack(renamed.from));
+    if (track == nullptr || data::FindTrack(renamed.to) != -1) return;
+    track->name = renamed.to;
+    if (auto document = documents_.extract(renamed.from)) {
+        documents_.insert_or_assign(renamed.to, std::move(document.mapped()));
+    }
+}
+
+}  // namespace kerbo::store
