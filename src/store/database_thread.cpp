@@ -3,7 +3,6 @@
 #include <chrono>
 #include <utility>
 
-#include "platform/clock.h"
 
 namespace kerbo::store {
 namespace {
@@ -13,6 +12,14 @@ namespace {
 constexpr int kNotificationPollMilliseconds = 20;
 
 constexpr const char* kChannel = "kerbo";
+
+// The thread's own clock: the module's may be a test's, and is not this
+// thread's to touch.
+std::int64_t SteadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // "KIND\tINSTANCE\tNAME[\tTO]": what another server changed.
 std::vector<std::string> PayloadFields(const std::string& payload) {
@@ -70,7 +77,7 @@ void DatabaseThread::Stop(int drainMilliseconds) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!thread_.joinable()) return;
         stopping_ = true;
-        stopDeadline_ = platform::NowMilliseconds() + drainMilliseconds;
+        stopDeadline_ = SteadyMilliseconds() + drainMilliseconds;
         wake_.notify_one();
     }
     thread_.join();
@@ -90,7 +97,7 @@ void DatabaseThread::Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
         TakeInbox(lock);
-        if (stopping_ && (pending_.empty() || platform::NowMilliseconds() >= stopDeadline_)) break;
+        if (stopping_ && (pending_.empty() || SteadyMilliseconds() >= stopDeadline_)) break;
         lock.unlock();
         // On the disk before it is tried: a kill from here on loses nothing.
         bool journalFailed = false;
@@ -130,7 +137,7 @@ bool DatabaseThread::EnsureConnected() {
         if (!listening_) listening_ = Execute(*connection_, "LISTEN kerbo").ok;
         return true;
     }
-    const std::int64_t now = platform::NowMilliseconds();
+    const std::int64_t now = SteadyMilliseconds();
     if (now < nextAttempt_) return false;
     nextAttempt_ = now + options_.retryMilliseconds;
     ConnectOutcome outcome = Connect(options_.libpq, options_.conninfo);
