@@ -32,6 +32,7 @@ enum class StatementKind {
 struct Statement {
     StatementKind kind;
     std::vector<std::string> parameters;
+    friend bool operator==(const Statement&, const Statement&) = default;
 };
 
 struct Change {

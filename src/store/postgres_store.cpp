@@ -433,7 +433,10 @@ void PostgresStore::ApplyAllTracks(AllTracksRead& read) {
 
 void PostgresStore::ApplyRename(const TrackRenamed& renamed) {
     data::Track* track = data::TrackAt(data::FindTrack(renamed.from));
-    if (track == nullptr || data::FindTrack(renamed.to) != -1) return;
+    // Another server's payload: a name this server could not hold is not taken.
+    if (track == nullptr || !IsTrackRowName(renamed.to) || data::FindTrack(renamed.to) != -1) {
+        return;
+    }
     track->name = renamed.to;
     if (auto document = documents_.extract(renamed.from)) {
         documents_.insert_or_assign(renamed.to, std::move(document.mapped()));

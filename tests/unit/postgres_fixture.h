@@ -45,6 +45,10 @@ protected:
     }
 
     store::Connection& Db() { return *connection_; }
+    // The test database's connection string and the loaded libpq, for a
+    // second connection (another server).
+    std::string Conninfo() const { return server_ + " dbname=" + database_; }
+    const std::shared_ptr<const store::Libpq>& Libpq() const { return libpq_; }
 
     // A statement that must succeed; its rows.
     std::vector<std::vector<std::string>> Sql(const std::string& sql,
