@@ -32,6 +32,11 @@ bool EqualsNoCase(const char* text, const char* lower) {
     return text[i] == '\0';
 }
 
+bool SameStorage(const data::Settings& a, const data::Settings& b) {
+    return a.storageKind == b.storageKind && a.storageConnection == b.storageConnection &&
+           a.storageServer == b.storageServer;
+}
+
 void ReloadConfig() {
     Log("\n    > Kerbo: Reloading config...");
     // A failed reload keeps the settings that were in use: tracks and
@@ -42,6 +47,12 @@ void ReloadConfig() {
     if (!data::LoadSettings()) {
         data::settings = std::move(previous);
         Log("    > Kerbo: Reloading config failed, the settings in use are kept.");
+    } else if (!SameStorage(previous, data::settings)) {
+        // The store was opened at Load; the one in use stays until the next start.
+        data::settings.storageKind = previous.storageKind;
+        data::settings.storageConnection = previous.storageConnection;
+        data::settings.storageServer = previous.storageServer;
+        Log("    > Kerbo: The [Storage] settings take effect at the next start.");
     }
     crash::SetDumpBudgetMegabytes(data::settings.dumpBudgetMegabytes);
 }

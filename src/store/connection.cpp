@@ -38,11 +38,10 @@ ConnectOutcome Connect(std::shared_ptr<const Libpq> libpq, const std::string& co
         return {std::nullopt, TrimmedMessage(pq.errorMessage(handle.get()))};
     }
     Connection connection{std::move(libpq), std::move(handle)};
-    const QueryResult encoding =
-        Execute(connection,
-                "SELECT set_config('client_encoding', $1, false),"
-                " set_config('client_min_messages', 'warning', false)",
-                {"GBK"});
+    const QueryResult encoding = Execute(connection,
+                                         "SELECT set_config('client_encoding', $1, false),"
+                                         " set_config('client_min_messages', 'warning', false)",
+                                         {"GBK"});
     if (!encoding.ok) return {std::nullopt, encoding.error};
     return {std::move(connection), {}};
 }

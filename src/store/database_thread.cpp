@@ -3,7 +3,6 @@
 #include <chrono>
 #include <utility>
 
-
 namespace kerbo::store {
 namespace {
 
@@ -120,6 +119,7 @@ void DatabaseThread::Run() {
             if (done_ >= handed_ && inbox_.empty()) idle_.notify_all();
         }
         if (connection_) ReadNotifications();
+        if (!connection_) TellWaitingCareerReads();
         lock.lock();
         if (inbox_.empty() && !stopping_) {
             const int wait =
@@ -251,6 +251,16 @@ void DatabaseThread::ReadNotifications() {
             HandBack(TrackRenamed{fields[2], fields[3]});
         }
         if (!connection_) return;
+    }
+}
+
+void DatabaseThread::TellWaitingCareerReads() {
+    for (Item& item : pending_) {
+        const auto* request = std::get_if<Request>(&item.work);
+        const auto* career = request ? std::get_if<CareerRequest>(request) : nullptr;
+        if (career == nullptr || item.toldUnavailable) continue;
+        item.toldUnavailable = true;
+        HandBack(CareerUnavailable{career->playerid, career->generation});
     }
 }
 

@@ -48,6 +48,11 @@ struct CareerLoaded {
     CareerRead read = CareerRead::kFailed;
     StoredCareer career;
 };
+// The database is away: the career is read once it is back (CareerLoaded).
+struct CareerUnavailable {
+    int playerid = -1;
+    std::uint64_t generation = 0;
+};
 struct TopTenRead {
     std::string track;
     std::uint64_t processedThrough = 0;  // every item up to this sequence was done first
@@ -83,9 +88,9 @@ struct ReadFailed {
     std::string error;
 };
 struct JournalFailed {};
-using Result =
-    std::variant<CareerLoaded, TopTenRead, TrackRead, AllTracksRead, TrackRenamed, StoreAway,
-                 StoreBack, JournalReplayed, ChangeRefused, ReadFailed, JournalFailed>;
+using Result = std::variant<CareerLoaded, CareerUnavailable, TopTenRead, TrackRead, AllTracksRead,
+                            TrackRenamed, StoreAway, StoreBack, JournalReplayed, ChangeRefused,
+                            ReadFailed, JournalFailed>;
 
 struct DatabaseThreadOptions {
     std::shared_ptr<const Libpq> libpq;
@@ -121,6 +126,7 @@ private:
         std::uint64_t sequence = 0;
         std::variant<Change, Request> work;
         bool journaled = false;
+        bool toldUnavailable = false;  // a career read told it waits for the database
     };
 
     void Run();
@@ -132,6 +138,7 @@ private:
     bool ApplyChangeItem(const Change& change);
     bool RunRequest(const Request& request, std::uint64_t sequence);
     void ReadNotifications();
+    void TellWaitingCareerReads();
     void HandBack(Result result);
     void ClearJournalWhenDone();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -23,7 +24,7 @@ using data::PlayerSlotTable;
 // A console line of its own: the database's messages may span lines.
 std::string OneLine(std::string text) {
     for (char& c : text) {
-        if (c == '\n' || c == '\r') c = ' ';
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
     }
     return text;
 }
@@ -108,6 +109,59 @@ void TakeProfile(PlayerSlot& slot, const PlayerSlot& stored) {
     take(slot.TrackTotalRanks, stored.TrackTotalRanks);
     take(slot.TrackRankedRanks, stored.TrackRankedRanks);
     slot.EventInfo = stored.EventInfo;
+}
+
+// Saturated, as the race saturates its counters.
+void AddSaturating(std::int32_t& total, std::int32_t add) {
+    const std::int64_t sum = std::int64_t{total} + add;
+    total = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+void AddCounters(std::vector<std::int32_t>& into, const std::vector<std::int32_t>& stored) {
+    if (into.size() < stored.size()) into.resize(stored.size(), 0);
+    for (std::size_t i = 0; i < stored.size(); ++i) AddSaturating(into[i], stored[i]);
+}
+
+void MergeBests(std::vector<data::EventInfoEntry>& into,
+                const std::vector<data::EventInfoEntry>& stored) {
+    std::vector<data::EventInfoEntry> merged = stored;
+    for (data::EventInfoEntry& entry : merged) {
+        const data::EventInfoEntry* local = FindBest(into, entry.track);
+        if (local != nullptr && local->bestTime < entry.bestTime) entry.bestTime = local->bestTime;
+    }
+    for (const data::EventInfoEntry& entry : into) {
+        if (FindBest(stored, entry.track) == nullptr) merged.push_back(entry);
+    }
+    into = std::move(merged);
+}
+
+// A slot that counted from zero while the database was away, and the base
+// of what it sent, both with the stored career added.
+void AddStoredCareer(PlayerSlot& slot, CareerBase& base, const PlayerSlot& stored) {
+    // A description the player wrote meanwhile was sent and wins.
+    if (slot.Description == base.description && base.description == data::kNoneText) {
+        slot.Description = stored.Description;
+        base.description = stored.Description;
+    }
+    const std::pair<std::int32_t*, std::int32_t*> totals[] = {
+        {&slot.TotalScore, &base.totalScore},
+        {&slot.RankedScore, &base.rankedScore},
+        {&slot.PlayCount, &base.playCount},
+        {&slot.FinishedCount, &base.finishedCount},
+        {&slot.TopRanks, &base.topRanks}};
+    const std::int32_t storedTotals[] = {stored.TotalScore, stored.RankedScore, stored.PlayCount,
+                                         stored.FinishedCount, stored.TopRanks};
+    for (std::size_t i = 0; i < std::size(totals); ++i) {
+        AddSaturating(*totals[i].first, storedTotals[i]);
+        AddSaturating(*totals[i].second, storedTotals[i]);
+    }
+    AddCounters(slot.TrackTotalRanks, stored.TrackTotalRanks);
+    AddCounters(base.totalRanks, stored.TrackTotalRanks);
+    AddCounters(slot.TrackRankedRanks, stored.TrackRankedRanks);
+    AddCounters(base.rankedRanks, stored.TrackRankedRanks);
+    MergeBests(slot.EventInfo, stored.EventInfo);
+    MergeBests(base.bests, stored.EventInfo);
 }
 
 void SetTopList(data::Track& track, const std::vector<TopTenEntry>& entries) {
@@ -321,6 +375,8 @@ void PostgresStore::Apply(Result& result) {
             using R = std::decay_t<decltype(r)>;
             if constexpr (std::is_same_v<R, CareerLoaded>) {
                 ApplyCareer(r);
+            } else if constexpr (std::is_same_v<R, CareerUnavailable>) {
+                ApplyCareerUnavailable(r);
             } else if constexpr (std::is_same_v<R, TopTenRead>) {
                 ApplyTopTen(r);
             } else if constexpr (std::is_same_v<R, TrackRead>) {
@@ -363,6 +419,14 @@ void PostgresStore::ApplyCareer(CareerLoaded& loaded) {
     ProfileState& state = profiles_[static_cast<std::size_t>(loaded.playerid)];
     if (loaded.generation != state.generation) return;  // the player left meanwhile
     PlayerSlot& slot = PlayerSlotTable[static_cast<std::size_t>(loaded.playerid)];
+    if (state.provisional) {
+        // Read before any increment this slot sent: the stored career is
+        // what both the slot and the base count on top of.
+        state.provisional = false;
+        if (loaded.read == CareerRead::kFound)
+            AddStoredCareer(slot, *state.base, loaded.career.profile);
+        return;
+    }
     if (loaded.read == CareerRead::kFound) {
         TakeProfile(slot, loaded.career.profile);
         slot.profileLoaded = true;
@@ -374,6 +438,16 @@ void PostgresStore::ApplyCareer(CareerLoaded& loaded) {
     slot.profileLoaded = true;
     state.base = CareerBase{};
     (void)SaveProfile(loaded.playerid, natives::PlayerName(loaded.playerid));
+}
+
+void PostgresStore::ApplyCareerUnavailable(const CareerUnavailable& unavailable) {
+    if (!data::IsPlayerSlotId(unavailable.playerid)) return;
+    ProfileState& state = profiles_[static_cast<std::size_t>(unavailable.playerid)];
+    if (unavailable.generation != state.generation || state.base) return;
+    PlayerSlot& slot = PlayerSlotTable[static_cast<std::size_t>(unavailable.playerid)];
+    slot.profileLoaded = true;
+    state.provisional = true;
+    state.base = BaseOf(slot);
 }
 
 void PostgresStore::ApplyTopTen(TopTenRead& read) {

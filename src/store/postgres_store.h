@@ -69,6 +69,10 @@ private:
     struct ProfileState {
         std::uint64_t generation = 0;
         std::optional<CareerBase> base;  // set once the profile arrived
+        // The database was away at the connect: the slot counts from zero,
+        // its saves send increments, and the stored career is added in when
+        // it arrives.
+        bool provisional = false;
     };
 
     DatabaseThread& Thread();
@@ -78,6 +82,7 @@ private:
                            const std::string& to = {}) const;
     void Apply(Result& result);
     void ApplyCareer(CareerLoaded& loaded);
+    void ApplyCareerUnavailable(const CareerUnavailable& unavailable);
     void ApplyTopTen(TopTenRead& read);
     void ApplyTrack(TrackRead& read);
     void ApplyAllTracks(AllTracksRead& read);

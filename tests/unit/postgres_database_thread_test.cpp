@@ -25,10 +25,10 @@ protected:
         ASSERT_TRUE(MigrateSchema(Db()).ok);
         Sql("INSERT INTO tracks (name, document, description, designer, checkpoints, levels)"
             " VALUES ('Sprint', '', '', '', '', '')");
-        journalDirectory_ = std::filesystem::temp_directory_path() /
-                            ("kerbo-" + std::string(::testing::UnitTest::GetInstance()
-                                                        ->current_test_info()
-                                                        ->name()));
+        journalDirectory_ =
+            std::filesystem::temp_directory_path() /
+            ("kerbo-" +
+             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(journalDirectory_);
         std::filesystem::create_directories(journalDirectory_);
     }
@@ -48,14 +48,15 @@ protected:
                                                 std::move(replay));
     }
 
-    static Change Finish(const std::string& id, const std::string& player, const std::string& time) {
-        return {id,
-                "test",
-                {{StatementKind::kInsertFinish,
-                  {id, "Sprint", player, time, "1000", "411", "1000", "0", "test",
-                   "1767225600000"}},
-                 {StatementKind::kCareerTotals, {player, "无", "f", "10", "0", "0", "1", "0"}},
-                 {StatementKind::kCareerRank, {player, "0", "0", "1"}}}};
+    static Change Finish(const std::string& id, const std::string& player,
+                         const std::string& time) {
+        return {
+            id,
+            "test",
+            {{StatementKind::kInsertFinish,
+              {id, "Sprint", player, time, "1000", "411", "1000", "0", "test", "1767225600000"}},
+             {StatementKind::kCareerTotals, {player, "无", "f", "10", "0", "0", "1", "0"}},
+             {StatementKind::kCareerRank, {player, "0", "0", "1"}}}};
     }
 
     std::filesystem::path journalDirectory_;

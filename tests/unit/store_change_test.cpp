@@ -24,11 +24,19 @@ std::string WithoutEnd(std::string line) {
 
 TEST(StoreChangeTest, AJournalLineGivesItsChangeBackWhateverTheTexts) {
     const std::vector<std::string> texts = {
-        "",       "plain",         "tab\there",  "line\nbreak\r\n", "back\\slash\\t",
-        "\\",     "\xCE\xDE\x5C",  "a|b,c'\"",   "x'); DROP TABLE tracks; --",
+        "",
+        "plain",
+        "tab\there",
+        "line\nbreak\r\n",
+        "back\\slash\\t",
+        "\\",
+        "\xCE\xDE\x5C",
+        "a|b,c'\"",
+        "x'); DROP TABLE tracks; --",
     };
     for (const std::string& text : texts) {
-        const Change change{"{id " + text + "}", "server " + text,
+        const Change change{"{id " + text + "}",
+                            "server " + text,
                             {{StatementKind::kPersonalBest, {text, text, "1.5"}},
                              {StatementKind::kNotify, {text}},
                              {StatementKind::kRenameTrack, {text, text + "2"}}}};
@@ -41,18 +49,19 @@ TEST(StoreChangeTest, AJournalLineGivesItsChangeBackWhateverTheTexts) {
 }
 
 TEST(StoreChangeTest, ALineNoJournalWroteIsNoChange) {
-    const std::string good = WithoutEnd(JournalLine({"id", "s", {{StatementKind::kTrackPlayed, {"A"}}}}));
+    const std::string good =
+        WithoutEnd(JournalLine({"id", "s", {{StatementKind::kTrackPlayed, {"A"}}}}));
     const std::vector<std::string> bad = {
         "",
-        "id",                     // no server, no statement
-        "id\ts",                  // no statement
-        "\ts\t5\t1\tA",           // no id
-        "id\ts\t99\t1\tA",        // no such kind
-        "id\ts\t5\t2\tA\tB",      // a kind with another parameter count
-        "id\ts\t5\t1",            // its parameter missing
-        "id\ts\tx\t1\tA",         // a kind that is no number
-        "id\ts\t5\t1\tA\\",       // an escape cut off
-        "id\ts\t5\t1\tA\\q",      // no such escape
+        "id",                 // no server, no statement
+        "id\ts",              // no statement
+        "\ts\t5\t1\tA",       // no id
+        "id\ts\t99\t1\tA",    // no such kind
+        "id\ts\t5\t2\tA\tB",  // a kind with another parameter count
+        "id\ts\t5\t1",        // its parameter missing
+        "id\ts\tx\t1\tA",     // a kind that is no number
+        "id\ts\t5\t1\tA\\",   // an escape cut off
+        "id\ts\t5\t1\tA\\q",  // no such escape
         good.substr(0, good.size() - 2),
     };
     for (const std::string& line : bad) EXPECT_FALSE(ChangeOfJournalLine(line)) << line;
@@ -68,9 +77,10 @@ TEST(StoreChangeTest, FloatParametersReadBackBitForBit) {
 class StoreJournalTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("kerbo-journal-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        directory_ =
+            std::filesystem::temp_directory_path() /
+            ("kerbo-journal-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(directory_);
         std::filesystem::create_directories(directory_);
         path_ = (directory_ / "Store.journal").string();
