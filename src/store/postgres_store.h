@@ -97,7 +97,6 @@ private:
     // The last change of this server touching each track's top list: a top
     // list read before it was applied would drop this server's own entry.
     std::map<std::string, std::uint64_t> lastTopChange_;
-    std::uint64_t changeCounter_ = 0;
     bool reloadPending_ = false;
 };
 
