@@ -152,7 +152,9 @@ bool ExportCareers(store::Connection& connection, const std::string& directory, 
         }
         store::StoredCareer career;
         std::string error;
-        if (store::ReadCareer(connection, player, career, error) != store::CareerRead::kFound) {
+        const store::CareerRead read = store::ReadCareer(connection, player, career, error);
+        if (read == store::CareerRead::kMissing) continue;  // removed since the list was read
+        if (read == store::CareerRead::kFailed) {
             Error("cannot read the career of \"" + player + "\": " + error);
             return false;
         }
