@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     server.Reset();
     data::AppendTrack(fuzz::MakeTrack("Alpha", 5));
     data::AppendTrack(fuzz::MakeTrack("Beta", 2));
-    if (!data::SaveTrack("Alpha")) std::abort();
+    if (!data::SaveTrack("Alpha", data::TrackChange::kEdited)) std::abort();
     FuzzedDataProvider input(data, size);
     if (input.ConsumeIntegralInRange<int>(0, 7) == 0) {
         fuzz::PlayerNames() = {input.ConsumeRandomLengthString(30), "Bob"};
