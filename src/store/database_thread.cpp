@@ -96,17 +96,12 @@ void DatabaseThread::Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
         TakeInbox(lock);
+        lock.unlock();
+        JournalNewChanges();
+        lock.lock();
+        // Whatever the deadline, nothing handed over leaves without its journal line.
         if (stopping_ && (pending_.empty() || SteadyMilliseconds() >= stopDeadline_)) break;
         lock.unlock();
-        // On the disk before it is tried: a kill from here on loses nothing.
-        bool journalFailed = false;
-        for (Item& item : pending_) {
-            if (item.journaled || !std::holds_alternative<Change>(item.work)) continue;
-            item.journaled = true;
-            if (!journalOpen_ || !journal_.Append(std::get<Change>(item.work)))
-                journalFailed = true;
-        }
-        if (journalFailed) HandBack(JournalFailed{});
         const bool connected = EnsureConnected();
         while (connected && !pending_.empty()) {
             Item& item = pending_.front();
@@ -130,6 +125,17 @@ void DatabaseThread::Run() {
             wake_.wait_for(lock, std::chrono::milliseconds(20));
         }
     }
+}
+
+void DatabaseThread::JournalNewChanges() {
+    // On the disk before it is tried: a kill from here on loses nothing.
+    bool failed = false;
+    for (Item& item : pending_) {
+        if (item.journaled || !std::holds_alternative<Change>(item.work)) continue;
+        item.journaled = true;
+        if (!journalOpen_ || !journal_.Append(std::get<Change>(item.work))) failed = true;
+    }
+    if (failed) HandBack(JournalFailed{});
 }
 
 bool DatabaseThread::EnsureConnected() {

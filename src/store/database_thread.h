@@ -131,6 +131,7 @@ private:
 
     void Run();
     void TakeInbox(std::unique_lock<std::mutex>& lock);
+    void JournalNewChanges();
     bool EnsureConnected();
     void LoseConnection(const std::string& error);
     // False when the connection went: the item stays for the next attempt.
