@@ -67,29 +67,37 @@ const data::EventInfoEntry* FindBest(const std::vector<data::EventInfoEntry>& be
     return nullptr;
 }
 
-// The statements that bring the stored career from `base` to the slot's.
-std::vector<Statement> CareerStatements(const std::string& player, const PlayerSlot& slot,
-                                        const CareerBase& base) {
-    std::vector<Statement> statements;
-    const bool descriptionSet = slot.Description != base.description;
+// The changes that bring the stored career from `base` to the slot's: the
+// counters, the description, the best times, each a change of its own, so
+// that a text the database refuses (a description typed in bytes that are
+// no GBK) never takes a score with it.
+std::vector<std::vector<Statement>> CareerChanges(const std::string& player, const PlayerSlot& slot,
+                                                  const CareerBase& base) {
     const auto change = [](std::int32_t now, std::int32_t before) {
         return Number(std::int64_t{now} - before);
     };
-    statements.push_back(Make(
+    std::vector<Statement> counters;
+    counters.push_back(Make(
         StatementKind::kCareerTotals,
-        {player, slot.Description, descriptionSet ? "t" : "f",
-         change(slot.TotalScore, base.totalScore), change(slot.RankedScore, base.rankedScore),
-         change(slot.PlayCount, base.playCount), change(slot.FinishedCount, base.finishedCount),
-         change(slot.TopRanks, base.topRanks)}));
-    AddRankChanges(player, 0, slot.TrackTotalRanks, base.totalRanks, statements);
-    AddRankChanges(player, 1, slot.TrackRankedRanks, base.rankedRanks, statements);
+        {player, data::kNoneText, "f", change(slot.TotalScore, base.totalScore),
+         change(slot.RankedScore, base.rankedScore), change(slot.PlayCount, base.playCount),
+         change(slot.FinishedCount, base.finishedCount), change(slot.TopRanks, base.topRanks)}));
+    AddRankChanges(player, 0, slot.TrackTotalRanks, base.totalRanks, counters);
+    AddRankChanges(player, 1, slot.TrackRankedRanks, base.rankedRanks, counters);
+    std::vector<std::vector<Statement>> changes{std::move(counters)};
+    if (slot.Description != base.description) {
+        changes.push_back({Make(StatementKind::kCareerTotals,
+                                {player, slot.Description, "t", "0", "0", "0", "0", "0"})});
+    }
+    std::vector<Statement> bests;
     for (const data::EventInfoEntry& best : slot.EventInfo) {
         const data::EventInfoEntry* before = FindBest(base.bests, best.track);
         if (before != nullptr && SameBits(before->bestTime, best.bestTime)) continue;
-        statements.push_back(Make(StatementKind::kPersonalBest,
-                                  {player, best.track, FloatParameter(best.bestTime)}));
+        bests.push_back(Make(StatementKind::kPersonalBest,
+                             {player, best.track, FloatParameter(best.bestTime)}));
     }
-    return statements;
+    if (!bests.empty()) changes.push_back(std::move(bests));
+    return changes;
 }
 
 void TakeProfile(PlayerSlot& slot, const PlayerSlot& stored) {
@@ -241,11 +249,13 @@ bool PostgresStore::SaveProfile(int playerid, std::string_view playerName) {
     const PlayerSlot& slot = PlayerSlotTable[static_cast<std::size_t>(playerid)];
     ProfileState& state = profiles_[static_cast<std::size_t>(playerid)];
     if (!slot.profileLoaded || !state.base) return false;
-    const std::string player(playerName);
-    Change change = NewChange();
-    change.statements = CareerStatements(player, slot, *state.base);
+    for (std::vector<Statement>& statements :
+         CareerChanges(std::string(playerName), slot, *state.base)) {
+        Change change = NewChange();
+        change.statements = std::move(statements);
+        Hand(std::move(change));
+    }
     state.base = BaseOf(slot);
-    Hand(std::move(change));
     return true;
 }
 
