@@ -16,7 +16,7 @@ const char* StateText(const race::Event& event) {
 }
 
 // An event whose track left the catalogue still shows the name it raced.
-std::string TrackNameOf(race::Event& event) {
+const std::string& TrackNameOf(race::Event& event) {
     const data::Track* track = race::EventTrack(event);
     return track != nullptr ? track->name : event.trackName;
 }
@@ -30,12 +30,22 @@ EventListText BuildEventListText() {
         list.text += "{00EEEE}暂无";
         return list;
     }
+    // One line is about 80 bytes: the text grows in place, never through
+    // temporaries.
+    list.text.reserve(list.text.size() + race::EventList.size() * 96);
+    list.lines.reserve(race::EventList.size());
     int k = 1;
     for (const auto& event : race::EventList) {
-        list.text += "{FFFFFF}" + std::to_string(k++) + ".赛道名: {00EEEE}" + TrackNameOf(*event) +
-                     "(" + LevelName(event->level) + "){FFFFFF}, 发起人: {00EEEE}" +
-                     natives::PlayerName(event->creator) + "{FFFFFF}, 状态: {00EEEE}" +
-                     StateText(*event);
+        list.text += "{FFFFFF}";
+        list.text += std::to_string(k++);
+        list.text += ".赛道名: {00EEEE}";
+        list.text += TrackNameOf(*event);
+        list.text += '(';
+        list.text += LevelName(event->level);
+        list.text += "){FFFFFF}, 发起人: {00EEEE}";
+        list.text += natives::PlayerName(event->creator);
+        list.text += "{FFFFFF}, 状态: {00EEEE}";
+        list.text += StateText(*event);
         list.lines.push_back(event->id);
     }
     return list;
