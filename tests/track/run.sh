@@ -13,6 +13,11 @@
 #                 an existing output is replaced only when it is an earlier map
 # top             the top ten table of a fixture track
 # web             the site of a fixture server: pages, safe names, escaping
+# database        import into a throw-away PostgreSQL database, export back:
+#                 byte for byte the files imported (odd ones too); web --db
+#                 builds the same site; rows another program wrote are refused
+#                 or shown safely; no password is ever printed (exit 77, a
+#                 skip, without the test server or psql)
 # web_render      the same site in headless Chromium: a screenshot of each page
 #                 kind and the expected names and times in its DOM, and no page
 #                 wider than the window for a 200-character name without a
@@ -222,6 +227,80 @@ web)
   diff -r "$work/site" "$work/site2" > /dev/null || fail "the site of scriptfiles/Kerbo differs"
   out=$("$tool" web "$work" -o "$work/site3" 2>&1); status=$?
   [ "$status" = 2 ] || fail "a directory without data: exit status $status, expected 2"
+  ;;
+
+database)
+  socket=${KERBO_PG_SOCKET_DIR:-}
+  if [ ! -S "$socket/.s.PGSQL.5432" ] || ! command -v psql > /dev/null; then
+    echo "SKIP: no PostgreSQL test server or no psql"
+    exit 77
+  fi
+  db=kerbo_track_database conn="host=$socket user=kerbo dbname=kerbo_track_database"
+  sql() { psql -X -q -v ON_ERROR_STOP=1 -At "$conn" "$@"; }
+  psql -X -q "host=$socket user=kerbo dbname=postgres" \
+    -c "DROP DATABASE IF EXISTS $db WITH (FORCE)" -c "CREATE DATABASE $db" 2>&1 | grep -v NOTICE
+  mkdir "$work/server" && lay_fixture
+  kerbo=$work/server/scriptfiles/Kerbo
+  # Edited by hand: LF, comments, an unknown key and section, numbers as
+  # nobody's writer writes them, a tie in the top list.
+  printf '; by hand\n[TrackInfo]\nDesigner=me\nMood=calm\nPlayCount= 07\n[CheckpointInfo]\nCount=2\nCheckpoint1=1,2,3,4\n; the finish\nCheckpoint2=-1e2,6.5,7,8\n[LevelInfo]\nData=90,100|60,200|0,300\n[PlayerTopInfo]\n1=Kaito,50.5,411,1000,0\n2=a,b,50.500,411,999.5,0\n[Notes]\nk=v\n' \
+    > "$kerbo/Tracks/Odd.ini"
+  printf '; by hand\n[PlayerInfo]\nTotalScore= 040\nTrackTotalRanks=1, 2,0\n[EventInfo]\nData=Odd,50.5\n' \
+    > "$kerbo/Players/Zed.ini"
+  out=$("$tool" import --db "$conn" "$work/server" 2>&1); status=$?
+  [ "$status" = 0 ] || fail "import: exit status $status: $out"
+  [ "$out" = "$(printf 'tracks: 4 imported, 0 left out\ncareers: 5 imported, 0 left out')" ] \
+    || fail "import: not the counts: $out"
+  same_files() {  # export directory
+    diff -r "$kerbo/Tracks" "$1/Tracks" || fail "exported tracks differ from the imported files"
+    diff -r -x notes.txt "$kerbo/Players" "$1/Players" || fail "exported careers differ from the imported files"
+  }
+  "$tool" export --db "$conn" "$work/out" > /dev/null || fail "export failed"
+  same_files "$work/out"
+  # Imported again: the imported places replaced, not doubled.
+  "$tool" import --db "$conn" "$kerbo" > /dev/null || fail "import of scriptfiles/Kerbo failed"
+  [ "$(sql -c 'SELECT count(*) FROM finishes')" = 8 ] || fail "finishes doubled by a second import"
+  out=$("$tool" export --db "$conn" "$work/out" 2>&1); status=$?
+  [ "$status" = 2 ] || fail "export over files: exit status $status, expected 2"
+  grep -q 'already holds track or profile files; give --force' <<<"$out" || fail "no refusal line: $out"
+  "$tool" export --db "$conn" --force "$work/out" > /dev/null || fail "export --force failed"
+  same_files "$work/out"
+  # The same site from the database as from the files (the rejected track's
+  # console line names its path below scriptfiles/Kerbo).
+  "$tool" web "$work/server" -o "$work/site-files" > /dev/null 2>&1 || fail "web of the files"
+  "$tool" web --db "$conn" "$work/server" -o "$work/site-db" > /dev/null 2> "$work/err" \
+    || fail "web --db failed: $(cat "$work/err")"
+  diff -r "$work/site-files" "$work/site-db" > /dev/null || fail "web --db differs from web of the files"
+  grep -q '"scriptfiles/Kerbo/Tracks/Broken.ini" is smaller than 2, which is abnormal, skipped.' "$work/err" \
+    || fail "the rejected row's line not shown"
+  # Rows another program wrote: a name no track can have, a NaN finish and a
+  # NaN coordinate.
+  sql -c "INSERT INTO tracks (name, document, description, designer, checkpoints, levels)
+          VALUES ('say \"hi\"|,', '', 'd', 'me', E'1,2,3,4\n5,6,7,8\n', '90,1|60,2|0,3')" \
+      -c "INSERT INTO finishes (finish_id, track, player, time, time_ms, vehicle, health, level,
+          server, finished_at) VALUES ('x/1', 'Harbour', 'Nan', 'NaN', 0, 411, 'NaN', 0, 'x', now())" \
+      -c "UPDATE tracks SET checkpoints = E'NaN,1500,75,10\n-200,1600,75,10\n-100,1700,75,10\n'
+          WHERE name = 'Desert'" || fail "the other program's rows not written"
+  "$tool" web --db "$conn" "$work/server" -o "$work/site-bad" > /dev/null 2> "$work/err" \
+    || fail "web --db with bad rows: $(cat "$work/err")"
+  grep -qF 'The track "say "hi"|," in the database has no valid track name, skipped.' "$work/err" \
+    || fail "the bad name not refused: $(cat "$work/err")"
+  grep -rli 'nan' "$work/site-bad" | grep -v -e '/players/' && fail "a NaN in a track page"
+  [ "$(ls "$work/site-bad"/tracks/*.html | wc -l)" = 3 ] || fail "not the three good tracks"
+  out=$("$tool" export --db "$conn" --force "$work/out" 2>&1); status=$?
+  [ "$status" = 1 ] || fail "export with a bad name: exit status $status, expected 1"
+  grep -qF 'kerbo-track: the track "say "hi"|," left out' <<<"$out" || fail "no left-out line: $out"
+  grep -q '^Checkpoint1=NaN,1500,75,10' "$work/out/Tracks/Desert.ini" || fail "the row's text not exported as it stands"
+  # Connections that fail: one line, exit 2, never the password.
+  for bad in "host=$socket user=kerbo dbname=nosuch password=s3cret" "host=$socket passwords3cret" \
+             "postgresql://kerbo:s3cret@/nosuch?host=$socket"; do
+    out=$("$tool" import --db "$bad" "$work/server" 2>&1); status=$?
+    [ "$status" = 2 ] || fail "$bad: exit status $status, expected 2"
+    [ "$(wc -l <<<"$out")" = 1 ] || fail "$bad: not one line: $out"
+    grep -q 's3cret' <<<"$out" && fail "the password printed: $out"
+    grep -q '^kerbo-track: cannot connect to the database (' <<<"$out" || fail "$bad: not the refusal: $out"
+  done
+  psql -X -q "host=$socket user=kerbo dbname=postgres" -c "DROP DATABASE $db WITH (FORCE)"
   ;;
 
 web_render)

@@ -6,10 +6,13 @@
 
 #include "console_capture.h"
 #include "data/settings.h"
+#include "database_access.h"
+#include "database_site.h"
 #include "platform/file_system.h"
 #include "platform/path.h"
 #include "server_data.h"
 #include "site.h"
+#include "tool_output.h"
 #include "top_table.h"
 #include "track_map.h"
 #include "track_warnings.h"
@@ -20,15 +23,6 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kRejected = 1;
 constexpr int kCannotRun = 2;
-
-std::string Shown(const std::string& gbk) { return TerminalText(gbk); }
-
-void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
-void Error(const std::string& text) {
-    const std::string line = "kerbo-track: " + Shown(text) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-}
 
 // Settings as the server loads them; on failure prints the server's lines
 // and why the plugin would not load.
@@ -150,16 +144,10 @@ int TopCommand(const std::string& settingsFile, const std::string& trackFile) {
     return kOk;
 }
 
-int WebCommand(const std::string& directory, const std::string& output) {
-    const std::optional<std::string> kerbo = KerboDirectoryOf(directory);
-    if (!kerbo) {
-        Error("no Settings.ini in " + directory + " or in its scriptfiles/Kerbo directory");
-        return kCannotRun;
-    }
-    if (!UseSettings(platform::JoinPath(*kerbo, "Settings.ini"), {})) return kCannotRun;
+namespace {
 
-    SiteData site;
-    for (const std::string& file : TrackFilesIn(platform::JoinPath(*kerbo, "Tracks"))) {
+void ReadFilesSite(const std::string& kerbo, SiteData& site) {
+    for (const std::string& file : TrackFilesIn(platform::JoinPath(kerbo, "Tracks"))) {
         TrackRead read = ReadTrack(file);
         if (read.accepted) {
             site.tracks.push_back(std::move(read.track));
@@ -169,8 +157,41 @@ int WebCommand(const std::string& directory, const std::string& output) {
         }
     }
     std::vector<std::string> profileLines;
-    site.players = ReadProfiles(platform::JoinPath(*kerbo, "Players"), &profileLines);
+    site.players = ReadProfiles(platform::JoinPath(kerbo, "Players"), &profileLines);
     PrintConsoleLines(profileLines, true);
+}
+
+bool ReadSiteOfDatabase(const std::string& conninfo, SiteData& site) {
+    DatabaseOpen open = OpenDatabase(conninfo);
+    if (!open.connection) {
+        Error(open.error);
+        return false;
+    }
+    std::vector<std::string> lines;
+    std::string error;
+    const bool read = ReadDatabaseSite(*open.connection, site, lines, error);
+    PrintConsoleLines(lines, true);
+    if (!read) Error("cannot read the database: " + error);
+    return read;
+}
+
+}  // namespace
+
+int WebCommand(const std::string& directory, const std::string& output,
+               const std::string& conninfo) {
+    const std::optional<std::string> kerbo = KerboDirectoryOf(directory);
+    if (!kerbo) {
+        Error("no Settings.ini in " + directory + " or in its scriptfiles/Kerbo directory");
+        return kCannotRun;
+    }
+    if (!UseSettings(platform::JoinPath(*kerbo, "Settings.ini"), {})) return kCannotRun;
+
+    SiteData site;
+    if (conninfo.empty()) {
+        ReadFilesSite(*kerbo, site);
+    } else if (!ReadSiteOfDatabase(conninfo, site)) {
+        return kCannotRun;
+    }
 
     std::string error;
     if (!WriteSite(output, BuildSite(site), &error)) {

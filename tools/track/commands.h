@@ -13,6 +13,9 @@ int CheckCommand(const std::string& settingsFile, const std::vector<std::string>
 int MapCommand(const std::string& settingsFile, const std::string& trackFile,
                const std::string& output, bool force);
 int TopCommand(const std::string& settingsFile, const std::string& trackFile);
-int WebCommand(const std::string& directory, const std::string& output);
+// The site of the data files, or with `conninfo` of the database (the
+// directory then gives the settings only).
+int WebCommand(const std::string& directory, const std::string& output,
+               const std::string& conninfo = {});
 
 }  // namespace kerbo::track

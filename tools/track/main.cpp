@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "database_commands.h"
 
 namespace {
 
@@ -16,10 +17,20 @@ constexpr const char* kUsage =
     "                                                OUT only when it is an earlier map, or\n"
     "                                                with --force\n"
     "  kerbo-track top [--settings FILE] FILE        print a track's top ten\n"
-    "  kerbo-track web DIR -o SITE                   build the rankings web site of a server\n"
-    "                                                directory (or of its scriptfiles/Kerbo)\n"
+    "  kerbo-track web [--db CONNINFO] DIR -o SITE   build the rankings web site of a server\n"
+    "                                                directory (or of its scriptfiles/Kerbo);\n"
+    "                                                with --db of the database, DIR giving\n"
+    "                                                the settings only\n"
+    "  kerbo-track import --db CONNINFO DIR          bring DIR's tracks and profiles into the\n"
+    "                                                database, in one transaction\n"
+    "  kerbo-track export --db CONNINFO [--force] DIR\n"
+    "                                                write the database's tracks and careers\n"
+    "                                                to DIR's Tracks and Players; refuses\n"
+    "                                                directories that hold .ini files unless\n"
+    "                                                --force (then replaces only what it writes)\n"
     "The settings file defaults to scriptfiles/Kerbo/Settings.ini in the working directory,\n"
-    "else the Settings.ini beside the track's Tracks directory.\n";
+    "else the Settings.ini beside the track's Tracks directory. CONNINFO is a libpq\n"
+    "connection string; give the password through ~/.pgpass, PGPASSWORD or a service file.\n";
 
 int Usage(const char* problem) {
     if (problem) std::fprintf(stderr, "kerbo-track: %s\n", problem);
@@ -30,6 +41,7 @@ int Usage(const char* problem) {
 struct Arguments {
     std::string settings;
     std::string output;
+    std::string database;
     std::vector<std::string> operands;
     bool force = false;
     const char* problem = nullptr;
@@ -39,12 +51,12 @@ Arguments Parse(int argc, char** argv) {
     Arguments args;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--settings" || arg == "-o") {
+        if (arg == "--settings" || arg == "-o" || arg == "--db") {
             if (i + 1 >= argc) {
                 args.problem = "an option lacks its value";
                 return args;
             }
-            (arg == "-o" ? args.output : args.settings) = argv[++i];
+            (arg == "-o" ? args.output : arg == "--db" ? args.database : args.settings) = argv[++i];
         } else if (arg == "--force") {
             args.force = true;
         } else if (arg == "--") {
@@ -71,7 +83,13 @@ int main(int argc, char** argv) {
     const Arguments args = Parse(argc, argv);
     if (args.problem) return Usage(args.problem);
     const std::size_t operands = args.operands.size();
-    if (args.force && command != "map") return Usage("only map takes --force");
+    if (args.force && command != "map" && command != "export") {
+        return Usage("only map and export take --force");
+    }
+    const bool databaseCommand = command == "web" || command == "import" || command == "export";
+    if (!args.database.empty() && !databaseCommand) {
+        return Usage("only web, import and export take --db");
+    }
     using namespace kerbo::track;
     if (command == "check") {
         if (operands == 0 || !args.output.empty()) return Usage("check takes PATH... only");
@@ -89,7 +107,16 @@ int main(int argc, char** argv) {
         if (operands != 1 || args.output.empty() || !args.settings.empty()) {
             return Usage("web takes DIR -o SITE");
         }
-        return WebCommand(args.operands[0], args.output);
+        return WebCommand(args.operands[0], args.output, args.database);
+    }
+    if (command == "import" || command == "export") {
+        if (operands != 1 || args.database.empty() || !args.output.empty() ||
+            !args.settings.empty()) {
+            return Usage(command == "import" ? "import takes --db CONNINFO DIR"
+                                             : "export takes --db CONNINFO [--force] DIR");
+        }
+        return command == "import" ? ImportCommand(args.database, args.operands[0])
+                                   : ExportCommand(args.database, args.operands[0], args.force);
     }
     return Usage("unknown command");
 }

@@ -80,23 +80,32 @@ int OccupiedTopPlaces(const data::Track& track) {
     return count;
 }
 
-std::vector<PlayerProfile> ReadProfiles(const std::string& directory,
-                                        std::vector<std::string>* consoleLines) {
-    // A connecting player's slot: reset with the settings' level count.
-    data::ResetPlayerSlot(0);
-    const data::PlayerSlot fresh = data::PlayerSlotTable[0];
-
-    std::vector<PlayerProfile> profiles;
-    ConsoleCapture capture;
+std::vector<ProfileFile> ProfileFilesIn(const std::string& directory) {
+    std::vector<ProfileFile> files;
     std::vector<platform::DirectoryEntry> entries;
     (void)platform::Files().ListDirectory(directory, entries);  // none when missing
     for (const platform::DirectoryEntry& entry : entries) {
         if (!entry.isRegularFile || !EndsWithIni(entry.name)) continue;
-        PlayerProfile profile{entry.name.substr(0, entry.name.size() - 4), fresh};
-        if (!data::IsPlainFileName(profile.name)) continue;
-        if (data::ReadProfileFile(platform::JoinPath(directory, entry.name), profile.slot)) {
-            profiles.push_back(std::move(profile));
-        }
+        ProfileFile file{entry.name.substr(0, entry.name.size() - 4),
+                         platform::JoinPath(directory, entry.name)};
+        if (data::IsPlainFileName(file.name)) files.push_back(std::move(file));
+    }
+    return files;
+}
+
+data::PlayerSlot FreshPlayerSlot() {
+    data::ResetPlayerSlot(0);
+    return data::PlayerSlotTable[0];
+}
+
+std::vector<PlayerProfile> ReadProfiles(const std::string& directory,
+                                        std::vector<std::string>* consoleLines) {
+    const data::PlayerSlot fresh = FreshPlayerSlot();
+    std::vector<PlayerProfile> profiles;
+    ConsoleCapture capture;
+    for (const ProfileFile& file : ProfileFilesIn(directory)) {
+        PlayerProfile profile{file.name, fresh};
+        if (data::ReadProfileFile(file.path, profile.slot)) profiles.push_back(std::move(profile));
     }
     *consoleLines = capture.Take();
     return profiles;

@@ -39,6 +39,16 @@ struct PlayerProfile {
     data::PlayerSlot slot;
 };
 
+struct ProfileFile {
+    std::string name;  // the file name without ".ini" (GBK), a plain file name
+    std::string path;
+};
+// The profile files of the players directory, in the order of its listing.
+std::vector<ProfileFile> ProfileFilesIn(const std::string& directory);
+
+// A slot as fresh as a connecting player's (reset with the settings' level count).
+data::PlayerSlot FreshPlayerSlot();
+
 // Every profile file of the players directory, read into a slot as fresh as
 // a connecting player's.
 std::vector<PlayerProfile> ReadProfiles(const std::string& directory,

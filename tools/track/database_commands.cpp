@@ -1,0 +1,216 @@
+#include "database_commands.h"
+
+#include <functional>
+#include <optional>
+
+#include "data/profile_file.h"
+#include "database_access.h"
+#include "platform/file_system.h"
+#include "platform/path.h"
+#include "server_data.h"
+#include "store/career_rows.h"
+#include "store/schema.h"
+#include "store/track_import.h"
+#include "store/track_rows.h"
+#include "store/transaction.h"
+#include "tool_output.h"
+
+namespace kerbo::track {
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kLeftOut = 1;
+constexpr int kCannotRun = 2;
+
+struct Tally {
+    int done = 0;
+    int leftOut = 0;
+};
+
+std::string NameOfTrackFile(const std::string& path) {
+    const std::string file(platform::FileNameOf(path));
+    return file.substr(0, file.size() - 4);  // ".ini"
+}
+
+// One file in its own savepoint: a file the database refuses (a text that
+// is no GBK, say) is left out alone.
+void ImportFile(store::Connection& connection, const std::string& path,
+                const std::function<store::QueryResult(std::string)>& import, Tally& tally) {
+    std::string text;
+    if (platform::Files().ReadFile(path, text) != platform::FileStatus::kOk) {
+        Error("cannot read " + path + ", left out");
+        ++tally.leftOut;
+        return;
+    }
+    const store::QueryResult result =
+        store::InSavepoint(connection, "kerbo_import_file", [&] { return import(text); });
+    if (result.ok) {
+        ++tally.done;
+        return;
+    }
+    Error(path + " left out: " + result.error);
+    ++tally.leftOut;
+}
+
+store::QueryResult ImportFiles(store::Connection& connection, const std::string& kerbo,
+                               Tally& tracks, Tally& careers) {
+    for (const std::string& path : TrackFilesIn(platform::JoinPath(kerbo, "Tracks"))) {
+        const std::string name = NameOfTrackFile(path);
+        if (!store::IsTrackRowName(name)) {
+            Error(path + " left out: its name can't be a track's in the database");
+            ++tracks.leftOut;
+            continue;
+        }
+        ImportFile(
+            connection, path,
+            [&](std::string text) { return store::ImportTrackText(connection, name, text); },
+            tracks);
+    }
+    for (const ProfileFile& file : ProfileFilesIn(platform::JoinPath(kerbo, "Players"))) {
+        ImportFile(
+            connection, file.path,
+            [&](std::string text) {
+                return store::ReplaceCareer(connection, file.name,
+                                            store::CareerOfFileText(std::move(text)));
+            },
+            careers);
+    }
+    return {true, {}, {}};
+}
+
+std::string TallyLine(const char* kind, const char* verb, const Tally& tally) {
+    return std::string(kind) + ": " + std::to_string(tally.done) + " " + verb + ", " +
+           std::to_string(tally.leftOut) + " left out\n";
+}
+
+std::optional<store::Connection> Open(const std::string& conninfo) {
+    DatabaseOpen open = OpenDatabase(conninfo);
+    if (!open.connection) Error(open.error);
+    return std::move(open.connection);
+}
+
+bool HoldsIniFiles(const std::string& directory) {
+    std::vector<platform::DirectoryEntry> entries;
+    (void)platform::Files().ListDirectory(directory, entries);  // none when missing
+    for (const platform::DirectoryEntry& entry : entries) {
+        const std::string& name = entry.name;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ini") == 0) return true;
+    }
+    return false;
+}
+
+bool MakeDirectory(const std::string& path) {
+    if (platform::DirectoryExists(path)) return true;
+    if (platform::Files().MakeDirectory(path) == platform::FileStatus::kOk) return true;
+    Error("cannot make the directory " + path);
+    return false;
+}
+
+void WriteExported(const std::string& path, const std::string& text, Tally& tally) {
+    if (platform::Files().ReplaceFile(path, text) == platform::FileStatus::kOk) {
+        ++tally.done;
+        return;
+    }
+    Error("cannot write " + path);
+    ++tally.leftOut;
+}
+
+bool ExportTracks(store::Connection& connection, const std::string& directory, Tally& tally) {
+    const store::TrackRowsResult rows = store::ReadTrackRows(connection);
+    const store::AllTopTensResult tops = store::AllTopTens(connection);
+    if (!rows.ok || !tops.ok) {
+        Error("cannot read the tracks: " + (rows.ok ? tops.error : rows.error));
+        return false;
+    }
+    for (const store::TrackRow& row : rows.rows) {
+        if (!store::IsTrackRowName(row.name)) {
+            Error("the track \"" + row.name + "\" left out: its name can't be a file name");
+            ++tally.leftOut;
+            continue;
+        }
+        const auto top = tops.byTrack.find(row.name);
+        WriteExported(
+            platform::JoinPath(directory, row.name + ".ini"),
+            store::TrackFileText(
+                row, top == tops.byTrack.end() ? std::vector<store::TopTenEntry>{} : top->second),
+            tally);
+    }
+    return true;
+}
+
+bool ExportCareers(store::Connection& connection, const std::string& directory, Tally& tally) {
+    const store::CareerNamesResult names = store::ListCareers(connection);
+    if (!names.ok) {
+        Error("cannot read the careers: " + names.error);
+        return false;
+    }
+    for (const std::string& player : names.players) {
+        if (!data::IsPlainFileName(player)) {
+            Error("the career of \"" + player + "\" left out: the name can't be a file name");
+            ++tally.leftOut;
+            continue;
+        }
+        store::StoredCareer career;
+        std::string error;
+        if (store::ReadCareer(connection, player, career, error) != store::CareerRead::kFound) {
+            Error("cannot read the career of \"" + player + "\": " + error);
+            return false;
+        }
+        WriteExported(platform::JoinPath(directory, player + ".ini"), store::CareerFileText(career),
+                      tally);
+    }
+    return true;
+}
+
+}  // namespace
+
+int ImportCommand(const std::string& conninfo, const std::string& directory) {
+    const std::optional<std::string> kerbo = KerboDirectoryOf(directory);
+    if (!kerbo) {
+        Error("no Settings.ini in " + directory + " or in its scriptfiles/Kerbo directory");
+        return kCannotRun;
+    }
+    std::optional<store::Connection> connection = Open(conninfo);
+    if (!connection) return kCannotRun;
+    const store::MigrationOutcome migrated = store::MigrateSchema(*connection);
+    if (!migrated.ok) {
+        Error("the database's schema: " + migrated.error);
+        return kCannotRun;
+    }
+    Tally tracks;
+    Tally careers;
+    const store::QueryResult imported = store::InTransaction(
+        *connection, [&] { return ImportFiles(*connection, *kerbo, tracks, careers); });
+    if (!imported.ok) {
+        Error("nothing imported: " + imported.error);
+        return kCannotRun;
+    }
+    Print(TallyLine("tracks", "imported", tracks) + TallyLine("careers", "imported", careers));
+    return tracks.leftOut + careers.leftOut > 0 ? kLeftOut : kOk;
+}
+
+int ExportCommand(const std::string& conninfo, const std::string& directory, bool force) {
+    const std::string kerbo = KerboDirectoryOf(directory).value_or(directory);
+    const std::string tracksDirectory = platform::JoinPath(kerbo, "Tracks");
+    const std::string playersDirectory = platform::JoinPath(kerbo, "Players");
+    if (!force && (HoldsIniFiles(tracksDirectory) || HoldsIniFiles(playersDirectory))) {
+        Error(kerbo + " already holds track or profile files; give --force to replace them");
+        return kCannotRun;
+    }
+    std::optional<store::Connection> connection = Open(conninfo);
+    if (!connection) return kCannotRun;
+    if (!MakeDirectory(kerbo) || !MakeDirectory(tracksDirectory) ||
+        !MakeDirectory(playersDirectory)) {
+        return kCannotRun;
+    }
+    Tally tracks;
+    Tally careers;
+    if (!ExportTracks(*connection, tracksDirectory, tracks) ||
+        !ExportCareers(*connection, playersDirectory, careers)) {
+        return kCannotRun;
+    }
+    Print(TallyLine("tracks", "exported", tracks) + TallyLine("careers", "exported", careers));
+    return tracks.leftOut + careers.leftOut > 0 ? kLeftOut : kOk;
+}
+
+}  // namespace kerbo::track
