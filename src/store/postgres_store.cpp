@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -108,6 +109,51 @@ void TakeProfile(PlayerSlot& slot, const PlayerSlot& stored) {
     take(slot.TrackTotalRanks, stored.TrackTotalRanks);
     take(slot.TrackRankedRanks, stored.TrackRankedRanks);
     slot.EventInfo = stored.EventInfo;
+}
+
+std::int32_t SaturatingSum(std::int32_t a, std::int32_t b) {
+    const std::int64_t sum = std::int64_t{a} + b;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+void AddCounters(std::vector<std::int32_t>& into, const std::vector<std::int32_t>& add) {
+    into.resize(std::max(into.size(), add.size()), 0);
+    for (std::size_t i = 0; i < add.size(); ++i) into[i] = SaturatingSum(into[i], add[i]);
+}
+
+bool IsFresh(const CareerBase& career) {
+    const auto zero = [](const std::vector<std::int32_t>& list) {
+        return std::all_of(list.begin(), list.end(), [](std::int32_t n) { return n == 0; });
+    };
+    return career.description == data::kNoneText && career.totalScore == 0 &&
+           career.rankedScore == 0 && career.playCount == 0 && career.finishedCount == 0 &&
+           career.topRanks == 0 && zero(career.totalRanks) && zero(career.rankedRanks) &&
+           career.bests.empty();
+}
+
+// What a slot gathered before its stored career arrived (a race played
+// meanwhile, a description typed) goes on top of that career, as it would
+// have with the career there from the connect.
+void AddGathered(PlayerSlot& slot, const CareerBase& gathered) {
+    if (gathered.description != data::kNoneText) slot.Description = gathered.description;
+    slot.TotalScore = SaturatingSum(slot.TotalScore, gathered.totalScore);
+    slot.RankedScore = SaturatingSum(slot.RankedScore, gathered.rankedScore);
+    slot.PlayCount = SaturatingSum(slot.PlayCount, gathered.playCount);
+    slot.FinishedCount = SaturatingSum(slot.FinishedCount, gathered.finishedCount);
+    slot.TopRanks = SaturatingSum(slot.TopRanks, gathered.topRanks);
+    AddCounters(slot.TrackTotalRanks, gathered.totalRanks);
+    AddCounters(slot.TrackRankedRanks, gathered.rankedRanks);
+    for (const data::EventInfoEntry& best : gathered.bests) {
+        auto stored =
+            std::find_if(slot.EventInfo.begin(), slot.EventInfo.end(),
+                         [&](const data::EventInfoEntry& e) { return e.track == best.track; });
+        if (stored == slot.EventInfo.end()) {
+            slot.EventInfo.push_back(best);
+        } else if (best.bestTime < stored->bestTime) {
+            stored->bestTime = best.bestTime;
+        }
+    }
 }
 
 void SetTopList(data::Track& track, const std::vector<TopTenEntry>& entries) {
@@ -364,9 +410,13 @@ void PostgresStore::ApplyCareer(CareerLoaded& loaded) {
     if (loaded.generation != state.generation) return;  // the player left meanwhile
     PlayerSlot& slot = PlayerSlotTable[static_cast<std::size_t>(loaded.playerid)];
     if (loaded.read == CareerRead::kFound) {
+        const CareerBase gathered = BaseOf(slot);
         TakeProfile(slot, loaded.career.profile);
         slot.profileLoaded = true;
         state.base = BaseOf(slot);
+        if (IsFresh(gathered)) return;
+        AddGathered(slot, gathered);
+        (void)SaveProfile(loaded.playerid, natives::PlayerName(loaded.playerid));
         return;
     }
     // No career yet: made now, as a file is at the first connect.
