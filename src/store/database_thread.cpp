@@ -3,7 +3,6 @@
 #include <chrono>
 #include <utility>
 
-
 namespace kerbo::store {
 namespace {
 
@@ -97,17 +96,14 @@ void DatabaseThread::Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
         TakeInbox(lock);
+        // On the disk before it is tried, and before a stop with no time
+        // left ends the thread: what was handed waits for the next start.
+        lock.unlock();
+        JournalPending();
+        lock.lock();
+        if (!inbox_.empty()) continue;  // handed meanwhile: on the disk first too
         if (stopping_ && (pending_.empty() || SteadyMilliseconds() >= stopDeadline_)) break;
         lock.unlock();
-        // On the disk before it is tried: a kill from here on loses nothing.
-        bool journalFailed = false;
-        for (Item& item : pending_) {
-            if (item.journaled || !std::holds_alternative<Change>(item.work)) continue;
-            item.journaled = true;
-            if (!journalOpen_ || !journal_.Append(std::get<Change>(item.work)))
-                journalFailed = true;
-        }
-        if (journalFailed) HandBack(JournalFailed{});
         const bool connected = EnsureConnected();
         while (connected && !pending_.empty()) {
             Item& item = pending_.front();
@@ -130,6 +126,16 @@ void DatabaseThread::Run() {
             wake_.wait_for(lock, std::chrono::milliseconds(20));
         }
     }
+}
+
+void DatabaseThread::JournalPending() {
+    bool journalFailed = false;
+    for (Item& item : pending_) {
+        if (item.journaled || !std::holds_alternative<Change>(item.work)) continue;
+        item.journaled = true;
+        if (!journalOpen_ || !journal_.Append(std::get<Change>(item.work))) journalFailed = true;
+    }
+    if (journalFailed) HandBack(JournalFailed{});
 }
 
 bool DatabaseThread::EnsureConnected() {

@@ -125,6 +125,8 @@ private:
 
     void Run();
     void TakeInbox(std::unique_lock<std::mutex>& lock);
+    // Appends every pending change not yet journaled.
+    void JournalPending();
     bool EnsureConnected();
     void LoseConnection(const std::string& error);
     // False when the connection went: the item stays for the next attempt.
