@@ -57,7 +57,7 @@ postgres=
 if [ "${KERBO_E2E_STORE:-}" = postgresql ]; then
   postgres=1
   . "$dir/postgres_store.sh"
-  trap 'postgres_drop; rm -rf "$work" "$work".import "$work".export' EXIT
+  trap 'postgres_drop; rm -rf "$work" "$work".import "$work".export "$work".replay' EXIT
 fi
 
 options=()
