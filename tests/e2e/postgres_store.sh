@@ -29,7 +29,8 @@ postgres_tool() {
 }
 
 postgres_sql() {
-  psql -X -q -v ON_ERROR_STOP=1 -h "$KERBO_PG_SOCKET_DIR" -U kerbo -d postgres -c "$1" > /dev/null
+  PGOPTIONS='-c client_min_messages=warning' psql -X -q -v ON_ERROR_STOP=1 \
+    -h "$KERBO_PG_SOCKET_DIR" -U kerbo -d postgres -c "$1" > /dev/null
 }
 
 postgres_drop() {
