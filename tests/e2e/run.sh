@@ -57,7 +57,8 @@ postgres=
 if [ "${KERBO_E2E_STORE:-}" = postgresql ]; then
   postgres=1
   . "$dir/postgres_store.sh"
-  trap 'postgres_drop; rm -rf "$work" "$work".import "$work".export "$work".replay' EXIT
+  trap 'postgres_drop; rm -rf "$work" "$work".import "$work".export "$work".replay "$work".want \
+    "$work".out "$work".err' EXIT
 fi
 
 options=()
