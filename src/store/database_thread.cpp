@@ -96,10 +96,12 @@ void DatabaseThread::Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
         TakeInbox(lock);
+        // On the disk before it is tried, and before a stop with no time
+        // left ends the thread: what was handed waits for the next start.
         lock.unlock();
-        JournalNewChanges();
+        JournalPending();
         lock.lock();
-        // Whatever the deadline, nothing handed over leaves without its journal line.
+        if (!inbox_.empty()) continue;  // handed meanwhile: on the disk first too
         if (stopping_ && (pending_.empty() || SteadyMilliseconds() >= stopDeadline_)) break;
         lock.unlock();
         const bool connected = EnsureConnected();
@@ -114,7 +116,6 @@ void DatabaseThread::Run() {
             if (done_ >= handed_ && inbox_.empty()) idle_.notify_all();
         }
         if (connection_) ReadNotifications();
-        if (!connection_) TellWaitingCareerReads();
         lock.lock();
         if (inbox_.empty() && !stopping_) {
             const int wait =
@@ -127,15 +128,14 @@ void DatabaseThread::Run() {
     }
 }
 
-void DatabaseThread::JournalNewChanges() {
-    // On the disk before it is tried: a kill from here on loses nothing.
-    bool failed = false;
+void DatabaseThread::JournalPending() {
+    bool journalFailed = false;
     for (Item& item : pending_) {
         if (item.journaled || !std::holds_alternative<Change>(item.work)) continue;
         item.journaled = true;
-        if (!journalOpen_ || !journal_.Append(std::get<Change>(item.work))) failed = true;
+        if (!journalOpen_ || !journal_.Append(std::get<Change>(item.work))) journalFailed = true;
     }
-    if (failed) HandBack(JournalFailed{});
+    if (journalFailed) HandBack(JournalFailed{});
 }
 
 bool DatabaseThread::EnsureConnected() {
@@ -257,16 +257,6 @@ void DatabaseThread::ReadNotifications() {
             HandBack(TrackRenamed{fields[2], fields[3]});
         }
         if (!connection_) return;
-    }
-}
-
-void DatabaseThread::TellWaitingCareerReads() {
-    for (Item& item : pending_) {
-        const auto* request = std::get_if<Request>(&item.work);
-        const auto* career = request ? std::get_if<CareerRequest>(request) : nullptr;
-        if (career == nullptr || item.toldUnavailable) continue;
-        item.toldUnavailable = true;
-        HandBack(CareerUnavailable{career->playerid, career->generation});
     }
 }
 

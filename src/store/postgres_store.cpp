@@ -172,6 +172,40 @@ void AddStoredCareer(PlayerSlot& slot, CareerBase& base, const PlayerSlot& store
     MergeBests(base.bests, stored.EventInfo);
 }
 
+bool IsFresh(const CareerBase& career) {
+    const auto zero = [](const std::vector<std::int32_t>& list) {
+        return std::all_of(list.begin(), list.end(), [](std::int32_t n) { return n == 0; });
+    };
+    return career.description == data::kNoneText && career.totalScore == 0 &&
+           career.rankedScore == 0 && career.playCount == 0 && career.finishedCount == 0 &&
+           career.topRanks == 0 && zero(career.totalRanks) && zero(career.rankedRanks) &&
+           career.bests.empty();
+}
+
+// What a slot gathered before its stored career arrived (a race played
+// meanwhile, a description typed) goes on top of that career, as it would
+// have with the career there from the connect.
+void AddGathered(PlayerSlot& slot, const CareerBase& gathered) {
+    if (gathered.description != data::kNoneText) slot.Description = gathered.description;
+    AddSaturating(slot.TotalScore, gathered.totalScore);
+    AddSaturating(slot.RankedScore, gathered.rankedScore);
+    AddSaturating(slot.PlayCount, gathered.playCount);
+    AddSaturating(slot.FinishedCount, gathered.finishedCount);
+    AddSaturating(slot.TopRanks, gathered.topRanks);
+    AddCounters(slot.TrackTotalRanks, gathered.totalRanks);
+    AddCounters(slot.TrackRankedRanks, gathered.rankedRanks);
+    for (const data::EventInfoEntry& best : gathered.bests) {
+        auto stored =
+            std::find_if(slot.EventInfo.begin(), slot.EventInfo.end(),
+                         [&](const data::EventInfoEntry& e) { return e.track == best.track; });
+        if (stored == slot.EventInfo.end()) {
+            slot.EventInfo.push_back(best);
+        } else if (best.bestTime < stored->bestTime) {
+            stored->bestTime = best.bestTime;
+        }
+    }
+}
+
 void SetTopList(data::Track& track, const std::vector<TopTenEntry>& entries) {
     for (int place = 0; place < data::kTopListSize; ++place) {
         data::TopEntry& entry = track.topList[static_cast<std::size_t>(place)];
@@ -438,9 +472,13 @@ void PostgresStore::ApplyCareer(CareerLoaded& loaded) {
         return;
     }
     if (loaded.read == CareerRead::kFound) {
+        const CareerBase gathered = BaseOf(slot);
         TakeProfile(slot, loaded.career.profile);
         slot.profileLoaded = true;
         state.base = BaseOf(slot);
+        if (IsFresh(gathered)) return;
+        AddGathered(slot, gathered);
+        (void)SaveProfile(loaded.playerid, natives::PlayerName(loaded.playerid));
         return;
     }
     // No career yet: made now, as a file is at the first connect.
@@ -457,7 +495,14 @@ void PostgresStore::ApplyCareerUnavailable(const CareerUnavailable& unavailable)
     PlayerSlot& slot = PlayerSlotTable[static_cast<std::size_t>(unavailable.playerid)];
     slot.profileLoaded = true;
     state.provisional = true;
-    state.base = BaseOf(slot);
+    // Counted from a fresh career: what the slot gathered already goes as
+    // increments too.
+    CareerBase fresh;
+    fresh.description = data::kNoneText;
+    state.base = fresh;
+    if (!IsFresh(BaseOf(slot))) {
+        (void)SaveProfile(unavailable.playerid, natives::PlayerName(unavailable.playerid));
+    }
 }
 
 void PostgresStore::ApplyTopTen(TopTenRead& read) {

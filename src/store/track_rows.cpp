@@ -207,8 +207,10 @@ std::optional<StoredTrack> StoredTrackOf(TrackRow row, const std::vector<TopTenE
 
 TrackRowsResult ReadTrackRows(Connection& connection, const std::string* name) {
     const std::string select = std::string("SELECT ") + kRowColumns + " FROM tracks";
-    QueryResult result = name ? Execute(connection, select + " WHERE name = $1", {*name})
-                              : Execute(connection, select + " ORDER BY name");
+    QueryResult result =
+        name ? Execute(connection, select + " WHERE name = $1", {*name})
+             // The file store's order: the bytes of the GBK file names.
+             : Execute(connection, select + " ORDER BY convert_to(name || '.ini', 'GBK')");
     if (!result.ok) return {false, result.error, {}};
     TrackRowsResult rows{true, {}, {}};
     for (const std::vector<std::string>& columns : result.rows) rows.rows.push_back(RowOf(columns));

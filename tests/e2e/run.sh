@@ -28,7 +28,15 @@
 #   KERBO_E2E_UPDATE    not empty: NAME.expected and every NAME.after/ file
 #                       are rewritten from what this run produced (masked), so
 #                       a deliberate change is one run and a reviewed diff
-#                       (`./kerbo test --update`); ignored on Windows
+#                       (`./kerbo test --update`); ignored on Windows. With
+#                       the PostgreSQL store only an existing NAME.pg.expected
+#                       is rewritten
+#   KERBO_E2E_STORE     "postgresql": the run uses the PostgreSQL store on the
+#                       server of KERBO_PG_SOCKET_DIR, in a database of its own
+#                       that KERBO_E2E_TRACK_TOOL (kerbo-track) imports the
+#                       server directory into and exports back before
+#                       NAME.after/ is compared (postgres_store.sh); the
+#                       transcript is NAME.pg.expected where one exists
 # Environment (set by the Windows build's tests):
 #   KERBO_E2E_LAUNCHER  a program that runs the host (wine)
 #   KERBO_E2E_SYSTEM    "windows": the plugin prints paths below scriptfiles
@@ -45,6 +53,13 @@ base=${scenario%.scenario}
 name=$(basename "$base")
 work=$(mktemp -d "${TMPDIR:-/tmp}/kerbo-e2e-$name.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+postgres=
+if [ "${KERBO_E2E_STORE:-}" = postgresql ]; then
+  postgres=1
+  . "$dir/postgres_store.sh"
+  trap 'postgres_drop; rm -rf "$work" "$work".import "$work".export "$work".replay "$work".want \
+    "$work".out "$work".err' EXIT
+fi
 
 options=()
 [ -f "$base.options" ] && read -r -a options < "$base.options"
@@ -68,9 +83,11 @@ run_once() {
     cp "$host" "$work/$(basename "$host")"
     host=$work/$(basename "$host")
   fi
+  if [ -n "$postgres" ]; then postgres_prepare "$work" || exit 1; fi
   status=0
   "${launcher[@]}" "$host" "${options[@]}" --dir "$work" --plugin "$plugin" "$scenario" \
     > "$work.out" 2> "$work.err" < /dev/null || status=$?
+  if [ -n "$postgres" ]; then postgres_collect "$work" || exit 1; fi
 }
 
 # Wine kills the other threads of an exiting process with a signal, which
@@ -89,6 +106,7 @@ for _ in 1 2; do
   run_once
 done
 expected=$base.expected
+[ -n "$postgres" ] && [ -f "$base.pg.expected" ] && expected=$base.pg.expected
 if [ "${KERBO_E2E_SYSTEM:-}" = windows ]; then
   # In the transcript a backslash shows escaped, as \\.
   LC_ALL=C sed -E -e ':again' -e 's#(scriptfiles[^/" ]*)/#\1\\\\#' -e 't again' \
@@ -121,9 +139,19 @@ drop_prologue() {
 }
 drop_prologue "$work.norm" > "$work.masked" && mv "$work.masked" "$work.norm"
 drop_prologue "$expected" > "$work.expected.short" && expected=$work.expected.short
+if [ -n "$postgres" ]; then
+  postgres_mask "$work.norm" > "$work.masked" && mv "$work.masked" "$work.norm"
+  postgres_mask "$expected" > "$work.masked" && mv "$work.masked" "$expected"
+fi
 updating=
 [ -n "${KERBO_E2E_UPDATE:-}" ] && [ "${KERBO_E2E_SYSTEM:-}" != windows ] && updating=1
-if [ -n "$updating" ]; then
+# The PostgreSQL runs share NAME.expected and NAME.after/ with the INI runs,
+# which write them: they rewrite only their own transcript.
+[ -n "$postgres" ] && [ ! -f "$base.pg.expected" ] && updating=
+if [ -n "$updating" ] && [ -n "$postgres" ]; then
+  cp "$work.norm" "$base.pg.expected"
+  cp "$work.norm" "$expected"
+elif [ -n "$updating" ]; then
   cp "$work.norm" "$base.expected"
   cp "$work.norm" "$expected"
 fi
@@ -142,10 +170,16 @@ if [ -d "$base.after" ]; then
     at=$rel
     # Windows keeps file names in Unicode: a GBK name shows as UTF-8 on disk.
     if [ "${KERBO_E2E_SYSTEM:-}" = windows ]; then at=$(printf '%s' "$rel" | iconv -f GBK -t UTF-8); fi
-    if [ -n "$updating" ] && [ -f "$work/$at" ]; then mask "$work/$at" > "$f"; fi
-    if [ ! -f "$work/$at" ] || ! mask "$work/$at" | cmp -s "$f" -; then
+    if [ -n "$updating" ] && [ -z "$postgres" ] && [ -f "$work/$at" ]; then mask "$work/$at" > "$f"; fi
+    want=$f
+    if [ -n "$postgres" ]; then
+      postgres_file_mask "$f" > "$work.want" && want=$work.want
+      [ -f "$work/$at" ] && postgres_file_mask "$work/$at" > "$work/$at.masked" &&
+        mv "$work/$at.masked" "$work/$at"
+    fi
+    if [ ! -f "$work/$at" ] || ! mask "$work/$at" | cmp -s "$want" -; then
       echo "file $rel differs:"
-      mask "$work/$at" | diff -u "$f" - || true
+      mask "$work/$at" | diff -u "$want" - || true
       failed=1
     fi
   done < <(find "$base.after" -type f -print0)
@@ -156,5 +190,5 @@ fi
 if [ "$failed" != 0 ]; then
   echo "--- stderr:"; cat "$work.err"
 fi
-rm -f "$work.out" "$work.err" "$work.norm" "$work.expected" "$work.expected.short"
+rm -f "$work.out" "$work.err" "$work.norm" "$work.expected" "$work.expected.short" "$work.want"
 exit $failed

@@ -113,6 +113,20 @@ TEST_F(PostgresRows, UpsertLeavesThePlayCountAndTheClearTime) {
               (Rows{{"you", "40", "t"}}));
 }
 
+// As the file store lists them: by the bytes of their GBK file names, whatever
+// the database's collation ("Dash 2.ini" before "Dash.ini"; 赛 C8FC before 一 D2BB,
+// the other way round in UTF-8).
+TEST_F(PostgresRows, TracksReadInTheOrderOfTheirFileNames) {
+    for (const char* name : {"\xD2\xBB", "Dash", "Zed", "\xC8\xFC", "Dash 2"}) {
+        InsertRow(name, "1,2,3,4");
+    }
+    const TrackRowsResult rows = ReadTrackRows(Db());
+    ASSERT_TRUE(rows.ok) << rows.error;
+    std::vector<std::string> names;
+    for (const TrackRow& row : rows.rows) names.push_back(row.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Dash 2", "Dash", "Zed", "\xC8\xFC", "\xD2\xBB"}));
+}
+
 TEST_F(PostgresRows, RowsAnotherProgramWroteAreRefusedOrReadAsTheirFiles) {
     struct Case {
         const char* name;

@@ -1,7 +1,7 @@
 // kerbo-host: the server stand-in. Loads the plugin module as the game server
 // does and runs a scenario of player and console events against it.
 //
-//   kerbo-host [--dir DIR] [--plugin FILE] [--pretty] [SCENARIO]
+//   kerbo-host [--dir DIR] [--plugin FILE] [--pretty | --pretty-always] [SCENARIO]
 //
 // DIR is the server's working directory (default "."); FILE the module
 // (default: kerbo.so, on Windows kerbo.dll, beside kerbo-host); SCENARIO a
@@ -9,7 +9,8 @@
 // terminal). With --pretty and standard output a terminal, the transcript is
 // for people: the scenario's comments as narration and its commands echoed,
 // colour tags in colour, dialogs as boxes, console lines dimmed; otherwise
-// --pretty changes nothing, and the plain transcript stays the contract. Exit
+// --pretty changes nothing, and the plain transcript stays the contract;
+// --pretty-always is that form whatever standard output is. Exit
 // status 0 at the end of the scenario, 1 after a malformed line, 2 for a
 // usage error (bad option, unreadable scenario, DIR not enterable).
 #include <cerrno>
@@ -29,7 +30,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kerbo-host [--dir DIR] [--plugin FILE] [--pretty] [SCENARIO]\n";
+    "usage: kerbo-host [--dir DIR] [--plugin FILE] [--pretty | --pretty-always] [SCENARIO]\n";
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "kerbo-host: %s\n%s", message.c_str(), kUsage);
@@ -59,6 +60,11 @@ int main(int argc, char** argv) {
         }
         if (arg == "--pretty") {
             kerbo::hostsim::SetPrettyTranscript(kerbo::hostsim::StandardOutputTakesColours());
+            continue;
+        }
+        // For a transcript written to a file and shown on a terminal later.
+        if (arg == "--pretty-always") {
+            kerbo::hostsim::SetPrettyTranscript(true);
             continue;
         }
         if (arg == "--dir" || arg == "--plugin") {

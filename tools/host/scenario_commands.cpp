@@ -8,6 +8,7 @@
 
 #include "bots.h"
 #include "fault_injection.h"
+#include "file_signals.h"
 #include "interface_script.h"
 #include "plugin_loader.h"
 #include "pretty.h"
@@ -410,6 +411,19 @@ Action CommandTable::parseCheck(const Line& line) {
     };
 }
 
+Action CommandTable::parseFileSignal(const Line& line) {
+    if (line.word(0) == "touch") {
+        if (line.size() < 2) Fail("touch takes PATH");
+        const std::string path(line.restAfter(0));
+        return [path] { TouchFile(path); };
+    }
+    if (line.size() < 3) Fail("wait-file takes MAXMS PATH");
+    const abi::cell maxMs = Integer(line.word(1));
+    if (maxMs < 0) BadNumber(line.word(1));
+    const std::string path(line.restAfter(1));
+    return [path, maxMs] { WaitForFile(path, maxMs); };
+}
+
 Action CommandTable::parse(const Line& line, bool* needsStart) {
     const std::string_view command = line.word(0);
     *needsStart = true;
@@ -437,6 +451,7 @@ Action CommandTable::parse(const Line& line, bool* needsStart) {
         if (ms < 0) BadNumber(line.word(1));
         return [ms] { Wait(ms); };
     }
+    if (command == "touch" || command == "wait-file") return parseFileSignal(line);
     if (command == "check") return parseCheck(line);
     if (command == "fault" || command == "crash") {
         std::vector<std::string_view> words;

@@ -29,6 +29,7 @@ private:
     Action parseShow(const Line& line);
     Action parsePlayerCommand(const Line& line);
     Action parseCheck(const Line& line);
+    Action parseFileSignal(const Line& line);
 
     std::string pluginPath_;
     bool pluginLoadDone_ = false;

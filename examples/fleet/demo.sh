@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# ./kerbo demo fleet: two servers, "north" and "south", on one throw-away
+# PostgreSQL database. A record set on north is announced there and shows
+# in south's track details a second later. Prints both transcripts.
+#
+#   demo.sh BUILD_DIR   (kerbo-host, kerbo.so and kerbo-track built there)
+set -euo pipefail
+build=$1
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/kerbo-fleet.XXXXXX")
+# The database server may run as another user ("nobody" for root).
+chmod 755 "$work"
+cleanup() { "$root/tests/pg/stop.sh" "$work/pg"; rm -rf "$work"; }
+trap cleanup EXIT
+"$root/tests/pg/start.sh" "$work/pg" >&2
+if [ ! -S "$work/pg/.s.PGSQL.5432" ]; then
+  echo "kerbo: the fleet demo needs the PostgreSQL server (as root: apt-get install postgresql)" >&2
+  exit 1
+fi
+conninfo="host=$work/pg user=kerbo dbname=kerbo"
+psql -X -q -h "$work/pg" -U kerbo -d postgres -c "CREATE DATABASE kerbo"
+for server in north south; do
+  cp -R "$root/examples/server/." "$work/$server/"
+  printf '\r\n[Storage]\r\nKind=postgresql\r\nConnection=%s\r\nServer=%s\r\n' "$conninfo" "$server" \
+    >> "$work/$server/scriptfiles/Kerbo/Settings.ini"
+  sed "s|@SYNC@|$work|g" "$here/$server.scenario" > "$work/$server.scenario"
+done
+echo "kerbo: the example tracks and profiles into the shared database:" >&2
+"$build/kerbo-track" import --db "$conninfo" "$work/north" >&2
+# Written to files and shown afterwards: the form for people when this is a terminal.
+pretty=--pretty
+[ -t 1 ] && pretty=--pretty-always
+for server in north south; do
+  "$build/kerbo-host" "$pretty" --dir "$work/$server" --plugin "$build/kerbo.so" \
+    "$work/$server.scenario" > "$work/$server.out" 2>&1 &
+done
+status=0
+wait %1 || status=1
+wait %2 || status=1
+for server in north south; do
+  echo
+  echo "===== server $server ====="
+  cat "$work/$server.out"
+done
+exit "$status"

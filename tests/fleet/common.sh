@@ -1,0 +1,47 @@
+# Sourced by the fleet tests: kerbo-host servers with the PostgreSQL store
+# on a test server's Unix socket (the socket directory in $socket).
+#
+#   fleet_database NAME            a fresh database NAME ($conninfo names it)
+#   fleet_server DIR NAME          a server directory from the race fixture,
+#                                  its [Storage] on the database as server NAME
+#   fleet_sql SQL                  one value (or rows, "|" between columns)
+#   fleet_wait_sql SQL VALUE MS    until SQL gives VALUE, at most MS ms
+#   fleet_fail MESSAGE             says so and ends the test with 1
+
+fleet_fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+fleet_admin() {
+  PGOPTIONS='-c client_min_messages=warning' psql -X -q -v ON_ERROR_STOP=1 -h "$socket" -U kerbo \
+    -d postgres -c "$1" > /dev/null
+}
+
+fleet_database() {
+  database=$1
+  fleet_admin "DROP DATABASE IF EXISTS $database WITH (FORCE)"
+  fleet_admin "CREATE DATABASE $database"
+  conninfo="host=$socket user=kerbo dbname=$database"
+}
+
+fleet_server() {
+  local dir=$1 name=$2
+  mkdir -p "$dir"
+  cp -R "$source/tests/e2e/fixtures/race/." "$dir/"
+  printf '\r\n[Storage]\r\nKind=postgresql\r\nConnection=%s\r\nServer=%s\r\n' "$conninfo" "$name" \
+    >> "$dir/scriptfiles/Kerbo/Settings.ini"
+}
+
+fleet_sql() {
+  psql -X -A -t -F '|' -v ON_ERROR_STOP=1 -h "$socket" -U kerbo -d "$database" -c "$1"
+}
+
+fleet_wait_sql() {
+  local sql=$1 want=$2 ms=$3 waited=0
+  until [ "$(fleet_sql "$sql")" = "$want" ]; do
+    [ "$waited" -ge "$ms" ] && fleet_fail "$sql gave $(fleet_sql "$sql") after $ms ms, not $want"
+    sleep 0.05
+    waited=$((waited + 50))
+  done
+}

@@ -1,0 +1,48 @@
+// A stop with no time left (the store's destructor at a process's end)
+// leaves every change handed so far in the journal, for the next start.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "store/database_thread.h"
+#include "store/libpq_library.h"
+
+namespace kerbo::store {
+namespace {
+
+int LinesOf(const std::string& path) {
+    std::ifstream in(path);
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    return lines;
+}
+
+TEST(PostgresThreadStop, AStopWithNoTimeLeftJournalsWhatWasHanded) {
+    const LibpqLoad load = LoadLibpq();
+    if (!load.libpq) GTEST_SKIP() << "kerbo: *** " << load.failure << ": skipped";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("kerbo-thread-stop-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string journal = (dir / "Store.journal").string();
+    constexpr int kChanges = 50;
+    {
+        // No server behind this socket directory: the database is away.
+        DatabaseThread thread({load.libpq, "host=" + dir.string() + " user=kerbo", "me", journal},
+                              std::nullopt, {});
+        for (int i = 0; i < kChanges; ++i) {
+            thread.Hand(
+                Change{"c" + std::to_string(i), "s", {{StatementKind::kTrackPlayed, {"T"}}}});
+        }
+        thread.Stop(0);
+    }
+    EXPECT_EQ(LinesOf(journal), kChanges);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kerbo::store
