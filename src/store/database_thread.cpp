@@ -96,12 +96,12 @@ void DatabaseThread::Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
         TakeInbox(lock);
-        // On the disk before it is tried, and before a stop with no time
-        // left ends the thread: what was handed waits for the next start.
         lock.unlock();
-        JournalPending();
+        JournalNewChanges();
         lock.lock();
-        if (!inbox_.empty()) continue;  // handed meanwhile: on the disk first too
+        // Whatever the deadline, nothing handed over leaves without its
+        // journal line, also what was handed while journaling.
+        if (!inbox_.empty()) continue;
         if (stopping_ && (pending_.empty() || SteadyMilliseconds() >= stopDeadline_)) break;
         lock.unlock();
         const bool connected = EnsureConnected();
@@ -116,6 +116,7 @@ void DatabaseThread::Run() {
             if (done_ >= handed_ && inbox_.empty()) idle_.notify_all();
         }
         if (connection_) ReadNotifications();
+        if (!connection_) TellWaitingCareerReads();
         lock.lock();
         if (inbox_.empty() && !stopping_) {
             const int wait =
@@ -128,14 +129,15 @@ void DatabaseThread::Run() {
     }
 }
 
-void DatabaseThread::JournalPending() {
-    bool journalFailed = false;
+void DatabaseThread::JournalNewChanges() {
+    // On the disk before it is tried: a kill from here on loses nothing.
+    bool failed = false;
     for (Item& item : pending_) {
         if (item.journaled || !std::holds_alternative<Change>(item.work)) continue;
         item.journaled = true;
-        if (!journalOpen_ || !journal_.Append(std::get<Change>(item.work))) journalFailed = true;
+        if (!journalOpen_ || !journal_.Append(std::get<Change>(item.work))) failed = true;
     }
-    if (journalFailed) HandBack(JournalFailed{});
+    if (failed) HandBack(JournalFailed{});
 }
 
 bool DatabaseThread::EnsureConnected() {
@@ -257,6 +259,16 @@ void DatabaseThread::ReadNotifications() {
             HandBack(TrackRenamed{fields[2], fields[3]});
         }
         if (!connection_) return;
+    }
+}
+
+void DatabaseThread::TellWaitingCareerReads() {
+    for (Item& item : pending_) {
+        const auto* request = std::get_if<Request>(&item.work);
+        const auto* career = request ? std::get_if<CareerRequest>(request) : nullptr;
+        if (career == nullptr || item.toldUnavailable) continue;
+        item.toldUnavailable = true;
+        HandBack(CareerUnavailable{career->playerid, career->generation});
     }
 }
 

@@ -48,6 +48,11 @@ struct CareerLoaded {
     CareerRead read = CareerRead::kFailed;
     StoredCareer career;
 };
+// The database is away: the career is read once it is back (CareerLoaded).
+struct CareerUnavailable {
+    int playerid = -1;
+    std::uint64_t generation = 0;
+};
 struct TopTenRead {
     std::string track;
     std::uint64_t processedThrough = 0;  // every item up to this sequence was done first
@@ -83,9 +88,9 @@ struct ReadFailed {
     std::string error;
 };
 struct JournalFailed {};
-using Result =
-    std::variant<CareerLoaded, TopTenRead, TrackRead, AllTracksRead, TrackRenamed, StoreAway,
-                 StoreBack, JournalReplayed, ChangeRefused, ReadFailed, JournalFailed>;
+using Result = std::variant<CareerLoaded, CareerUnavailable, TopTenRead, TrackRead, AllTracksRead,
+                            TrackRenamed, StoreAway, StoreBack, JournalReplayed, ChangeRefused,
+                            ReadFailed, JournalFailed>;
 
 struct DatabaseThreadOptions {
     std::shared_ptr<const Libpq> libpq;
@@ -121,12 +126,12 @@ private:
         std::uint64_t sequence = 0;
         std::variant<Change, Request> work;
         bool journaled = false;
+        bool toldUnavailable = false;  // a career read told it waits for the database
     };
 
     void Run();
     void TakeInbox(std::unique_lock<std::mutex>& lock);
-    // Appends every pending change not yet journaled.
-    void JournalPending();
+    void JournalNewChanges();
     bool EnsureConnected();
     void LoseConnection(const std::string& error);
     // False when the connection went: the item stays for the next attempt.
@@ -134,6 +139,7 @@ private:
     bool ApplyChangeItem(const Change& change);
     bool RunRequest(const Request& request, std::uint64_t sequence);
     void ReadNotifications();
+    void TellWaitingCareerReads();
     void HandBack(Result result);
     void ClearJournalWhenDone();
 
