@@ -79,13 +79,3 @@ postgres_mask() {
   LC_ALL=C sed -E 's/^(log "(\\n)?    > Kerbo: (Re)?[Ll]oading tracks in )\\"[^"]*\\"/\1\\"<store>\\"/' "$1"
 }
 
-# The export writes a file's keys only where the database differs from the
-# file as it was imported: an empty top place and a level counter of 0 after
-# the last one set, which the server's writer spells out, may be left out
-# (an empty list is all zeros).
-# Both read the same; the mask removes them from both sides.
-postgres_file_mask() {
-  LC_ALL=C sed -E -e '/^[0-9]+=NULL,2147483648\.000,0,0\.000,0\r?$/d' \
-    -e ':zero' -e 's/^(Track(Total|Ranked)Ranks=[^\r]*),0(\r?)$/\1\3/' -e 't zero' \
-    -e 's/^(Track(Total|Ranked)Ranks=)0(\r?)$/\1\3/' "$1"
-}

@@ -172,11 +172,6 @@ if [ -d "$base.after" ]; then
     if [ "${KERBO_E2E_SYSTEM:-}" = windows ]; then at=$(printf '%s' "$rel" | iconv -f GBK -t UTF-8); fi
     if [ -n "$updating" ] && [ -z "$postgres" ] && [ -f "$work/$at" ]; then mask "$work/$at" > "$f"; fi
     want=$f
-    if [ -n "$postgres" ]; then
-      postgres_file_mask "$f" > "$work.want" && want=$work.want
-      [ -f "$work/$at" ] && postgres_file_mask "$work/$at" > "$work/$at.masked" &&
-        mv "$work/$at.masked" "$work/$at"
-    fi
     if [ ! -f "$work/$at" ] || ! mask "$work/$at" | cmp -s "$want" -; then
       echo "file $rel differs:"
       mask "$work/$at" | diff -u "$want" - || true

@@ -255,16 +255,20 @@ database)
     diff -r "$kerbo/Tracks" "$1/Tracks" || fail "exported tracks differ from the imported files"
     diff -r -x notes.txt "$kerbo/Players" "$1/Players" || fail "exported careers differ from the imported files"
   }
+  # The export writes as the server would, with the server's settings.
+  mkdir -p "$work/out/scriptfiles/Kerbo" && cp "$kerbo/Settings.ini" "$work/out/scriptfiles/Kerbo/"
   "$tool" export --db "$conn" "$work/out" > /dev/null || fail "export failed"
-  same_files "$work/out"
+  same_files "$work/out/scriptfiles/Kerbo"
   # Imported again: the imported places replaced, not doubled.
   "$tool" import --db "$conn" "$kerbo" > /dev/null || fail "import of scriptfiles/Kerbo failed"
   [ "$(sql -c 'SELECT count(*) FROM finishes')" = 8 ] || fail "finishes doubled by a second import"
   out=$("$tool" export --db "$conn" "$work/out" 2>&1); status=$?
   [ "$status" = 2 ] || fail "export over files: exit status $status, expected 2"
+  out_missing=$("$tool" export --db "$conn" "$work/nowhere" 2>&1); status=$?
+  [ "$status" = 2 ] || fail "export without settings: exit status $status, expected 2"
   grep -q 'already holds track or profile files; give --force' <<<"$out" || fail "no refusal line: $out"
   "$tool" export --db "$conn" --force "$work/out" > /dev/null || fail "export --force failed"
-  same_files "$work/out"
+  same_files "$work/out/scriptfiles/Kerbo"
   # The same site from the database as from the files (the rejected track's
   # console line names its path below scriptfiles/Kerbo).
   "$tool" web "$work/server" -o "$work/site-files" > /dev/null 2>&1 || fail "web of the files"
@@ -290,7 +294,8 @@ database)
   out=$("$tool" export --db "$conn" --force "$work/out" 2>&1); status=$?
   [ "$status" = 1 ] || fail "export with a bad name: exit status $status, expected 1"
   grep -qF 'kerbo-track: the track "say "hi"|," left out' <<<"$out" || fail "no left-out line: $out"
-  grep -q '^Checkpoint1=NaN,1500,75,10' "$work/out/Tracks/Desert.ini" || fail "the row's text not exported as it stands"
+  grep -q '^Checkpoint1=0.000000,1500.000000,75.000000,10.000000' "$work/out/scriptfiles/Kerbo/Tracks/Desert.ini" \
+    || fail "the changed row not exported as the server writes it"
   # Connections that fail: one line, exit 2, never the password.
   for bad in "host=$socket user=kerbo dbname=nosuch password=s3cret" "host=$socket passwords3cret" \
              "postgresql://kerbo:s3cret@/nosuch?host=$socket"; do

@@ -3,7 +3,9 @@
 #include <functional>
 #include <optional>
 
+#include "console_capture.h"
 #include "data/profile_file.h"
+#include "data/track_file.h"
 #include "database_access.h"
 #include "platform/file_system.h"
 #include "platform/path.h"
@@ -115,6 +117,24 @@ void WriteExported(const std::string& path, const std::string& text, Tally& tall
     ++tally.leftOut;
 }
 
+// A row whose state differs from its document is written as the server
+// writes a file it saves (every key it owns, formatted as it formats them),
+// so that an export reads and looks as the INI files of a server that ran
+// the same races; an unchanged row gives its document back as it stands.
+// Needs the server's settings (the level count sizes the lists).
+std::string TrackAsTheServerWrites(const store::TrackRow& row, std::string text) {
+    if (text == row.document) return text;
+    data::Track track;
+    ConsoleCapture quiet;
+    if (!data::ReadTrackText(text, data::TrackFilePath(row.name), track)) return text;
+    return data::TrackText(track, row.document);
+}
+
+std::string CareerAsTheServerWrites(const store::StoredCareer& career, std::string text) {
+    if (text == career.document) return text;
+    return data::ProfileText(career.profile, career.document);
+}
+
 bool ExportTracks(store::Connection& connection, const std::string& directory, Tally& tally) {
     const store::TrackRowsResult rows = store::ReadTrackRows(connection);
     const store::AllTopTensResult tops = store::AllTopTens(connection);
@@ -129,11 +149,10 @@ bool ExportTracks(store::Connection& connection, const std::string& directory, T
             continue;
         }
         const auto top = tops.byTrack.find(row.name);
-        WriteExported(
-            platform::JoinPath(directory, row.name + ".ini"),
-            store::TrackFileText(
-                row, top == tops.byTrack.end() ? std::vector<store::TopTenEntry>{} : top->second),
-            tally);
+        std::string text = store::TrackFileText(
+            row, top == tops.byTrack.end() ? std::vector<store::TopTenEntry>{} : top->second);
+        WriteExported(platform::JoinPath(directory, row.name + ".ini"),
+                      TrackAsTheServerWrites(row, std::move(text)), tally);
     }
     return true;
 }
@@ -158,8 +177,8 @@ bool ExportCareers(store::Connection& connection, const std::string& directory, 
             Error("cannot read the career of \"" + player + "\": " + error);
             return false;
         }
-        WriteExported(platform::JoinPath(directory, player + ".ini"), store::CareerFileText(career),
-                      tally);
+        WriteExported(platform::JoinPath(directory, player + ".ini"),
+                      CareerAsTheServerWrites(career, store::CareerFileText(career)), tally);
     }
     return true;
 }
@@ -192,7 +211,17 @@ int ImportCommand(const std::string& conninfo, const std::string& directory) {
 }
 
 int ExportCommand(const std::string& conninfo, const std::string& directory, bool force) {
-    const std::string kerbo = KerboDirectoryOf(directory).value_or(directory);
+    const std::optional<std::string> found = KerboDirectoryOf(directory);
+    if (!found) {
+        Error("no Settings.ini in " + directory + " or in its scriptfiles/Kerbo directory");
+        return kCannotRun;
+    }
+    const std::string kerbo = *found;
+    std::vector<std::string> settingsLines;
+    if (!LoadServerSettings(platform::JoinPath(kerbo, "Settings.ini"), &settingsLines)) {
+        PrintConsoleLines(settingsLines, true);
+        return kCannotRun;
+    }
     const std::string tracksDirectory = platform::JoinPath(kerbo, "Tracks");
     const std::string playersDirectory = platform::JoinPath(kerbo, "Players");
     if (!force && (HoldsIniFiles(tracksDirectory) || HoldsIniFiles(playersDirectory))) {
