@@ -254,7 +254,7 @@ void RunFinishes(benchmark::State& state, bool writeBehind) {
     Server& server = TheServer();
     ResetWorld(kerbo::data::kPlayerSlotCount);
     kerbo::data::AppendTrack(MakeTrack("Short", 2));
-    if (!kerbo::data::SaveTrack("Short")) std::abort();
+    if (!kerbo::data::SaveTrack("Short", kerbo::data::TrackChange::kEdited)) std::abort();
     if (writeBehind) kerbo::platform::StartWriteBehind();
     std::vector<double> samples;
     for (auto _ : state) {
@@ -306,7 +306,7 @@ void BM_Race_FinishBurst(benchmark::State& state) {
         state.PauseTiming();
         ResetWorld(kerbo::data::kPlayerSlotCount);
         kerbo::data::AppendTrack(MakeTrack("Short", 2));
-        if (!kerbo::data::SaveTrack("Short")) std::abort();
+        if (!kerbo::data::SaveTrack("Short", kerbo::data::TrackChange::kEdited)) std::abort();
         MarkProfilesLoaded(kerbo::data::kPlayerSlotCount);
         StartEvents(server, 0, 0, kBurstFinishes, kEventSize);
         for (int e = 0; e < kBurstFinishes; ++e) {
