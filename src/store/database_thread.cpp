@@ -3,7 +3,6 @@
 #include <chrono>
 #include <utility>
 
-
 namespace kerbo::store {
 namespace {
 
@@ -70,6 +69,11 @@ bool DatabaseThread::WaitIdle(int milliseconds) {
     std::unique_lock<std::mutex> lock(mutex_);
     return idle_.wait_for(lock, std::chrono::milliseconds(milliseconds),
                           [this] { return done_ >= handed_; });
+}
+
+DatabaseProgress DatabaseThread::Progress() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {handed_, done_};
 }
 
 void DatabaseThread::Stop(int drainMilliseconds) {
