@@ -10,9 +10,12 @@
 //                                      write-behind saves (the reference)
 //   BM_Postgres/Window                 one server, 100 finishes a second for
 //                                      5 s: handed to committed (p50, p99)
-//   BM_Postgres/Fleet                  20 servers (20 stores, 20 database
-//                                      threads) each finishing 100 races a
-//                                      second for 15 s against one database
+//   BM_Postgres/Fleet/per_server:N     20 servers (20 stores, 20 database
+//                                      threads) each finishing N races a
+//                                      second for 10 s against one database
+//   BM_Postgres/Commits/notify:0|1     20 connections committing a finish row
+//                                      as fast as they can, without and with
+//                                      a NOTIFY in the transaction
 //   BM_Postgres/TopTen/...             the top-ten query of a track with
 //                                      100,000 finishes, and after a clear
 //
@@ -29,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_support.h"
@@ -345,7 +349,7 @@ FleetFigures RunFleet(std::vector<SimulatedServer>& servers, int perSecond, doub
         const double now = NowNanoseconds();
         const bool running = now < end;
         if (!running && !AnyWaiting(servers)) break;
-        if (!running && now > end + 120e9) break;  // a backlog that never clears
+        if (!running && now > end + 60e9) break;  // a backlog that does not clear
         for (std::size_t s = 0; running && s < servers.size(); ++s) {
             SimulatedServer& server = servers[s];
             if (now < server.nextFinish) continue;
@@ -396,7 +400,9 @@ void ReportWindows(benchmark::State& state, FleetFigures& figures) {
 
 bool Ready(benchmark::State& state, const Database& db) {
     if (db.why().empty()) return true;
-    std::fprintf(stderr, "%s\n", db.why().c_str());
+    static bool said = false;  // once, not once per benchmark
+    if (!said) std::fprintf(stderr, "%s\n", db.why().c_str());
+    said = true;
     state.SkipWithError(db.why().c_str());
     return false;
 }
@@ -470,7 +476,8 @@ double EnvSeconds(const char* name, double fallback) {
     return text && *text ? std::atof(text) : fallback;
 }
 
-void RunServers(benchmark::State& state, const char* database, int count, double seconds) {
+void RunServers(benchmark::State& state, const char* database, int count, int perSecond,
+                double seconds) {
     Database db(database);
     if (!Ready(state, db)) return;
     kerbo::bench::ScratchDirectory journals;
@@ -482,7 +489,7 @@ void RunServers(benchmark::State& state, const char* database, int count, double
         return;
     }
     FleetFigures figures;
-    for (auto _ : state) figures = RunFleet(servers, 100, seconds);
+    for (auto _ : state) figures = RunFleet(servers, perSecond, seconds);
     CloseServers(servers);
     ReportWindows(state, figures);
     state.counters["committed_per_s"] = figures.committedInTime / seconds;
@@ -503,14 +510,81 @@ void RunServers(benchmark::State& state, const char* database, int count, double
 }
 
 void BM_Window(benchmark::State& state) {
-    RunServers(state, "kerbo_bench_window", 1, EnvSeconds("KERBO_BENCH_WINDOW_SECONDS", 5));
+    RunServers(state, "kerbo_bench_window", 1, 100, EnvSeconds("KERBO_BENCH_WINDOW_SECONDS", 5));
 }
 BENCHMARK(BM_Window)->Name("BM_Postgres/Window")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Fleet(benchmark::State& state) {
-    RunServers(state, "kerbo_bench_fleet", 20, EnvSeconds("KERBO_BENCH_FLEET_SECONDS", 15));
+    RunServers(state, "kerbo_bench_fleet", 20, static_cast<int>(state.range(0)),
+               EnvSeconds("KERBO_BENCH_FLEET_SECONDS", 10));
 }
-BENCHMARK(BM_Fleet)->Name("BM_Postgres/Fleet")->Unit(benchmark::kMillisecond)->Iterations(1);
+// 100 a second per server is the load asked for; the lower rates show what
+// the fleet sustains.
+BENCHMARK(BM_Fleet)
+    ->Name("BM_Postgres/Fleet")
+    ->ArgName("per_server")
+    ->Arg(100)
+    ->Arg(50)
+    ->Arg(25)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// 20 connections, each committing one finish row per transaction for 3 s,
+// with or without a pg_notify in it (the finish's change sends one).
+void BM_Commits(benchmark::State& state) {
+    Database db("kerbo_bench_commits");
+    if (!Ready(state, db)) return;
+    const bool notify = state.range(0) != 0;
+    constexpr int kConnections = 20;
+    std::vector<Connection> connections;
+    for (int c = 0; c < kConnections; ++c) {
+        std::optional<Connection> connection = db.Connect();
+        if (!connection) return (void)Ready(state, db);
+        connections.push_back(std::move(*connection));
+    }
+    std::vector<int> commits(kConnections, 0);
+    double elapsed = 0;
+    for (auto _ : state) {
+        const double end = NowNanoseconds() + 3e9;
+        std::vector<std::thread> threads;
+        for (int c = 0; c < kConnections; ++c) {
+            threads.emplace_back([&, c] {
+                Connection& connection = connections[static_cast<std::size_t>(c)];
+                const std::string prefix = "c" + std::to_string(c) + "-";
+                for (int n = 0; NowNanoseconds() < end; ++n) {
+                    kerbo::store::Execute(connection, "BEGIN");
+                    kerbo::store::Execute(
+                        connection,
+                        "INSERT INTO finishes (finish_id, track, player, time, time_ms, vehicle,"
+                        " health, level, server, finished_at)"
+                        " VALUES ($1, 'Harbour', 'P001', 61.5, 61500, 411, 1000, 0, 'bench', "
+                        "now())",
+                        {prefix + std::to_string(n)});
+                    if (notify) {
+                        kerbo::store::Execute(connection, "SELECT pg_notify('kerbo', $1)",
+                                              {"top\tbench\tHarbour"});
+                    }
+                    if (kerbo::store::Execute(connection, "COMMIT").ok)
+                        ++commits[static_cast<std::size_t>(c)];
+                }
+            });
+        }
+        const double begin = NowNanoseconds();
+        for (std::thread& thread : threads) thread.join();
+        elapsed += NowNanoseconds() - begin;
+    }
+    int total = 0;
+    for (int count : commits) total += count;
+    state.counters["commits_per_s"] = total / (elapsed / 1e9);
+}
+BENCHMARK(BM_Commits)
+    ->Name("BM_Postgres/Commits")
+    ->ArgName("notify")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // A track with 100,000 finishes of 500 players over 100,000 seconds;
 // `clearedShare` of them (the oldest) before its top list was cleared.
