@@ -15,6 +15,7 @@ import platform
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 # (binary, filter, note): each line is one process run.
@@ -22,6 +23,43 @@ RUNS = [
     ("bench-race", "", ""),
     ("bench-track", "TrackSave|Startup", ""),
     ("bench-track", "Memory", "alone, so that the peak is its own"),
+    ("bench-postgres", "", "postgres"),
+]
+
+# The PostgreSQL store's figures, in a section of their own; the same form as ABSOLUTE.
+POSTGRES = [
+    ("Finish, server-thread time of the store calls (median of single calls)",
+     "BM_Postgres/Finish/Store", "median_ns", "ms", 1e-6, "", None),
+    ("The same on the INI store with write-behind (median of single calls)",
+     "BM_Postgres/Finish/IniWriteBehind", "median_ns", "ms", 1e-6, "", None),
+    ("Durability window, median, one server, 100 finishes a second",
+     "BM_Postgres/Window", "window_p50_us", "ms", 1e-3, "", None),
+    ("Durability window, 99th percentile, one server, 100 finishes a second",
+     "BM_Postgres/Window", "window_p99_us", "ms", 1e-3, "", None),
+]
+for rate in (100, 50, 25):
+    name = "BM_Postgres/Fleet/per_server:%d" % rate
+    POSTGRES += [
+        ("20 servers x %d finishes a second: finishes committed per second" % rate, name,
+         "committed_per_s", "/s", 1.0, "%s offered" % "{:,}".format(20 * rate), None),
+        ("20 servers x %d finishes a second: window, median" % rate, name, "window_p50_us", "ms",
+         1e-3, "", None),
+        ("20 servers x %d finishes a second: window, 99th percentile" % rate, name,
+         "window_p99_us", "ms", 1e-3, "", None),
+    ]
+POSTGRES += [
+    ("20 connections committing a finish row, without NOTIFY", "BM_Postgres/Commits/notify:0",
+     "commits_per_s", "/s", 1.0, "", None),
+    ("20 connections committing a finish row and a NOTIFY", "BM_Postgres/Commits/notify:1",
+     "commits_per_s", "/s", 1.0, "", None),
+    ("Top ten of a track with 100,000 finishes (median)", "BM_Postgres/TopTen/Kept", "median_ns",
+     "ms", 1e-6, "", None),
+    ("The same, 99% of them before the list was cleared (median)",
+     "BM_Postgres/TopTen/AfterClear", "median_ns", "ms", 1e-6, "", None),
+    ("Bytes per finish (finishes table and its indexes)", "BM_Postgres/Fleet/per_server:100",
+     "finish_row_bytes", "B", 1.0, "", None),
+    ("Bytes per applied change (applied_changes and its index)",
+     "BM_Postgres/Fleet/per_server:100", "applied_change_bytes", "B", 1.0, "", None),
 ]
 
 ABSOLUTE = [
@@ -58,6 +96,12 @@ RATIOS = [
      lambda r: r <= 1.2),
     ("Key-by-key writer / full track save", "BM_TrackSave/KeyByKey", None,
      "BM_TrackSave/WriteTrackFile", None, "at least 100x", lambda r: r >= 100.0),
+    ("Finish: PostgreSQL store / INI write-behind store, server-thread time (medians of single "
+     "calls)", "BM_Postgres/Finish/Store", "median_ns", "BM_Postgres/Finish/IniWriteBehind",
+     "median_ns", "at most 1x", lambda r: r <= 1.0),
+    ("Commits of 20 connections: without NOTIFY / with NOTIFY",
+     "BM_Postgres/Commits/notify:0", "commits_per_s", "BM_Postgres/Commits/notify:1",
+     "commits_per_s", "", None),
 ]
 for shape, shape_name in ((0, "small"), (1, "large")):
     for files in (100, 1000, 10000):
@@ -95,10 +139,24 @@ def machine():
     ]
 
 
+POSTGRES_SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "postgres_server.sh")
+
+
+def start_postgres():
+    """The environment for bench-postgres, or None (after a "kerbo: ***" line)."""
+    state = tempfile.mkdtemp(prefix="kerbo-bench-pg.", dir=os.environ.get("TMPDIR", "/tmp"))
+    if subprocess.run([POSTGRES_SERVER, "start", state]).returncode != 0:
+        subprocess.run([POSTGRES_SERVER, "stop", state])
+        print("kerbo: *** no PostgreSQL server for the benchmarks: bench-postgres is skipped",
+              file=sys.stderr)
+        return None, state
+    return dict(os.environ, KERBO_BENCH_PG_SOCKET_DIR=state), state
+
+
 def run_all(build, repetitions, extra, reuse):
     """name -> list of per-repetition dicts (real_ms and the counters)."""
     results = {}
-    for index, (binary, pattern, _) in enumerate(RUNS):
+    for index, (binary, pattern, note) in enumerate(RUNS):
         out_file = os.path.join(build, "results-%d-%s.json" % (index, binary))
         command = [os.path.join(build, binary), "--benchmark_out=" + out_file,
                    "--benchmark_out_format=json",
@@ -107,14 +165,25 @@ def run_all(build, repetitions, extra, reuse):
         if pattern:
             command.append("--benchmark_filter=" + pattern)
         if not reuse:
+            env, state = (None, None)
+            if note == "postgres":
+                env, state = start_postgres()
+                if env is None:
+                    continue
             print("bench: " + " ".join(command), file=sys.stderr)
-            subprocess.run(command, stdout=subprocess.DEVNULL, check=True)
+            try:
+                subprocess.run(command, stdout=subprocess.DEVNULL, check=True, env=env)
+            finally:
+                if state:
+                    subprocess.run([POSTGRES_SERVER, "stop", state])
+        if not os.path.exists(out_file):
+            continue
         with open(out_file, encoding="utf-8") as f:
             benchmarks = json.load(f)["benchmarks"]
         for b in benchmarks:
             if b.get("run_type") != "iteration" or b.get("error_occurred"):
                 continue
-            name = re.sub(r"/iterations:\d+", "", b["run_name"])
+            name = re.sub(r"/iterations:\d+|/real_time", "", b["run_name"])
             entry = {"real_ms": b["real_time"] * UNIT_SCALE[b["time_unit"]]}
             for key, value in b.items():
                 if isinstance(value, (int, float)) and key not in entry:
@@ -143,6 +212,49 @@ def verdict(check, value, goal, ratio):
     return "missed by %s %s" % (number(abs(value - target)), goal.split()[3])
 
 
+def absolute_rows(results, rows):
+    lines = []
+    for title, name, counter, unit, scale, goal, check in rows:
+        runs = results.get(name)
+        if not runs or any(counter and counter not in r for r in runs):
+            lines.append("| %s | not measured | %s | |" % (title, goal))
+            continue
+        values = [(r[counter] if counter else r["real_ms"]) * scale for r in runs]
+        median = statistics.median(values)
+        lines.append("| %s | %s %s | %s | %s |" % (title, spread(values, number), unit, goal,
+                                                  verdict(check, median, goal, False)))
+    return lines
+
+
+def postgres_server_version():
+    try:
+        found = sorted(os.listdir("/usr/lib/postgresql"), key=lambda v: [int(x) for x in v.split(".")])
+        binary = "/usr/lib/postgresql/%s/bin/postgres" % found[-1]
+        return subprocess.run([binary, "--version"], capture_output=True, text=True,
+                              timeout=10).stdout.strip()
+    except (OSError, IndexError, ValueError, subprocess.SubprocessError):
+        return "not installed"
+
+
+def postgres_section(results):
+    tmp = os.environ.get("TMPDIR", "/tmp")
+    return ["", "## PostgreSQL store", "",
+            "bench-postgres against a server of its own that bench/postgres_server.sh starts for "
+            "the run: %s, fsync=on, synchronous_commit=on, wal_sync_method fdatasync, its data and "
+            "the stores' journals under %s; the Unix socket, no TCP. A finish is RecordFinish, "
+            "SaveTrack(kTopEntry) and SaveProfile of a player setting a personal best: two "
+            "changes, each journaled (write + fdatasync) and applied in a transaction of its own. "
+            "The window runs from the first store call to the database thread's progress passing "
+            "the finish's last change (polled about every 50 us). A fleet is 20 stores in one "
+            "process, each with its own database thread, connection and journal, driven from "
+            "one thread that plays every server's thread (ticks every 5 ms); it offers its load "
+            "for 10 s, then waits up to 60 s for the backlog; finishes committed per second count "
+            "those committed within the 10 s. The ratio of the store calls is in Goals above." %
+            (postgres_server_version(), tmp), "",
+            "| Figure | min / median / max | Load | |", "|---|---|---|---|"] + \
+        absolute_rows(results, POSTGRES)
+
+
 def write(path, results, repetitions):
     lines = ["# Benchmark results", "",
              "Written by `./kerbo bench` (bench/write_results.py); do not edit by hand. "
@@ -151,15 +263,7 @@ def write(path, results, repetitions):
              repetitions, "", "## Machine", "", "| | |", "|---|---|"]
     lines += ["| %s | %s |" % item for item in machine()]
     lines += ["", "## Goals", "", "| Figure | min / median / max | Goal | |", "|---|---|---|---|"]
-    for title, name, counter, unit, scale, goal, check in ABSOLUTE:
-        runs = results.get(name)
-        if not runs:
-            lines.append("| %s | not measured | %s | |" % (title, goal))
-            continue
-        values = [(r[counter] if counter else r["real_ms"]) * scale for r in runs]
-        median = statistics.median(values)
-        lines.append("| %s | %s %s | %s | %s |" % (title, spread(values, number), unit, goal,
-                                                  verdict(check, median, goal, False)))
+    lines += absolute_rows(results, ABSOLUTE)
     for title, slow, slow_field, fast, fast_field, goal, check in RATIOS:
         a, b = results.get(slow), results.get(fast)
         if not a or not b:
@@ -170,6 +274,7 @@ def write(path, results, repetitions):
         median = statistics.median(ratios)
         lines.append("| %s | %s | %s | %s |" % (title, spread(ratios, lambda r: "%.1fx" % r), goal,
                                                verdict(check, median, goal, True)))
+    lines += postgres_section(results)
     lines += ["", "## Every figure", "",
               "Time per iteration in milliseconds; counters as the benchmark reports them.", "",
               "| Benchmark | time (ms) | counters (median) |", "|---|---|---|"]

@@ -71,6 +71,11 @@ bool DatabaseThread::WaitIdle(int milliseconds) {
                           [this] { return done_ >= handed_; });
 }
 
+DatabaseProgress DatabaseThread::Progress() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {handed_, done_};
+}
+
 void DatabaseThread::Stop(int drainMilliseconds) {
     {
         std::lock_guard<std::mutex> lock(mutex_);

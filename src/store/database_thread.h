@@ -101,6 +101,12 @@ struct DatabaseThreadOptions {
     int retryMilliseconds = 1000;
 };
 
+// How far a database thread has got; a reading from any thread.
+struct DatabaseProgress {
+    std::uint64_t handed = 0;  // the last sequence handed over
+    std::uint64_t done = 0;    // every item up to this sequence is done
+};
+
 class DatabaseThread {
 public:
     // `connection`: the one Load opened (null: connect on the thread).
@@ -119,6 +125,7 @@ public:
     std::vector<Result> TakeResults();
     // Waits until everything handed so far is done or `milliseconds` passed.
     bool WaitIdle(int milliseconds);
+    DatabaseProgress Progress();
     void Stop(int drainMilliseconds);
 
 private:

@@ -64,6 +64,7 @@ public:
     void Stop(int milliseconds);
     // Benchmarks and tests: waits until the thread has done all handed over.
     bool WaitIdle(int milliseconds) { return thread_ && thread_->WaitIdle(milliseconds); }
+    DatabaseProgress Progress() { return thread_ ? thread_->Progress() : DatabaseProgress{}; }
 
 private:
     struct ProfileState {
