@@ -30,6 +30,7 @@ struct FinishRecord {
     std::int32_t vehicleModel = 0;
     float vehicleHealth = 0.0f;
     std::int32_t level = 0;  // -1 for an event without time limit
+    bool enteredTopList = false;  // as this server's list saw it
 };
 
 class Store {

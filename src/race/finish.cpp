@@ -68,9 +68,10 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot, const data::Trac
         natives::SendClientMessage(playerid, "{00EEEE} [赛车] 恭喜您打破了您原有的记录.");
         RecordPersonalBest(playerid, entry, trackName, time);
     }
-    InsertTopEntry(event, playerid, name, time);
+    const bool entered = InsertTopEntry(event, playerid, name, time);
     const FinishVehicle vehicle = VehicleAtFinish(playerid);
-    data::RecordFinish({trackName, name, time, ms, vehicle.model, vehicle.health, event.level});
+    data::RecordFinish(
+        {trackName, name, time, ms, vehicle.model, vehicle.health, event.level, entered});
     // One save of everything the finish changed in the profile (finish
     // count, scores, record, top ranks): the same final file as a save
     // after each step, a quarter of the disk waits. A failure is logged; the

@@ -144,11 +144,11 @@ int TopListPlace(const data::Track& track, float time) {
     return 0;
 }
 
-void InsertTopEntry(Event& event, int playerid, const std::string& name, float time) {
+bool InsertTopEntry(Event& event, int playerid, const std::string& name, float time) {
     data::Track* track = EventTrack(event);
-    if (!track) return;
+    if (!track) return false;
     const int place = TopListPlace(*track, time);
-    if (place < 0) return;
+    if (place < 0) return false;
 
     if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) AddSaturating(slot->TopRanks, 1);
     natives::SendClientMessageToAll(
@@ -166,6 +166,7 @@ void InsertTopEntry(Event& event, int playerid, const std::string& name, float t
     entry.vehicleModel = vehicle.model;
     entry.vehicleHealth = vehicle.health;
     (void)data::SaveTrack(track->name, data::TrackChange::kTopEntry);  // a failure is logged
+    return true;
 }
 
 FinishVehicle VehicleAtFinish(int playerid) {

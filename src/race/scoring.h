@@ -40,7 +40,8 @@ void RecordPersonalBest(int playerid, int entryIndex, std::string_view trackName
 // Enters the time into the track's top ten when it beats place 10 (equal
 // times keep the earlier entry ahead) and saves the track; the caller saves the
 // profile (whose top ranks it counts).
-void InsertTopEntry(Event& event, int playerid, const std::string& name, float time);
+// True when the time entered the top list (and the track was saved).
+bool InsertTopEntry(Event& event, int playerid, const std::string& name, float time);
 
 struct FinishVehicle {
     std::int32_t model = 0;

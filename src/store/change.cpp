@@ -1,5 +1,6 @@
 #include "store/change.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -135,7 +136,58 @@ bool ParseCount(const std::string& text, std::size_t& count) {
     return true;
 }
 
+// The change's id recorded in the open transaction: false when it was
+// recorded before (the change is done), or the statement failed (`failed`).
+bool RecordNew(Connection& connection, const Change& change, QueryResult& result) {
+    result = Execute(connection,
+                     "INSERT INTO applied_changes (change_id, server) VALUES ($1, $2)"
+                     " ON CONFLICT (change_id) DO NOTHING RETURNING change_id",
+                     {change.id, change.server});
+    return result.ok && !result.rows.empty();
+}
+
 }  // namespace
+
+BatchOutcome ApplyChanges(Connection& connection, const std::vector<const Change*>& changes,
+                          std::string& error) {
+    const auto failed = [&](const std::string& failure) {
+        error = failure;
+        if (!IsConnected(connection)) return BatchOutcome::kConnectionLost;
+        (void)Execute(connection, "ROLLBACK");
+        return IsConnected(connection) ? BatchOutcome::kRefused : BatchOutcome::kConnectionLost;
+    };
+    QueryResult result = Execute(connection, "BEGIN");
+    if (!result.ok) return failed(result.error);
+    std::vector<std::string> payloads;
+    for (const Change* change : changes) {
+        const bool fresh = RecordNew(connection, *change, result);
+        if (!result.ok) return failed(result.error);
+        if (!fresh) continue;
+        for (const Statement& statement : change->statements) {
+            if (statement.kind == StatementKind::kNotify) {
+                if (std::find(payloads.begin(), payloads.end(), statement.parameters[0]) ==
+                    payloads.end()) {
+                    payloads.push_back(statement.parameters[0]);
+                }
+                continue;
+            }
+            result = Run(connection, statement);
+            if (!result.ok) return failed(result.error);
+        }
+    }
+    for (const std::string& payload : payloads) {
+        result = Run(connection, {StatementKind::kNotify, {payload}});
+        if (!result.ok) return failed(result.error);
+    }
+    result = Execute(connection, "COMMIT");
+    if (!result.ok) {
+        // A commit the server did not confirm: retried whole once connected
+        // again (the ids make that safe).
+        error = result.error;
+        return BatchOutcome::kConnectionLost;
+    }
+    return BatchOutcome::kCommitted;
+}
 
 ApplyOutcome ApplyChange(Connection& connection, const Change& change, std::string& error) {
     QueryResult begin = Execute(connection, "BEGIN");

@@ -50,6 +50,18 @@ enum class ApplyOutcome {
 
 ApplyOutcome ApplyChange(Connection& connection, const Change& change, std::string& error);
 
+enum class BatchOutcome {
+    kCommitted,       // every change applied (or found applied before)
+    kRefused,         // the database refused a statement: nothing applied, apply one by one
+    kConnectionLost,  // nothing applied; try again once connected
+};
+
+// Several changes in one transaction, each still once (its id), their
+// notifications sent once each at the end: one commit, one flush, and one
+// notification per track for a burst of finishes.
+BatchOutcome ApplyChanges(Connection& connection, const std::vector<const Change*>& changes,
+                          std::string& error);
+
 // One journal line (ending in '\n'); every field escaped, so that no text of
 // a player can split a line or a field.
 std::string JournalLine(const Change& change);

@@ -12,6 +12,10 @@ constexpr int kNotificationPollMilliseconds = 20;
 
 constexpr const char* kChannel = "kerbo";
 
+// Changes applied in one transaction at most: a burst commits once, and a
+// batch a statement refuses is redone one by one.
+constexpr std::size_t kBatchChanges = 256;
+
 // The thread's own clock: the module's may be a test's, and is not this
 // thread's to touch.
 std::int64_t SteadyMilliseconds() {
@@ -111,10 +115,10 @@ void DatabaseThread::Run() {
         lock.unlock();
         const bool connected = EnsureConnected();
         while (connected && !pending_.empty()) {
-            Item& item = pending_.front();
-            if (!Process(item)) break;
-            const std::uint64_t sequence = item.sequence;
-            pending_.pop_front();
+            const std::size_t count = ProcessFront();
+            if (count == 0) break;
+            const std::uint64_t sequence = pending_[count - 1].sequence;
+            pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
             ClearJournalWhenDone();
             std::lock_guard<std::mutex> done(mutex_);
             if (sequence > done_) done_ = sequence;
@@ -180,9 +184,29 @@ void DatabaseThread::LoseConnection(const std::string& error) {
     HandBack(StoreAway{error});
 }
 
-bool DatabaseThread::Process(Item& item) {
-    if (Change* change = std::get_if<Change>(&item.work)) return ApplyChangeItem(*change);
-    return RunRequest(std::get<Request>(item.work), item.sequence);
+std::size_t DatabaseThread::ProcessFront() {
+    if (const auto* request = std::get_if<Request>(&pending_.front().work)) {
+        return RunRequest(*request, pending_.front().sequence) ? 1 : 0;
+    }
+    std::vector<const Change*> batch;
+    for (const Item& item : pending_) {
+        const Change* change = std::get_if<Change>(&item.work);
+        if (change == nullptr || batch.size() == kBatchChanges) break;
+        batch.push_back(change);
+    }
+    std::string error;
+    switch (batch.size() > 1 ? ApplyChanges(*connection_, batch, error) : BatchOutcome::kRefused) {
+        case BatchOutcome::kConnectionLost:
+            LoseConnection(error);
+            return 0;
+        case BatchOutcome::kCommitted:
+            for (std::size_t i = 0; i < batch.size(); ++i) CountApplied();
+            return batch.size();
+        case BatchOutcome::kRefused:
+            // One by one: the refused change alone stays out.
+            return ApplyChangeItem(*batch.front()) ? 1 : 0;
+    }
+    return 0;
 }
 
 bool DatabaseThread::ApplyChangeItem(const Change& change) {
@@ -198,12 +222,16 @@ bool DatabaseThread::ApplyChangeItem(const Change& change) {
         case ApplyOutcome::kAlreadyApplied:
             break;
     }
+    CountApplied();
+    return true;
+}
+
+void DatabaseThread::CountApplied() {
     if (replayLeft_ > 0) {
         ++replayed_;
         if (--replayLeft_ == 0) HandBack(JournalReplayed{replayed_});
     }
     if (backLeft_ > 0 && --backLeft_ == 0) HandBack(StoreBack{waitedChanges_});
-    return true;
 }
 
 bool DatabaseThread::RunRequest(const Request& request, std::uint64_t sequence) {
@@ -260,6 +288,8 @@ void DatabaseThread::ReadNotifications() {
             RunRequest(TopTenRequest{fields[2]}, through);
         } else if (fields[0] == "track") {
             RunRequest(TrackRequest{fields[2]}, through);
+        } else if (fields[0] == "played") {
+            HandBack(TrackPlayed{fields[2]});
         } else if (fields[0] == "rename" && fields.size() >= 4) {
             HandBack(TrackRenamed{fields[2], fields[3]});
         }

@@ -68,6 +68,10 @@ struct AllTracksRead {
     std::vector<TrackRow> rows;
     std::map<std::string, std::vector<TopTenEntry>> tops;
 };
+// Another server started an event on the track.
+struct TrackPlayed {
+    std::string name;
+};
 struct TrackRenamed {
     std::string from;
     std::string to;
@@ -89,8 +93,8 @@ struct ReadFailed {
 };
 struct JournalFailed {};
 using Result = std::variant<CareerLoaded, CareerUnavailable, TopTenRead, TrackRead, AllTracksRead,
-                            TrackRenamed, StoreAway, StoreBack, JournalReplayed, ChangeRefused,
-                            ReadFailed, JournalFailed>;
+                            TrackPlayed, TrackRenamed, StoreAway, StoreBack, JournalReplayed,
+                            ChangeRefused, ReadFailed, JournalFailed>;
 
 struct DatabaseThreadOptions {
     std::shared_ptr<const Libpq> libpq;
@@ -141,9 +145,11 @@ private:
     void JournalNewChanges();
     bool EnsureConnected();
     void LoseConnection(const std::string& error);
-    // False when the connection went: the item stays for the next attempt.
-    bool Process(Item& item);
+    // The items done from the front of the queue (a request, or a batch of
+    // changes); 0 when the connection went and they stay for the next attempt.
+    std::size_t ProcessFront();
     bool ApplyChangeItem(const Change& change);
+    void CountApplied();
     bool RunRequest(const Request& request, std::uint64_t sequence);
     void ReadNotifications();
     void TellWaitingCareerReads();

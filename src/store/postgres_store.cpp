@@ -345,8 +345,14 @@ bool PostgresStore::SaveTrack(const data::Track& track, data::TrackChange reason
         case data::TrackChange::kTopEntry:
             return true;  // the finish (RecordFinish) carries it
         case data::TrackChange::kPlayed:
+            // Other servers count it on their own copy: no read of the track
+            // at every start. The change's id keeps two starts two
+            // notifications; a server away meanwhile catches up at its next
+            // start or reload.
             change.statements.push_back(Make(StatementKind::kTrackPlayed, {track.name}));
-            break;
+            change.statements.push_back(Notification("played", track.name, change.id));
+            Hand(std::move(change));
+            return true;
         case data::TrackChange::kEdited:
         case data::TrackChange::kEditedTopCleared: {
             std::string& document = documents_[track.name];
@@ -404,7 +410,9 @@ void PostgresStore::RecordFinish(const data::FinishRecord& finish) {
         {change.id, finish.track, finish.player, FloatParameter(finish.time), Number(finish.timeMs),
          Number(finish.vehicleModel), FloatParameter(finish.vehicleHealth), Number(finish.level),
          options_.server, Number(platform::WallClockMilliseconds())}));
-    change.statements.push_back(Notification("top", finish.track));
+    // Only a time that entered the list changes what other servers show;
+    // their lists follow the database's at every such finish.
+    if (finish.enteredTopList) change.statements.push_back(Notification("top", finish.track));
     lastTopChange_[finish.track] = Hand(std::move(change));
 }
 
@@ -427,6 +435,10 @@ void PostgresStore::Apply(Result& result) {
                 ApplyTrack(r);
             } else if constexpr (std::is_same_v<R, AllTracksRead>) {
                 ApplyAllTracks(r);
+            } else if constexpr (std::is_same_v<R, TrackPlayed>) {
+                if (data::Track* track = data::TrackAt(data::FindTrack(r.name))) {
+                    AddSaturating(track->PlayCount, 1);
+                }
             } else if constexpr (std::is_same_v<R, TrackRenamed>) {
                 ApplyRename(r);
             } else if constexpr (std::is_same_v<R, StoreAway>) {

@@ -15,13 +15,13 @@ constexpr const char* kTopTenQuery =
     " ORDER BY f.time, f.finished_at, f.id"
     " LIMIT 10";
 
+// One index scan per track (finishes_top), never a sort of every finish.
 constexpr const char* kAllTopTensQuery =
-    "SELECT track, player, time, vehicle, health, level FROM ("
-    " SELECT f.*, row_number() OVER"
-    " (PARTITION BY f.track ORDER BY f.time, f.finished_at, f.id) AS place"
-    " FROM finishes f JOIN tracks t ON t.name = f.track AND f.finished_at > t.top_cleared_at"
-    " WHERE f.time < 'Infinity'"
-    ") ranked WHERE place <= 10 ORDER BY track, place";
+    "SELECT t.name, f.player, f.time, f.vehicle, f.health, f.level FROM tracks t"
+    " CROSS JOIN LATERAL (SELECT player, time, vehicle, health, level, finished_at, id"
+    " FROM finishes WHERE track = t.name AND finished_at > t.top_cleared_at"
+    " AND time < 'Infinity' ORDER BY time, finished_at, id LIMIT 10) f"
+    " ORDER BY t.name, f.time, f.finished_at, f.id";
 
 TopTenEntry EntryFrom(const std::vector<std::string>& row, std::size_t first) {
     return {row[first], FloatValue(row[first + 1]), IntValue(row[first + 2]),
