@@ -449,6 +449,10 @@ void PostgresStore::Apply(Result& result) {
             } else if constexpr (std::is_same_v<R, StoreBack>) {
                 host::Log("    > Kerbo: The PostgreSQL store is back, %d changes replayed.",
                           r.replayed);
+                // What other servers set meanwhile was told to nobody here.
+                for (int position = 0; position < data::TrackCount(); ++position) {
+                    Thread().Hand(TopTenRequest{data::TrackAt(position)->name});
+                }
             } else if constexpr (std::is_same_v<R, JournalReplayed>) {
                 host::Log("    > Kerbo: %d changes left in \"%s\" written to the PostgreSQL store.",
                           r.replayed, options_.thread.journalPath.c_str());
