@@ -100,25 +100,6 @@ std::vector<std::vector<Statement>> CareerChanges(const std::string& player, con
     return changes;
 }
 
-void TakeProfile(PlayerSlot& slot, const PlayerSlot& stored) {
-    slot.version = stored.version;
-    slot.Description = stored.Description;
-    slot.TotalScore = stored.TotalScore;
-    slot.RankedScore = stored.RankedScore;
-    slot.PlayCount = stored.PlayCount;
-    slot.FinishedCount = stored.FinishedCount;
-    slot.TopRanks = stored.TopRanks;
-    // The slot's lists are sized for the settings' levels; stored levels
-    // beyond them are kept, as a file's are.
-    const auto take = [](std::vector<std::int32_t>& into, const std::vector<std::int32_t>& from) {
-        into.resize(std::max(into.size(), from.size()), 0);
-        for (std::size_t i = 0; i < into.size(); ++i) into[i] = At(from, i);
-    };
-    take(slot.TrackTotalRanks, stored.TrackTotalRanks);
-    take(slot.TrackRankedRanks, stored.TrackRankedRanks);
-    slot.EventInfo = stored.EventInfo;
-}
-
 // Saturated, as the race saturates its counters.
 void AddSaturating(std::int32_t& total, std::int32_t add) {
     const std::int64_t sum = std::int64_t{total} + add;
@@ -126,50 +107,69 @@ void AddSaturating(std::int32_t& total, std::int32_t add) {
         sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
-void AddCounters(std::vector<std::int32_t>& into, const std::vector<std::int32_t>& stored) {
-    if (into.size() < stored.size()) into.resize(stored.size(), 0);
-    for (std::size_t i = 0; i < stored.size(); ++i) AddSaturating(into[i], stored[i]);
+void AddCounters(std::vector<std::int32_t>& into, const std::vector<std::int32_t>& add) {
+    if (into.size() < add.size()) into.resize(add.size(), 0);
+    for (std::size_t i = 0; i < add.size(); ++i) AddSaturating(into[i], add[i]);
 }
 
-void MergeBests(std::vector<data::EventInfoEntry>& into,
-                const std::vector<data::EventInfoEntry>& stored) {
-    std::vector<data::EventInfoEntry> merged = stored;
-    for (data::EventInfoEntry& entry : merged) {
-        const data::EventInfoEntry* local = FindBest(into, entry.track);
-        if (local != nullptr && local->bestTime < entry.bestTime) entry.bestTime = local->bestTime;
+// The counters of `add` added into `into`, each best time the better of
+// both; the description is the caller's to choose.
+void AddCareer(CareerBase& into, const CareerBase& add) {
+    AddSaturating(into.totalScore, add.totalScore);
+    AddSaturating(into.rankedScore, add.rankedScore);
+    AddSaturating(into.playCount, add.playCount);
+    AddSaturating(into.finishedCount, add.finishedCount);
+    AddSaturating(into.topRanks, add.topRanks);
+    AddCounters(into.totalRanks, add.totalRanks);
+    AddCounters(into.rankedRanks, add.rankedRanks);
+    for (const data::EventInfoEntry& best : add.bests) {
+        auto kept =
+            std::find_if(into.bests.begin(), into.bests.end(),
+                         [&](const data::EventInfoEntry& e) { return e.track == best.track; });
+        if (kept == into.bests.end()) {
+            into.bests.push_back(best);
+        } else if (best.bestTime < kept->bestTime) {
+            kept->bestTime = best.bestTime;
+        }
     }
-    for (const data::EventInfoEntry& entry : into) {
-        if (FindBest(stored, entry.track) == nullptr) merged.push_back(entry);
-    }
-    into = std::move(merged);
+}
+
+// The career into the slot's profile group. The slot's lists are sized for
+// the settings' levels; levels beyond them are kept, as a file's are.
+void PutCareer(PlayerSlot& slot, const CareerBase& career) {
+    slot.Description = career.description;
+    slot.TotalScore = career.totalScore;
+    slot.RankedScore = career.rankedScore;
+    slot.PlayCount = career.playCount;
+    slot.FinishedCount = career.finishedCount;
+    slot.TopRanks = career.topRanks;
+    const auto put = [](std::vector<std::int32_t>& into, const std::vector<std::int32_t>& from) {
+        into.resize(std::max(into.size(), from.size()), 0);
+        for (std::size_t i = 0; i < into.size(); ++i) into[i] = At(from, i);
+    };
+    put(slot.TrackTotalRanks, career.totalRanks);
+    put(slot.TrackRankedRanks, career.rankedRanks);
+    slot.EventInfo = career.bests;
+}
+
+void TakeProfile(PlayerSlot& slot, const PlayerSlot& stored) {
+    slot.version = stored.version;
+    PutCareer(slot, BaseOf(stored));
 }
 
 // A slot that counted from zero while the database was away, and the base
 // of what it sent, both with the stored career added.
 void AddStoredCareer(PlayerSlot& slot, CareerBase& base, const PlayerSlot& stored) {
+    const CareerBase add = BaseOf(stored);
+    CareerBase career = BaseOf(slot);
     // A description the player wrote meanwhile was sent and wins.
-    if (slot.Description == base.description && base.description == data::kNoneText) {
-        slot.Description = stored.Description;
-        base.description = stored.Description;
+    if (career.description == base.description && base.description == data::kNoneText) {
+        career.description = add.description;
+        base.description = add.description;
     }
-    const std::pair<std::int32_t*, std::int32_t*> totals[] = {
-        {&slot.TotalScore, &base.totalScore},
-        {&slot.RankedScore, &base.rankedScore},
-        {&slot.PlayCount, &base.playCount},
-        {&slot.FinishedCount, &base.finishedCount},
-        {&slot.TopRanks, &base.topRanks}};
-    const std::int32_t storedTotals[] = {stored.TotalScore, stored.RankedScore, stored.PlayCount,
-                                         stored.FinishedCount, stored.TopRanks};
-    for (std::size_t i = 0; i < std::size(totals); ++i) {
-        AddSaturating(*totals[i].first, storedTotals[i]);
-        AddSaturating(*totals[i].second, storedTotals[i]);
-    }
-    AddCounters(slot.TrackTotalRanks, stored.TrackTotalRanks);
-    AddCounters(base.totalRanks, stored.TrackTotalRanks);
-    AddCounters(slot.TrackRankedRanks, stored.TrackRankedRanks);
-    AddCounters(base.rankedRanks, stored.TrackRankedRanks);
-    MergeBests(slot.EventInfo, stored.EventInfo);
-    MergeBests(base.bests, stored.EventInfo);
+    AddCareer(career, add);
+    AddCareer(base, add);
+    PutCareer(slot, career);
 }
 
 bool IsFresh(const CareerBase& career) {
@@ -186,24 +186,10 @@ bool IsFresh(const CareerBase& career) {
 // meanwhile, a description typed) goes on top of that career, as it would
 // have with the career there from the connect.
 void AddGathered(PlayerSlot& slot, const CareerBase& gathered) {
-    if (gathered.description != data::kNoneText) slot.Description = gathered.description;
-    AddSaturating(slot.TotalScore, gathered.totalScore);
-    AddSaturating(slot.RankedScore, gathered.rankedScore);
-    AddSaturating(slot.PlayCount, gathered.playCount);
-    AddSaturating(slot.FinishedCount, gathered.finishedCount);
-    AddSaturating(slot.TopRanks, gathered.topRanks);
-    AddCounters(slot.TrackTotalRanks, gathered.totalRanks);
-    AddCounters(slot.TrackRankedRanks, gathered.rankedRanks);
-    for (const data::EventInfoEntry& best : gathered.bests) {
-        auto stored =
-            std::find_if(slot.EventInfo.begin(), slot.EventInfo.end(),
-                         [&](const data::EventInfoEntry& e) { return e.track == best.track; });
-        if (stored == slot.EventInfo.end()) {
-            slot.EventInfo.push_back(best);
-        } else if (best.bestTime < stored->bestTime) {
-            stored->bestTime = best.bestTime;
-        }
-    }
+    CareerBase career = BaseOf(slot);
+    if (gathered.description != data::kNoneText) career.description = gathered.description;
+    AddCareer(career, gathered);
+    PutCareer(slot, career);
 }
 
 void SetTopList(data::Track& track, const std::vector<TopTenEntry>& entries) {
