@@ -80,7 +80,10 @@ inline bool ReadShortDecimal(const char* begin, const char* end, const char* rea
         if (decimals > 0) {
             const std::uint64_t fraction = Load(point + 1);
             if (LeadingDigits(fraction) < decimals) return false;
-            digits = digits * kPowersOfTen[decimals] + DigitsValue(fraction, decimals);
+            // Six, as the writers write them, with the shifts made constant.
+            digits = decimals == 6
+                         ? digits * 1000000 + DigitsValue(fraction, 6)
+                         : digits * kPowersOfTen[decimals] + DigitsValue(fraction, decimals);
         }
     }
     return PlainDecimalToFloat(negative, digits, static_cast<int>(decimals), value);
