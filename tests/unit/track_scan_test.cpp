@@ -68,7 +68,7 @@ std::string ReadBytes(const std::filesystem::path& path) {
 }
 
 // The track files kept in the tree: the scenarios' tracks before and after,
-// kerbo-track's fixtures and the fuzz corpus.
+// kerbo-track's fixtures and the fuzz corpora.
 std::vector<std::filesystem::path> TrackFilesInTheTree() {
     const std::filesystem::path tests = std::filesystem::path(KERBO_SOURCE_DIR) / "tests";
     std::vector<std::filesystem::path> files;
@@ -80,9 +80,10 @@ std::vector<std::filesystem::path> TrackFilesInTheTree() {
             }
         }
     }
-    for (const auto& entry :
-         std::filesystem::directory_iterator(tests / "fuzz/corpus/track-file")) {
-        if (entry.is_regular_file()) files.push_back(entry.path());
+    for (const char* corpus : {"fuzz/corpus/track-file", "fuzz/corpus/track-scan"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(tests / corpus)) {
+            if (entry.is_regular_file()) files.push_back(entry.path());
+        }
     }
     return files;
 }
