@@ -21,16 +21,9 @@ std::size_t SkipBlanks(std::string_view text, std::size_t at) {
 }
 
 // The form the writers use, "-123.456789": at most 19 digits with at most
-// 22 after the point, no exponent. The digits make an exact integer and the
-// power of ten an exact double, so their quotient is the correctly rounded
-// double (Clinger's fast path); its rounding to float is the correctly
-// rounded float unless the double lies exactly halfway between two floats,
-// or outside the normal float range. False for all of those: the general
+// 22 after the point, no exponent. False for any other form: the general
 // reader decides.
 bool ReadPlainDecimal(std::string_view field, std::size_t at, float& value) {
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const bool negative = at < field.size() && field[at] == '-';
     if (negative) ++at;
     std::uint64_t digits = 0;
@@ -44,26 +37,9 @@ bool ReadPlainDecimal(std::string_view field, std::size_t at, float& value) {
             digits = digits * 10 + static_cast<std::uint64_t>(field[at] - '0');
         }
     }
-    if (count == 0 || count > 19 || decimals > 22 || digits > (std::uint64_t{1} << 53)) {
-        return false;
-    }
+    if (count == 0 || count > kPlainDigits || decimals > kPlainDecimals) return false;
     if (at < field.size() && (field[at] == 'e' || field[at] == 'E')) return false;
-    const double exact = static_cast<double>(digits) / kPowers[decimals];
-    if (exact == 0.0) {
-        value = negative ? -0.0f : 0.0f;
-        return true;
-    }
-    if (exact < static_cast<double>(std::numeric_limits<float>::min()) ||
-        exact > static_cast<double>(std::numeric_limits<float>::max())) {
-        return false;
-    }
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &exact, sizeof bits);
-    // A double has 29 more fraction bits than a float: halfway is 1 then 0s.
-    constexpr std::uint64_t kLowBits = (std::uint64_t{1} << 29) - 1;
-    if ((bits & kLowBits) == (std::uint64_t{1} << 28)) return false;
-    value = static_cast<float>(negative ? -exact : exact);
-    return true;
+    return PlainDecimalToFloat(negative, digits, decimals, value);
 }
 
 }  // namespace

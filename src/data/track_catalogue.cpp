@@ -5,6 +5,7 @@
 #include "data/paths.h"
 #include "data/store.h"
 #include "data/track_file.h"
+#include "data/track_scan.h"
 #include "host/log.h"
 #include "ini/gbk.h"
 #include "platform/file_system.h"
@@ -65,7 +66,7 @@ void ReloadTrackDirectory() {
 
 bool LoadTrackFile(const std::string& path, int position) {
     Track track;
-    if (!ReadTrackFile(path, track)) {
+    if (!ScanTrackFile(path, track)) {
         if (position != -1) RemoveTrackAt(position);
         return false;
     }

@@ -10,8 +10,8 @@
 #include "data/ini_lists.h"
 #include "data/paths.h"
 #include "data/settings.h"
+#include "data/track_rejections.h"
 #include "data/track_values.h"
-#include "host/log.h"
 #include "ini/ini.h"
 #include "platform/file_system.h"
 #include "platform/path.h"
@@ -26,14 +26,6 @@ constexpr std::int32_t kFileVersion = 2;
 
 std::string NumberedKey(const char* word, std::uint32_t number) {
     return word + std::to_string(number);
-}
-
-// The track's name: the file name without directory and extension.
-std::string NameFromPath(const std::string& path) {
-    std::string file(platform::FileNameOf(path));
-    const std::size_t dot = file.rfind('.');
-    if (dot != std::string::npos) file.resize(dot);
-    return file;
 }
 
 // The fields of a list value that a reader looks at; further ones are
@@ -122,7 +114,7 @@ bool ReadCheckpoints(const IniFile& file, const std::string& path, std::uint64_t
     const std::int32_t count = file.GetInt("CheckpointInfo", "Count", 0);
     track.checkpointCount = static_cast<std::uint32_t>(count);
     if (count == 0) {
-        host::Log("    > Kerbo: The checkpoint count of \"%s\" is 0, skipped.", path.c_str());
+        LogNoCheckpoints(path);
         return false;
     }
     std::uint32_t appended = 0;
@@ -137,17 +129,11 @@ bool ReadCheckpoints(const IniFile& file, const std::string& path, std::uint64_t
             });
     }
     if (count < 0 || appended < track.checkpointCount) {
-        host::Log(
-            "\n    > Kerbo: The practical checkpoint count(%d) in \"%s\" is smaller than the "
-            "specific count(%d), which is abnormal, skipped.",
-            static_cast<int>(appended), path.c_str(), count);
+        LogCheckpointShortfall(appended, path, count);
         return false;
     }
     if (track.checkpointCount < 2) {
-        host::Log(
-            "\n    > Kerbo: The practical checkpoint count(%d) in \"%s\" is smaller than 2, which "
-            "is abnormal, skipped.",
-            static_cast<int>(appended), path.c_str());
+        LogTooFewCheckpoints(appended, path);
         return false;
     }
     return true;
@@ -170,10 +156,7 @@ bool ReadObjects(const IniFile& file, const std::string& path, std::uint64_t key
             });
     }
     if (count < 0 || appended < track.objectCount) {
-        host::Log(
-            "\n    > Kerbo: The practical object count(%d) in \"%s\" is smaller than the specific "
-            "count(%d), which is abnormal, skipped.",
-            static_cast<int>(appended), path.c_str(), count);
+        LogObjectShortfall(appended, path, count);
         return false;
     }
     return true;
@@ -190,10 +173,7 @@ bool ReadLevels(const IniFile& file, const std::string& path, Track& track) {
     }
     const auto required = static_cast<std::uint32_t>(settings.trackLevelCount);
     if (info.levels.size() < required) {
-        host::Log(
-            "\n    > Kerbo: The practical LevelInfo count(%d) in \"%s\" is smaller than the "
-            "specific count(%d) in settings, which is abnormal, skipped.",
-            static_cast<int>(info.levels.size()), path.c_str(), settings.trackLevelCount);
+        LogLevelShortfall(info.levels.size(), path);
         return false;
     }
     const std::size_t timedCount = std::min(TrackLevelListSize(), info.levels.size());
@@ -225,6 +205,13 @@ void ReadTopList(const IniFile& file, Track& track) {
 
 }  // namespace
 
+std::string TrackNameFromPath(const std::string& path) {
+    std::string file(platform::FileNameOf(path));
+    const std::size_t dot = file.rfind('.');
+    if (dot != std::string::npos) file.resize(dot);
+    return file;
+}
+
 std::string TrackFilePath(std::string_view name) {
     return platform::JoinPath(kTracksDirectory, std::string(name) + ".ini");
 }
@@ -236,7 +223,7 @@ bool ReadTrackFile(const std::string& path, Track& track) {
     // be read as a regular file.
     const platform::FileStatus status = platform::Files().ReadFile(path, text);
     if (status == platform::FileStatus::kError) {
-        host::Log("    > Kerbo: Failed to read \"%s\", skipped.", path.c_str());
+        LogTrackUnreadable(path);
     }
     if (status != platform::FileStatus::kOk) return false;
     return ReadTrackText(std::move(text), path, track);
@@ -246,12 +233,11 @@ bool ReadTrackText(std::string text, const std::string& path, Track& track) {
     track = Track{};
     const std::uint64_t keyBound = text.size();
     const IniFile file = IniFile::ParseOwned(std::move(text));
-    track.name = NameFromPath(path);
+    track.name = TrackNameFromPath(path);
 
     track.version = file.GetInt("FileInfo", "Version", kFileVersion);
     if (track.version > kFileVersion) {
-        host::Log("    > Kerbo: The version of \"%s\" is beyond the plugin version, skipped.",
-                  path.c_str());
+        LogTrackVersionBeyond(path);
         return false;
     }
     track.Description = file.GetString("TrackInfo", "Description", kNoneText, kValueBuffer);

@@ -8,6 +8,9 @@
 
 namespace kerbo::data {
 
+// The track's name: the file name without directory and extension.
+std::string TrackNameFromPath(const std::string& path);
+
 // The file of the track named `name`.
 std::string TrackFilePath(std::string_view name);
 

@@ -1,0 +1,70 @@
+// The lines of a numbered key (Checkpoint1, Checkpoint2, ...) as a reader
+// that looks up each name finds them: the first line of each number wins,
+// and the list is read in number order up to a last number known only
+// after the whole section. Lines that come in number order are kept as
+// they come; once one comes out of order, the rest are sorted at the end.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace kerbo::data {
+
+template <typename Value>
+struct NumberedLines {
+    struct Line {
+        std::uint64_t number = 0;
+        bool usable = false;
+        Value value{};
+    };
+    // The usable lines among the first of 1 .. inOrderLast, in number order.
+    std::vector<Value> inOrder;
+    std::vector<std::uint64_t> inOrderNumbers;
+    std::uint64_t inOrderLast = 0;
+    // Every line after the first one out of order, in file order.
+    std::vector<Line> later;
+};
+
+// False when the line of `number` cannot be the first of its number: its
+// value need not be read.
+template <typename Value>
+bool MayBeFirst(const NumberedLines<Value>& lines, std::uint64_t number) {
+    return number > lines.inOrderLast;
+}
+
+template <typename Value>
+void AddLine(NumberedLines<Value>& lines, std::uint64_t number, bool usable, const Value& value) {
+    if (number <= lines.inOrderLast) return;
+    if (lines.later.empty() && number == lines.inOrderLast + 1) {
+        lines.inOrderLast = number;
+        if (!usable) return;
+        lines.inOrder.push_back(value);
+        lines.inOrderNumbers.push_back(number);
+        return;
+    }
+    lines.later.push_back({number, usable, value});
+}
+
+// The usable values of 1 .. last in number order; the lines are used up.
+template <typename Value>
+std::vector<Value> TakeUsableLines(NumberedLines<Value>& lines, std::uint64_t last) {
+    const auto inOrderTaken = static_cast<std::size_t>(
+        std::upper_bound(lines.inOrderNumbers.begin(), lines.inOrderNumbers.end(), last) -
+        lines.inOrderNumbers.begin());
+    std::vector<Value> values = std::move(lines.inOrder);
+    values.resize(inOrderTaken);
+    std::stable_sort(lines.later.begin(), lines.later.end(),
+                     [](const auto& a, const auto& b) { return a.number < b.number; });
+    std::uint64_t previous = lines.inOrderLast;
+    for (const auto& line : lines.later) {
+        if (line.number > last) break;
+        if (line.number <= previous) continue;
+        previous = line.number;
+        if (line.usable) values.push_back(line.value);
+    }
+    return values;
+}
+
+}  // namespace kerbo::data

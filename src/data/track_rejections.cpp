@@ -1,0 +1,49 @@
+#include "data/track_rejections.h"
+
+#include "data/settings.h"
+#include "host/log.h"
+
+namespace kerbo::data {
+
+void LogTrackUnreadable(const std::string& path) {
+    host::Log("    > Kerbo: Failed to read \"%s\", skipped.", path.c_str());
+}
+
+void LogTrackVersionBeyond(const std::string& path) {
+    host::Log("    > Kerbo: The version of \"%s\" is beyond the plugin version, skipped.",
+              path.c_str());
+}
+
+void LogNoCheckpoints(const std::string& path) {
+    host::Log("    > Kerbo: The checkpoint count of \"%s\" is 0, skipped.", path.c_str());
+}
+
+void LogCheckpointShortfall(std::uint32_t appended, const std::string& path, std::int32_t count) {
+    host::Log(
+        "\n    > Kerbo: The practical checkpoint count(%d) in \"%s\" is smaller than the "
+        "specific count(%d), which is abnormal, skipped.",
+        static_cast<int>(appended), path.c_str(), count);
+}
+
+void LogTooFewCheckpoints(std::uint32_t appended, const std::string& path) {
+    host::Log(
+        "\n    > Kerbo: The practical checkpoint count(%d) in \"%s\" is smaller than 2, which "
+        "is abnormal, skipped.",
+        static_cast<int>(appended), path.c_str());
+}
+
+void LogObjectShortfall(std::uint32_t appended, const std::string& path, std::int32_t count) {
+    host::Log(
+        "\n    > Kerbo: The practical object count(%d) in \"%s\" is smaller than the specific "
+        "count(%d), which is abnormal, skipped.",
+        static_cast<int>(appended), path.c_str(), count);
+}
+
+void LogLevelShortfall(std::size_t levels, const std::string& path) {
+    host::Log(
+        "\n    > Kerbo: The practical LevelInfo count(%d) in \"%s\" is smaller than the "
+        "specific count(%d) in settings, which is abnormal, skipped.",
+        static_cast<int>(levels), path.c_str(), settings.trackLevelCount);
+}
+
+}  // namespace kerbo::data

@@ -1,0 +1,529 @@
+#include "data/track_scan.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include "data/ini_lists.h"
+#include "data/list_fields.h"
+#include "data/numbered_lines.h"
+#include "data/settings.h"
+#include "data/track_file.h"
+#include "data/track_rejections.h"
+#include "data/track_values.h"
+#include "ini/gbk.h"
+#include "ini/ini.h"
+#include "platform/file_system.h"
+
+namespace kerbo::data {
+namespace {
+
+// The INI store's reading rules (ini/ini.h), for the keys of a track file.
+
+constexpr std::size_t kValueLimit = 1023;  // what a 1024-byte buffer holds
+constexpr std::int32_t kFileVersion = 2;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// The INI store holds less than 4 GiB; a larger text is left to it.
+constexpr std::uint64_t kLargestText = 0xFFFFFFFEu;
+// A numbered key's number has at most 10 digits.
+constexpr int kNumberDigits = 10;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string_view Between(const char* begin, const char* end) {
+    return {begin, static_cast<std::size_t>(end - begin)};
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string_view StripQuotes(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
+// The value as a 1024-byte buffer receives it: never half a double-byte
+// character.
+std::string_view CutToBuffer(std::string_view value) {
+    if (value.size() <= kValueLimit) return value;
+    std::size_t length = 0;
+    while (length < value.size()) {
+        const std::size_t step =
+            ini::IsGbkLeadByte(value[length]) && length + 1 < value.size() ? 2 : 1;
+        if (length + step > kValueLimit) break;
+        length += step;
+    }
+    return value.substr(0, length);
+}
+
+// `known` is ASCII: a double-byte character in `name` never matches it.
+bool SameName(std::string_view name, std::string_view known) {
+    if (name.size() != known.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (FoldAscii(name[i]) != FoldAscii(known[i])) return false;
+    }
+    return true;
+}
+
+const char* SkipBlanks(const char* at, const char* end) {
+    while (at != end && IsBlank(*at)) ++at;
+    return at;
+}
+
+// The first '\r' or '\n' from `at`, or the end.
+const char* LineEnd(const char* at, const char* end) {
+    const void* lf = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+    const char* limit = lf ? static_cast<const char*>(lf) : end;
+    const void* cr = std::memchr(at, '\r', static_cast<std::size_t>(limit - at));
+    return cr ? static_cast<const char*>(cr) : limit;
+}
+
+const char* NextLine(const char* lineEnd, const char* end) {
+    if (lineEnd == end) return end;
+    if (*lineEnd == '\r' && lineEnd + 1 != end && lineEnd[1] == '\n') return lineEnd + 2;
+    return lineEnd + 1;
+}
+
+// The ']' closing a header whose '[' is at `at`, within the trimmed line; a
+// double-byte character's trail byte never closes it.
+const char* HeaderEnd(const char* at, const char* end) {
+    for (const char* p = at + 1; p < end; ++p) {
+        if (ini::IsGbkLeadByte(*p) && p + 1 < end) {
+            ++p;
+        } else if (*p == ']') {
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+enum class Section : unsigned char {
+    kNone,  // before the first header, a section we do not read, a repeat
+    kFileInfo,
+    kTrackInfo,
+    kCheckpointInfo,
+    kObjectInfo,
+    kLevelInfo,
+    kPlayerTopInfo,
+};
+constexpr std::string_view kSectionNames[] = {
+    "", "FileInfo", "TrackInfo", "CheckpointInfo", "ObjectInfo", "LevelInfo", "PlayerTopInfo"};
+
+enum Key : unsigned char {
+    kVersion,
+    kDescription,
+    kDesigner,
+    kPlayCount,
+    kInterior,
+    kCheckpointCount,
+    kObjectCount,
+    kFailedScoreFix,
+    kLevelData,
+    kKeyCount,
+};
+
+struct NamedKey {
+    Section section;
+    std::string_view name;
+    Key key;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {Section::kFileInfo, "Version", kVersion},
+    {Section::kTrackInfo, "Description", kDescription},
+    {Section::kTrackInfo, "Designer", kDesigner},
+    {Section::kTrackInfo, "PlayCount", kPlayCount},
+    {Section::kTrackInfo, "Interior", kInterior},
+    {Section::kCheckpointInfo, "Count", kCheckpointCount},
+    {Section::kObjectInfo, "Count", kObjectCount},
+    {Section::kLevelInfo, "FailedScoreFix", kFailedScoreFix},
+    {Section::kLevelInfo, "Data", kLevelData},
+};
+
+// What the pass found: the first of each key, values trimmed and unquoted
+// but not yet cut to the buffer.
+struct ScannedValues {
+    std::optional<std::string_view> named[kKeyCount];
+    std::optional<std::string_view> top[kTopListSize];
+    NumberedLines<Checkpoint> checkpoints;
+    NumberedLines<TrackObject> objects;
+};
+
+struct ScanState {
+    const char* end = nullptr;
+    // A number beyond the text's size is never read (ReadTrackText's bound).
+    std::uint64_t numberBound = 0;
+    Section section = Section::kNone;
+    unsigned seenSections = 0;  // bit per Section: the first of a name wins
+};
+
+// A list value's fields: field i is [starts[i], ends[i]).
+template <int kCount>
+struct ListFields {
+    static constexpr int kFields = kCount;
+    const char* starts[kCount] = {};
+    const char* ends[kCount] = {};
+    const char* readable = nullptr;
+    float Float(int i) const { return FloatField(starts[i], ends[i], readable); }
+    std::int32_t Int(int i) const { return IntField(starts[i], ends[i], readable); }
+};
+
+void ReadCheckpoint(const ListFields<4>& f, Checkpoint& c) {
+    c = {f.Float(0), f.Float(1), f.Float(2), f.Float(3)};
+}
+
+void ReadObject(const ListFields<8>& f, TrackObject& o) {
+    o = {f.Int(0),   f.Float(1), f.Float(2), f.Float(3),
+         f.Float(4), f.Float(5), f.Float(6), f.Float(7)};
+}
+
+// Splits the list at `at` into its first fields; false when it has fewer.
+// Sets `last` to the end of the last field found.
+template <typename Fields>
+bool SplitList(const char* at, const char* end, Fields& fields, const char*& last) {
+    const int found = FindFieldEnds(at, end, fields.ends, Fields::kFields);
+    last = fields.ends[found - 1];
+    if (found < Fields::kFields) return false;
+    fields.starts[0] = at;
+    for (int i = 1; i < Fields::kFields; ++i) fields.starts[i] = fields.ends[i - 1] + 1;
+    return true;
+}
+
+// Reads a list value starting just after its '=' and sets `lineEnd`. As
+// written it is the rest of the line and read in place; else (blanks or
+// quotes around it, too long for the buffer) it is read as a reader of the
+// value sees it.
+template <typename Fields, typename Value, typename Read>
+bool ReadListValue(const char* valueStart, const char* end, Value& value, const char*& lineEnd,
+                   const Read& read) {
+    Fields fields;
+    fields.readable = end;
+    if (valueStart != end && !IsBlank(*valueStart) && *valueStart != '"' && *valueStart != '\'') {
+        const char* last = nullptr;
+        const bool usable = SplitList(valueStart, end, fields, last);
+        lineEnd = last == end || IsLineEnd(*last) ? last : LineEnd(last, end);
+        if (static_cast<std::size_t>(lineEnd - valueStart) <= kValueLimit &&
+            (lineEnd == valueStart || !IsBlank(lineEnd[-1]))) {
+            if (usable) read(fields, value);
+            return usable;
+        }
+    } else {
+        lineEnd = LineEnd(valueStart, end);
+    }
+    const std::string_view text = CutToBuffer(StripQuotes(Trim(Between(valueStart, lineEnd))));
+    const char* last = nullptr;
+    if (!SplitList(text.data(), text.data() + text.size(), fields, last)) return false;
+    read(fields, value);
+    return true;
+}
+
+template <typename Fields, typename Value, typename Read>
+const char* ReadListLine(NumberedLines<Value>& lines, std::uint64_t number, const char* valueStart,
+                         const char* end, const Read& read) {
+    if (!MayBeFirst(lines, number)) return LineEnd(valueStart, end);
+    Value value{};
+    const char* lineEnd = nullptr;
+    const bool usable = ReadListValue<Fields>(valueStart, end, value, lineEnd, read);
+    AddLine(lines, number, usable, value);
+    return lineEnd;
+}
+
+// A key's word ("Checkpoint"), lower-case ASCII letters, as two words of
+// bytes: a letter matches in either case as its byte | 0x20 (a letter's two
+// cases differ in that bit alone).
+struct KeyWord {
+    std::string_view text;
+    std::uint64_t bytes[2] = {};
+    std::uint64_t masks[2] = {};
+};
+
+constexpr KeyWord MakeKeyWord(std::string_view text) {
+    KeyWord word{text};
+    for (std::size_t i = 0; i < text.size() && i < 16; ++i) {
+        const unsigned shift = 8 * (i % 8);
+        word.bytes[i / 8] |= std::uint64_t{static_cast<unsigned char>(text[i])} << shift;
+        word.masks[i / 8] |= std::uint64_t{0xFF} << shift;
+    }
+    return word;
+}
+
+constexpr KeyWord kCheckpointWord = MakeKeyWord("checkpoint");
+constexpr KeyWord kObjectWord = MakeKeyWord("object");
+constexpr KeyWord kNoWord = MakeKeyWord("");
+
+bool StartsWithWord(const char* at, const char* end, const KeyWord& word) {
+    constexpr std::uint64_t kCaseBits = 0x2020202020202020ull;
+    if (list_words::kWork && end - at >= 16 && word.text.size() <= 16) {
+        return ((list_words::Load(at) | kCaseBits) & word.masks[0]) == word.bytes[0] &&
+               ((list_words::Load(at + 8) | kCaseBits) & word.masks[1]) == word.bytes[1];
+    }
+    if (static_cast<std::size_t>(end - at) < word.text.size()) return false;
+    for (std::size_t i = 0; i < word.text.size(); ++i) {
+        if (FoldAscii(at[i]) != word.text[i]) return false;
+    }
+    return true;
+}
+
+// word + n (the word in any ASCII case, n in decimal without leading
+// zeros), blanks, '=': the number and where the value starts.
+bool ReadNumberedName(const char* at, const char* end, const KeyWord& word, std::uint64_t& number,
+                      const char*& valueStart) {
+    if (!StartsWithWord(at, end, word)) return false;
+    at += word.text.size();
+    if (at == end || *at < '1' || *at > '9') return false;
+    number = 0;
+    for (int digits = 0; at != end && IsDigit(*at); ++at) {
+        if (++digits > kNumberDigits) return false;
+        number = number * 10 + static_cast<std::uint64_t>(*at - '0');
+    }
+    at = SkipBlanks(at, end);
+    if (at == end || *at != '=') return false;
+    valueStart = at + 1;
+    return true;
+}
+
+const char* ReadNumberedKey(const ScanState& state, std::uint64_t number, const char* valueStart,
+                            ScannedValues& values) {
+    const char* const end = state.end;
+    if (number > state.numberBound) return LineEnd(valueStart, end);
+    switch (state.section) {
+        case Section::kCheckpointInfo:
+            return ReadListLine<ListFields<4>>(values.checkpoints, number, valueStart, end,
+                                               ReadCheckpoint);
+        case Section::kObjectInfo:
+            return ReadListLine<ListFields<8>>(values.objects, number, valueStart, end, ReadObject);
+        default:
+            break;
+    }
+    const char* const lineEnd = LineEnd(valueStart, end);
+    if (number > kTopListSize) return lineEnd;
+    std::optional<std::string_view>& place = values.top[number - 1];
+    if (!place) place = StripQuotes(Trim(Between(valueStart, lineEnd)));
+    return lineEnd;
+}
+
+const char* ReadNamedKey(Section section, const char* first, const char* end,
+                         ScannedValues& values) {
+    const char* const lineEnd = LineEnd(first, end);
+    const void* equals = std::memchr(first, '=', static_cast<std::size_t>(lineEnd - first));
+    if (equals == nullptr) return lineEnd;
+    const char* const valueStart = static_cast<const char*>(equals) + 1;
+    const std::string_view name = Trim(Between(first, valueStart - 1));
+    for (const NamedKey& known : kNamedKeys) {
+        if (known.section != section || !SameName(name, known.name)) continue;
+        std::optional<std::string_view>& value = values.named[known.key];
+        if (!value) value = StripQuotes(Trim(Between(valueStart, lineEnd)));
+        break;
+    }
+    return lineEnd;
+}
+
+// A line of a section we read, from its first non-blank character.
+const char* ReadKey(const ScanState& state, const char* first, ScannedValues& values) {
+    const KeyWord* word = &kNoWord;
+    switch (state.section) {
+        case Section::kCheckpointInfo:
+            word = &kCheckpointWord;
+            break;
+        case Section::kObjectInfo:
+            word = &kObjectWord;
+            break;
+        case Section::kPlayerTopInfo:
+            break;
+        default:
+            return ReadNamedKey(state.section, first, state.end, values);
+    }
+    std::uint64_t number = 0;
+    const char* valueStart = nullptr;
+    if (ReadNumberedName(first, state.end, *word, number, valueStart)) {
+        return ReadNumberedKey(state, number, valueStart, values);
+    }
+    if (state.section == Section::kPlayerTopInfo) return LineEnd(first, state.end);
+    return ReadNamedKey(state.section, first, state.end, values);
+}
+
+// A line whose first non-blank character is '['; without its ']' it is no
+// header (at most a key whose name begins with '[', none of ours).
+const char* ReadHeader(ScanState& state, const char* first) {
+    const char* const lineEnd = LineEnd(first, state.end);
+    const char* trimmedEnd = lineEnd;
+    while (trimmedEnd > first && IsBlank(trimmedEnd[-1])) --trimmedEnd;
+    const char* const close = HeaderEnd(first, trimmedEnd);
+    if (close == nullptr) return lineEnd;
+    const std::string_view name = Trim(Between(first + 1, close));
+    state.section = Section::kNone;
+    for (unsigned i = 1; i < std::size(kSectionNames); ++i) {
+        if (!SameName(name, kSectionNames[i])) continue;
+        const unsigned bit = 1u << i;
+        if ((state.seenSections & bit) == 0) state.section = static_cast<Section>(i);
+        state.seenSections |= bit;
+        break;
+    }
+    return lineEnd;
+}
+
+// Reads the line at `at`; returns where it ends.
+const char* ReadLine(ScanState& state, const char* at, ScannedValues& values) {
+    const char* const first = SkipBlanks(at, state.end);
+    if (first == state.end || IsLineEnd(*first)) return first;
+    if (*first == ';') return LineEnd(first, state.end);
+    if (*first == '[') return ReadHeader(state, first);
+    if (state.section == Section::kNone) return LineEnd(first, state.end);
+    return ReadKey(state, first, values);
+}
+
+void ScanLines(std::string_view text, ScannedValues& values) {
+    ScanState state;
+    state.end = text.data() + text.size();
+    state.numberBound = text.size();
+    for (const char* at = text.data(); at != state.end;) {
+        at = NextLine(ReadLine(state, at, values), state.end);
+    }
+}
+
+std::int32_t IntOf(const std::optional<std::string_view>& value, std::int32_t fallback) {
+    return value ? ini::ParseProfileInt(*value) : fallback;
+}
+
+std::string TextOf(const std::optional<std::string_view>& value, std::string_view fallback) {
+    return std::string(CutToBuffer(value.value_or(fallback)));
+}
+
+bool TakeCheckpoints(ScannedValues& values, std::uint64_t bound, const std::string& path,
+                     Track& track) {
+    const std::int32_t count = IntOf(values.named[kCheckpointCount], 0);
+    track.checkpointCount = static_cast<std::uint32_t>(count);
+    if (count == 0) {
+        LogNoCheckpoints(path);
+        return false;
+    }
+    if (count > 0) {
+        track.checkpoints = TakeUsableLines(values.checkpoints,
+                                            std::min<std::uint64_t>(track.checkpointCount, bound));
+    }
+    const auto appended = static_cast<std::uint32_t>(track.checkpoints.size());
+    if (count < 0 || appended < track.checkpointCount) {
+        LogCheckpointShortfall(appended, path, count);
+        return false;
+    }
+    if (track.checkpointCount < 2) {
+        LogTooFewCheckpoints(appended, path);
+        return false;
+    }
+    return true;
+}
+
+bool TakeObjects(ScannedValues& values, std::uint64_t bound, const std::string& path,
+                 Track& track) {
+    const std::int32_t count = IntOf(values.named[kObjectCount], 0);
+    track.objectCount = static_cast<std::uint32_t>(count);
+    if (count == 0) return true;
+    if (count > 0) {
+        track.objects =
+            TakeUsableLines(values.objects, std::min<std::uint64_t>(track.objectCount, bound));
+    }
+    const auto appended = static_cast<std::uint32_t>(track.objects.size());
+    if (count < 0 || appended < track.objectCount) {
+        LogObjectShortfall(appended, path, count);
+        return false;
+    }
+    return true;
+}
+
+// "time,score|time,score|...": a piece without a ',' is no level.
+void ReadLevelList(std::string_view data, std::vector<TrackLevel>& levels) {
+    for (;;) {
+        const std::size_t bar = data.find('|');
+        const std::string_view piece = data.substr(0, bar);
+        const std::size_t comma = piece.find(',');
+        if (comma != std::string_view::npos) {
+            const std::string_view rest = piece.substr(comma + 1);
+            levels.push_back(
+                {FieldToInt(rest.substr(0, rest.find(','))), FieldToFloat(piece.substr(0, comma))});
+        }
+        if (bar == std::string_view::npos) return;
+        data.remove_prefix(bar + 1);
+    }
+}
+
+bool TakeLevels(const ScannedValues& values, const std::string& path, Track& track) {
+    LevelInfo& info = track.levelInfo;
+    info.FailedScoreFix = IntOf(values.named[kFailedScoreFix], 0);
+    ReadLevelList(CutToBuffer(values.named[kLevelData].value_or("")), info.levels);
+    if (info.levels.size() < static_cast<std::uint32_t>(settings.trackLevelCount)) {
+        LogLevelShortfall(info.levels.size(), path);
+        return false;
+    }
+    const std::size_t timedCount = std::min(TrackLevelListSize(), info.levels.size());
+    for (std::size_t level = 0; level < timedCount; ++level) {
+        const float limit = info.levels[level].timeLimit;
+        if (limit != 0.0f) info.timedLevels.push_back({limit, static_cast<std::int32_t>(level)});
+    }
+    std::stable_sort(
+        info.timedLevels.begin(), info.timedLevels.end(),
+        [](const TimedLevel& a, const TimedLevel& b) { return a.timeLimit < b.timeLimit; });
+    return true;
+}
+
+void TakeTopList(const ScannedValues& values, Track& track) {
+    for (int place = 0; place < kTopListSize; ++place) {
+        TopEntry& entry = track.topList[place];
+        if (!ReadTopEntry(CutToBuffer(values.top[place].value_or("")), entry)) {
+            entry = EmptyTopEntry();
+        }
+    }
+}
+
+bool TakeTrack(ScannedValues& values, std::uint64_t bound, const std::string& path, Track& track) {
+    track.version = IntOf(values.named[kVersion], kFileVersion);
+    if (track.version > kFileVersion) {
+        LogTrackVersionBeyond(path);
+        return false;
+    }
+    track.Description = TextOf(values.named[kDescription], kNoneText);
+    track.Designer = TextOf(values.named[kDesigner], kNoneText);
+    track.PlayCount = IntOf(values.named[kPlayCount], 0);
+    if (track.version >= 2) track.Interior = IntOf(values.named[kInterior], 0);
+    if (!TakeCheckpoints(values, bound, path, track)) return false;
+    if (!TakeObjects(values, bound, path, track)) return false;
+    if (!TakeLevels(values, path, track)) return false;
+    TakeTopList(values, track);
+    return true;
+}
+
+}  // namespace
+
+bool ScanTrackText(std::string_view text, const std::string& path, Track& track) {
+    // A file in UTF-8 behind its mark is converted first: left to the INI
+    // store, as rare as it is.
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark || text.size() > kLargestText) {
+        return ReadTrackText(std::string(text), path, track);
+    }
+    track = Track{};
+    track.name = TrackNameFromPath(path);
+    ScannedValues values;
+    ScanLines(text, values);
+    return TakeTrack(values, text.size(), path, track);
+}
+
+bool ScanTrackFile(const std::string& path, Track& track) {
+    track = Track{};
+    std::string text;
+    // Fails for a missing file (silently) and for anything else that cannot
+    // be read as a regular file.
+    const platform::FileStatus status = platform::Files().ReadFile(path, text);
+    if (status == platform::FileStatus::kError) LogTrackUnreadable(path);
+    if (status != platform::FileStatus::kOk) return false;
+    return ScanTrackText(text, path, track);
+}
+
+}  // namespace kerbo::data

@@ -1,0 +1,20 @@
+// Track files read in one pass over their bytes, for the catalogue: the same
+// Track and the same console lines as ReadTrackText (data/track_file.h,
+// the reference), without building an INI document. The text is walked
+// once; the keys are told apart as they come, and the numbers are read
+// where they lie.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "data/track.h"
+
+namespace kerbo::data {
+
+// ReadTrackText of the same text and path.
+bool ScanTrackText(std::string_view text, const std::string& path, Track& track);
+// ReadTrackFile of the same path.
+bool ScanTrackFile(const std::string& path, Track& track);
+
+}  // namespace kerbo::data
