@@ -64,6 +64,8 @@ std::vector<Value> TakeUsableLines(NumberedLines<Value>& lines, std::uint64_t la
         previous = line.number;
         if (line.usable) values.push_back(line.value);
     }
+    // Kept for as long as the track is catalogued: no room to grow.
+    values.shrink_to_fit();
     return values;
 }
 

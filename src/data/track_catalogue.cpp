@@ -38,6 +38,8 @@ bool ListTrackDirectory(std::vector<platform::DirectoryEntry>& entries) {
 }
 
 void LoadListedTracks(const std::vector<platform::DirectoryEntry>& entries) {
+    // One allocation for the whole scan, not a copy of every track at each doubling.
+    catalogue.reserve(catalogue.size() + entries.size());
     for (const platform::DirectoryEntry& entry : entries) {
         if (!entry.isRegularFile || !IsTrackFileName(entry.name)) continue;
         LoadTrackFile(platform::JoinPath(kTracksDirectory, entry.name), -1);

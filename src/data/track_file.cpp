@@ -339,10 +339,28 @@ struct WrittenTrack {
     platform::FileIdentity identity;
 };
 
-constexpr std::size_t kWrittenTracksKept = 64;
 // Module state, dropped by the module reset (plugin/module_reset.cpp).
 std::map<std::string, WrittenTrack> writtenTracks;
 
+// Kept within both bounds, the first for many small tracks, the second for
+// large ones (a document of a track of 100 checkpoints and 200 objects
+// takes some 60 KB with its index and values).
+constexpr std::size_t kWrittenTracksKept = 64;
+constexpr std::size_t kWrittenTrackBytesKept = 512 * 1024;
+
+// What a kept document takes, about: its text about three times over (the
+// bytes, the line index, the key handles) and the values written.
+std::size_t KeptBytes(const WrittenTrack& kept) {
+    return static_cast<std::size_t>(kept.identity.size) * 3 +
+           kept.values.checkpoints.capacity() * sizeof(Checkpoint) +
+           kept.values.objects.capacity() * sizeof(TrackObject);
+}
+
+std::size_t AllKeptBytes() {
+    std::size_t bytes = 0;
+    for (const auto& [path, kept] : writtenTracks) bytes += KeptBytes(kept);
+    return bytes;
+}
 // The kept document of the file when it still holds what was written and
 // the track has the same keys; else nullptr.
 WrittenTrack* KeptDocument(const std::string& path, const Track& track) {
@@ -390,8 +408,14 @@ bool WriteTrackFile(const Track& track) {
     kept->values = track;
     kept->identity = identity;
     if (kept == &fresh) {
-        if (writtenTracks.size() >= kWrittenTracksKept) writtenTracks.erase(writtenTracks.begin());
-        writtenTracks[path] = std::move(fresh);
+        const std::size_t bytes = KeptBytes(fresh);
+        std::size_t all = AllKeptBytes();
+        while (!writtenTracks.empty() &&
+               (writtenTracks.size() >= kWrittenTracksKept || all + bytes > kWrittenTrackBytesKept)) {
+            all -= KeptBytes(writtenTracks.begin()->second);
+            writtenTracks.erase(writtenTracks.begin());
+        }
+        if (bytes <= kWrittenTrackBytesKept) writtenTracks[path] = std::move(fresh);
     }
     return saved;
 }
