@@ -20,6 +20,7 @@
 //
 // All report the median and the 99th percentile of single calls
 // (median_ns, p99_ns) besides Google Benchmark's mean.
+#include <array>
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -69,9 +70,23 @@ double NowNanoseconds() {
 
 cell NativeDoesNothing(Amx*, const cell*) { return 1; }
 
+// The server keeps every player's name: a call copies it, nothing is formatted.
+const std::array<std::string, kerbo::data::kPlayerSlotCount>& PlayerNames() {
+    static const auto names = [] {
+        std::array<std::string, kerbo::data::kPlayerSlotCount> made;
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            char name[24];
+            std::snprintf(name, sizeof name, "Player%03d", static_cast<int>(i));
+            made[i] = name;
+        }
+        return made;
+    }();
+    return names;
+}
+
 cell NativeGetPlayerName(Amx* amx, const cell* params) {
-    char name[24];
-    std::snprintf(name, sizeof name, "Player%03d", static_cast<int>(params[1]));
+    const auto id = static_cast<std::size_t>(params[1]);
+    const char* name = id < PlayerNames().size() ? PlayerNames()[id].c_str() : "";
     cell* phys = nullptr;
     if (kerbo::host::amx_GetAddr(amx, params[2], &phys) != kerbo::abi::kAmxErrNone) return 0;
     kerbo::host::amx_SetString(phys, name, 0, 0, static_cast<std::size_t>(params[3]));

@@ -90,9 +90,24 @@ std::unordered_map<const Amx*, Machine*>& Registry() {
     return registry;
 }
 
+// The last machine looked up: a callback's natives all ask for the same
+// one, and a server finds its machine without any lookup.
+struct LastMachine {
+    const Amx* amx = nullptr;
+    Machine* machine = nullptr;
+};
+LastMachine& Last() {
+    static LastMachine last;
+    return last;
+}
+
 Machine* MachineOf(const Amx* amx) {
+    LastMachine& last = Last();
+    if (amx != nullptr && amx == last.amx) return last.machine;
     const auto found = Registry().find(amx);
-    return found == Registry().end() ? nullptr : found->second;
+    Machine* machine = found == Registry().end() ? nullptr : found->second;
+    if (machine != nullptr) last = {amx, machine};
+    return machine;
 }
 
 void BuildImage(Machine& m, const ScriptOptions& options) {
@@ -397,7 +412,10 @@ Script::Script(ScriptOptions options) : state_(std::make_unique<State>()) {
     Registry()[&m.amx] = &m;
 }
 
-Script::~Script() { Registry().erase(&state_->machine.amx); }
+Script::~Script() {
+    Registry().erase(&state_->machine.amx);
+    if (Last().amx == &state_->machine.amx) Last() = {};
+}
 
 abi::Amx* Script::amx() { return &state_->machine.amx; }
 
