@@ -20,11 +20,11 @@
 //
 // All report the median and the 99th percentile of single calls
 // (median_ns, p99_ns) besides Google Benchmark's mean.
-#include <array>
 #include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

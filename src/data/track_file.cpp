@@ -410,8 +410,8 @@ bool WriteTrackFile(const Track& track) {
     if (kept == &fresh) {
         const std::size_t bytes = KeptBytes(fresh);
         std::size_t all = AllKeptBytes();
-        while (!writtenTracks.empty() &&
-               (writtenTracks.size() >= kWrittenTracksKept || all + bytes > kWrittenTrackBytesKept)) {
+        while (!writtenTracks.empty() && (writtenTracks.size() >= kWrittenTracksKept ||
+                                          all + bytes > kWrittenTrackBytesKept)) {
             all -= KeptBytes(writtenTracks.begin()->second);
             writtenTracks.erase(writtenTracks.begin());
         }

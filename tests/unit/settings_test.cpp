@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -103,6 +104,35 @@ TEST(NumericFieldTest, PlainDecimalsReadBitForBitAsTheGeneralReader) {
         std::memcpy(&a, &expected, sizeof a);
         std::memcpy(&b, &read, sizeof b);
         EXPECT_EQ(a, b) << text;
+    }
+}
+
+// The writer's short way for floats gives exactly the digits of to_chars:
+// every float's bits in steps across all magnitudes, ties included (x.5 at
+// the last place of 3 decimals), and each precision the files use.
+TEST(NumericFieldTest, FormatsEveryFloatAsToCharsDoes) {
+    const auto reference = [](double value, int decimals) {
+        char buffer[400];
+        const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                                std::chars_format::fixed, decimals);
+        return error == std::errc() ? std::string(buffer, end) : std::string();
+    };
+    std::vector<float> floats = {0.0f,     -0.0f,   0.0005f,      0.0015f,      2.5e-7f,
+                                 -2.5e-7f, 1e-7f,   -1e-7f,       8.9999995e9f, 9.0e9f,
+                                 1e10f,    3.4e38f, 2147483648.0f};
+    for (std::uint32_t bits = 0; bits < 0xFF000000u; bits += 0x1F3D5u) {
+        float f = 0.0f;
+        std::memcpy(&f, &bits, sizeof f);
+        if (std::isfinite(f)) floats.push_back(f);
+    }
+    for (int thousandths = -3000; thousandths <= 3000; ++thousandths) {
+        floats.push_back(static_cast<float>(thousandths) / 1000.0f + 0.0005f);
+    }
+    for (const float f : floats) {
+        for (const int decimals : {0, 3, 6}) {
+            ASSERT_EQ(data::FormatFixed(f, decimals), reference(f, decimals))
+                << decimals << " decimals of " << static_cast<double>(f);
+        }
     }
 }
 
