@@ -75,15 +75,16 @@ ABSOLUTE = [
     ("Checkpoint pass, 99th percentile", "BM_Race/Checkpoint", "p99_ns", "us", 1e-3,
      "at most 10 us", lambda v: v <= 10.0),
     ('"/r help", 99th percentile', "BM_Race/Command/help", "p99_ns", "us", 1e-3,
-     "at most 10 us", lambda v: v <= 10.0),
+     "at most 2 us", lambda v: v <= 2.0),
     ('"/r event", 99th percentile', "BM_Race/Command/event", "p99_ns", "us", 1e-3,
      "at most 10 us", lambda v: v <= 10.0),
+    # A callback that saves nothing: at most 2 us.
     ('"/r view", 99th percentile', "BM_Race/Command/view", "p99_ns", "us", 1e-3,
-     "at most 10 us", lambda v: v <= 10.0),
-    ("Chat, 99th percentile", "BM_Race/Chat", "p99_ns", "us", 1e-3, "at most 10 us",
-     lambda v: v <= 10.0),
+     "at most 2 us", lambda v: v <= 2.0),
+    ("Chat, 99th percentile", "BM_Race/Chat", "p99_ns", "us", 1e-3, "at most 2 us",
+     lambda v: v <= 2.0),
     ("Peak memory, 500 players and 1,000 large tracks", "BM_Memory/Peak", "peak_rss_mb", "MB",
-     1.0, "", None),
+     1.0, "at most 16 MB", lambda v: v <= 16.0),
 ]
 
 RATIOS = [
@@ -92,8 +93,8 @@ RATIOS = [
      "BM_Race/Finish/Inline", "median_ns", "BM_Race/Finish/WriteBehind", "median_ns",
      "at least 15x", lambda r: r >= 15.0),
     ("Full track save / physical limit (one write + fdatasync + rename of its bytes)",
-     "BM_TrackSave/WriteTrackFile", None, "BM_TrackSave/PhysicalLimit", None, "at most 1.2x",
-     lambda r: r <= 1.2),
+     "BM_TrackSave/WriteTrackFile", None, "BM_TrackSave/PhysicalLimit", None, "at most 1.1x",
+     lambda r: r <= 1.1),
     ("Key-by-key writer / full track save", "BM_TrackSave/KeyByKey", None,
      "BM_TrackSave/WriteTrackFile", None, "at least 100x", lambda r: r >= 100.0),
     ("Finish: PostgreSQL store / INI write-behind store, server-thread time (medians of single "
@@ -242,8 +243,9 @@ def postgres_section(results):
             "bench-postgres against a server of its own that bench/postgres_server.sh starts for "
             "the run: %s, fsync=on, synchronous_commit=on, wal_sync_method fdatasync, its data and "
             "the stores' journals under %s; the Unix socket, no TCP. A finish is RecordFinish, "
-            "SaveTrack(kTopEntry) and SaveProfile of a player setting a personal best: two "
-            "changes, each journaled (write + fdatasync) and applied in a transaction of its own. "
+            "SaveTrack(kTopEntry) and SaveProfile of a player setting a personal best: a few "
+            "changes, each journaled (write + fdatasync); the database thread applies what is "
+            "queued in batches, one transaction each. "
             "The window runs from the first store call to the database thread's progress passing "
             "the finish's last change (polled about every 50 us). A fleet is 20 stores in one "
             "process, each with its own database thread, connection and journal, driven from "
