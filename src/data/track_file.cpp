@@ -176,14 +176,7 @@ bool ReadLevels(const IniFile& file, const std::string& path, Track& track) {
         LogLevelShortfall(info.levels.size(), path);
         return false;
     }
-    const std::size_t timedCount = std::min(TrackLevelListSize(), info.levels.size());
-    for (std::size_t level = 0; level < timedCount; ++level) {
-        const float limit = info.levels[level].timeLimit;
-        if (limit != 0.0f) info.timedLevels.push_back({limit, static_cast<std::int32_t>(level)});
-    }
-    std::stable_sort(
-        info.timedLevels.begin(), info.timedLevels.end(),
-        [](const TimedLevel& a, const TimedLevel& b) { return a.timeLimit < b.timeLimit; });
+    FillTimedLevels(info);
     return true;
 }
 
@@ -214,6 +207,17 @@ std::string TrackNameFromPath(const std::string& path) {
 
 std::string TrackFilePath(std::string_view name) {
     return platform::JoinPath(kTracksDirectory, std::string(name) + ".ini");
+}
+
+void FillTimedLevels(LevelInfo& info) {
+    const std::size_t timedCount = std::min(TrackLevelListSize(), info.levels.size());
+    for (std::size_t level = 0; level < timedCount; ++level) {
+        const float limit = info.levels[level].timeLimit;
+        if (limit != 0.0f) info.timedLevels.push_back({limit, static_cast<std::int32_t>(level)});
+    }
+    std::stable_sort(
+        info.timedLevels.begin(), info.timedLevels.end(),
+        [](const TimedLevel& a, const TimedLevel& b) { return a.timeLimit < b.timeLimit; });
 }
 
 bool ReadTrackFile(const std::string& path, Track& track) {

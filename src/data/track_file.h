@@ -23,6 +23,9 @@ bool ReadTrackFile(const std::string& path, Track& track);
 // (the name is taken from it).
 bool ReadTrackText(std::string text, const std::string& path, Track& track);
 
+// The timed levels of a track's levels as read (LevelInfo::timedLevels).
+void FillTimedLevels(LevelInfo& info);
+
 // The text WriteTrackFile would write over a file holding `keptText`.
 std::string TrackText(const Track& track, std::string_view keptText);
 

@@ -463,14 +463,7 @@ bool TakeLevels(const ScannedValues& values, const std::string& path, Track& tra
         LogLevelShortfall(info.levels.size(), path);
         return false;
     }
-    const std::size_t timedCount = std::min(TrackLevelListSize(), info.levels.size());
-    for (std::size_t level = 0; level < timedCount; ++level) {
-        const float limit = info.levels[level].timeLimit;
-        if (limit != 0.0f) info.timedLevels.push_back({limit, static_cast<std::int32_t>(level)});
-    }
-    std::stable_sort(
-        info.timedLevels.begin(), info.timedLevels.end(),
-        [](const TimedLevel& a, const TimedLevel& b) { return a.timeLimit < b.timeLimit; });
+    FillTimedLevels(info);
     return true;
 }
 
