@@ -128,15 +128,7 @@ bool ReadCheckpoints(const IniFile& file, const std::string& path, std::uint64_t
                 return true;
             });
     }
-    if (count < 0 || appended < track.checkpointCount) {
-        LogCheckpointShortfall(appended, path, count);
-        return false;
-    }
-    if (track.checkpointCount < 2) {
-        LogTooFewCheckpoints(appended, path);
-        return false;
-    }
-    return true;
+    return CheckpointsAccepted(count, appended, path);
 }
 
 bool ReadObjects(const IniFile& file, const std::string& path, std::uint64_t keyBound,
@@ -155,11 +147,7 @@ bool ReadObjects(const IniFile& file, const std::string& path, std::uint64_t key
                 return true;
             });
     }
-    if (count < 0 || appended < track.objectCount) {
-        LogObjectShortfall(appended, path, count);
-        return false;
-    }
-    return true;
+    return ObjectsAccepted(count, appended, path);
 }
 
 bool ReadLevels(const IniFile& file, const std::string& path, Track& track) {

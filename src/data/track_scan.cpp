@@ -410,16 +410,7 @@ bool TakeCheckpoints(ScannedValues& values, std::uint64_t bound, const std::stri
         track.checkpoints = TakeUsableLines(values.checkpoints,
                                             std::min<std::uint64_t>(track.checkpointCount, bound));
     }
-    const auto appended = static_cast<std::uint32_t>(track.checkpoints.size());
-    if (count < 0 || appended < track.checkpointCount) {
-        LogCheckpointShortfall(appended, path, count);
-        return false;
-    }
-    if (track.checkpointCount < 2) {
-        LogTooFewCheckpoints(appended, path);
-        return false;
-    }
-    return true;
+    return CheckpointsAccepted(count, static_cast<std::uint32_t>(track.checkpoints.size()), path);
 }
 
 bool TakeObjects(ScannedValues& values, std::uint64_t bound, const std::string& path,
@@ -431,12 +422,7 @@ bool TakeObjects(ScannedValues& values, std::uint64_t bound, const std::string& 
         track.objects =
             TakeUsableLines(values.objects, std::min<std::uint64_t>(track.objectCount, bound));
     }
-    const auto appended = static_cast<std::uint32_t>(track.objects.size());
-    if (count < 0 || appended < track.objectCount) {
-        LogObjectShortfall(appended, path, count);
-        return false;
-    }
-    return true;
+    return ObjectsAccepted(count, static_cast<std::uint32_t>(track.objects.size()), path);
 }
 
 // "time,score|time,score|...": a piece without a ',' is no level.
