@@ -151,10 +151,9 @@ bool RecordNew(Connection& connection, const Change& change, QueryResult& result
 BatchOutcome ApplyChanges(Connection& connection, const std::vector<const Change*>& changes,
                           std::string& error) {
     const auto failed = [&](const std::string& failure) {
-        error = failure;
-        if (!IsConnected(connection)) return BatchOutcome::kConnectionLost;
-        (void)Execute(connection, "ROLLBACK");
-        return IsConnected(connection) ? BatchOutcome::kRefused : BatchOutcome::kConnectionLost;
+        return Failure(connection, failure, error) == ApplyOutcome::kConnectionLost
+                   ? BatchOutcome::kConnectionLost
+                   : BatchOutcome::kRefused;
     };
     QueryResult result = Execute(connection, "BEGIN");
     if (!result.ok) return failed(result.error);
@@ -192,12 +191,10 @@ BatchOutcome ApplyChanges(Connection& connection, const std::vector<const Change
 ApplyOutcome ApplyChange(Connection& connection, const Change& change, std::string& error) {
     QueryResult begin = Execute(connection, "BEGIN");
     if (!begin.ok) return Failure(connection, begin.error, error);
-    QueryResult recorded = Execute(connection,
-                                   "INSERT INTO applied_changes (change_id, server) VALUES ($1, $2)"
-                                   " ON CONFLICT (change_id) DO NOTHING RETURNING change_id",
-                                   {change.id, change.server});
+    QueryResult recorded;
+    const bool fresh = RecordNew(connection, change, recorded);
     if (!recorded.ok) return Failure(connection, recorded.error, error);
-    if (recorded.rows.empty()) {
+    if (!fresh) {
         QueryResult rollback = Execute(connection, "ROLLBACK");
         if (!rollback.ok) return Failure(connection, rollback.error, error);
         return ApplyOutcome::kAlreadyApplied;
