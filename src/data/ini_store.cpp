@@ -32,18 +32,9 @@ public:
 
 // Stateless: nothing for the module reset.
 IniStore iniStore;
-// The store in use; set by the wiring at Load, put back by the module reset
-// (plugin/module_reset.cpp).
-Store* activeStore = nullptr;
 
 }  // namespace
 
 Store& TheIniStore() { return iniStore; }
-
-Store& ActiveStore() { return activeStore != nullptr ? *activeStore : iniStore; }
-
-void UseStore(Store* store) { activeStore = store; }
-
-void RecordFinish(const FinishRecord& finish) { ActiveStore().RecordFinish(finish); }
 
 }  // namespace kerbo::data
