@@ -60,13 +60,17 @@ race() {
   echo "wait 5500"
   for id in 1 2 3 4; do echo "bot $id $((110 - 10 * id))"; done
 }
-{
+# The four players connect, log in and get into their cars.
+arrive() {
   for id in 1 2 3 4; do
     echo "connect $id ${players[id - 1]}"
     echo "login $id"
     echo "vehicle $id 411"
   done
   echo "wait 500"
+}
+{
+  arrive
   race
   echo "wait 4000"
   # The second: the database goes while the racers drive.
@@ -128,12 +132,7 @@ check_counts "$t/storm.out"
 
 # Killed with a journal pending.
 {
-  for id in 1 2 3 4; do
-    echo "connect $id ${players[id - 1]}"
-    echo "login $id"
-    echo "vehicle $id 411"
-  done
-  echo "wait 500"
+  arrive
   echo "touch $t/loaded"
   echo "wait-file 60000 $t/stopped"
   race
