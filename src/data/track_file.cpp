@@ -150,7 +150,7 @@ bool ReadObjects(const IniFile& file, const std::string& path, std::uint64_t key
     return ObjectsAccepted(count, appended, path);
 }
 
-bool ReadLevels(const IniFile& file, const std::string& path, Track& track) {
+bool ReadLevels(const IniFile& file, const std::string& path, int requiredLevels, Track& track) {
     LevelInfo& info = track.levelInfo;
     info.FailedScoreFix = file.GetInt("LevelInfo", "FailedScoreFix", 0);
     for (const std::string& piece :
@@ -159,9 +159,8 @@ bool ReadLevels(const IniFile& file, const std::string& path, Track& track) {
         if (SplitFields(piece, ',', fields, 2) < 2) continue;
         info.levels.push_back({FieldToInt(fields[1]), FieldToFloat(fields[0])});
     }
-    const auto required = static_cast<std::uint32_t>(settings.trackLevelCount);
-    if (info.levels.size() < required) {
-        LogLevelShortfall(info.levels.size(), path);
+    if (info.levels.size() < static_cast<std::uint32_t>(requiredLevels)) {
+        LogLevelShortfall(info.levels.size(), path, requiredLevels);
         return false;
     }
     FillTimedLevels(info);
@@ -222,6 +221,10 @@ bool ReadTrackFile(const std::string& path, Track& track) {
 }
 
 bool ReadTrackText(std::string text, const std::string& path, Track& track) {
+    return ReadTrackText(std::move(text), path, settings.trackLevelCount, track);
+}
+
+bool ReadTrackText(std::string text, const std::string& path, int requiredLevels, Track& track) {
     track = Track{};
     const std::uint64_t keyBound = text.size();
     const IniFile file = IniFile::ParseOwned(std::move(text));
@@ -239,7 +242,7 @@ bool ReadTrackText(std::string text, const std::string& path, Track& track) {
 
     if (!ReadCheckpoints(file, path, keyBound, track)) return false;
     if (!ReadObjects(file, path, keyBound, track)) return false;
-    if (!ReadLevels(file, path, track)) return false;
+    if (!ReadLevels(file, path, requiredLevels, track)) return false;
     ReadTopList(file, track);
     return true;
 }

@@ -22,6 +22,9 @@ bool ReadTrackFile(const std::string& path, Track& track);
 // The same check of a file's text; `path` names the file in console lines
 // (the name is taken from it).
 bool ReadTrackText(std::string text, const std::string& path, Track& track);
+// The same with the settings' level count given: for a reader off the
+// server's thread, which must not read the settings.
+bool ReadTrackText(std::string text, const std::string& path, int requiredLevels, Track& track);
 
 // The timed levels of a track's levels as read (LevelInfo::timedLevels).
 void FillTimedLevels(LevelInfo& info);

@@ -1,6 +1,5 @@
 #include "data/track_rejections.h"
 
-#include "data/settings.h"
 #include "host/log.h"
 
 namespace kerbo::data {
@@ -45,11 +44,11 @@ bool ObjectsAccepted(std::int32_t count, std::uint32_t appended, const std::stri
     return false;
 }
 
-void LogLevelShortfall(std::size_t levels, const std::string& path) {
+void LogLevelShortfall(std::size_t levels, const std::string& path, int requiredLevels) {
     host::Log(
         "\n    > Kerbo: The practical LevelInfo count(%d) in \"%s\" is smaller than the "
         "specific count(%d) in settings, which is abnormal, skipped.",
-        static_cast<int>(levels), path.c_str(), settings.trackLevelCount);
+        static_cast<int>(levels), path.c_str(), requiredLevels);
 }
 
 }  // namespace kerbo::data

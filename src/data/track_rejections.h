@@ -15,6 +15,6 @@ void LogNoCheckpoints(const std::string& path);
 // accepted, else false after the refusal's line. `appended` lines usable.
 bool CheckpointsAccepted(std::int32_t count, std::uint32_t appended, const std::string& path);
 bool ObjectsAccepted(std::int32_t count, std::uint32_t appended, const std::string& path);
-void LogLevelShortfall(std::size_t levels, const std::string& path);
+void LogLevelShortfall(std::size_t levels, const std::string& path, int requiredLevels);
 
 }  // namespace kerbo::data

@@ -441,12 +441,13 @@ void ReadLevelList(std::string_view data, std::vector<TrackLevel>& levels) {
     }
 }
 
-bool TakeLevels(const ScannedValues& values, const std::string& path, Track& track) {
+bool TakeLevels(const ScannedValues& values, const std::string& path, int requiredLevels,
+                Track& track) {
     LevelInfo& info = track.levelInfo;
     info.FailedScoreFix = IntOf(values.named[kFailedScoreFix], 0);
     ReadLevelList(CutToBuffer(values.named[kLevelData].value_or("")), info.levels);
-    if (info.levels.size() < static_cast<std::uint32_t>(settings.trackLevelCount)) {
-        LogLevelShortfall(info.levels.size(), path);
+    if (info.levels.size() < static_cast<std::uint32_t>(requiredLevels)) {
+        LogLevelShortfall(info.levels.size(), path, requiredLevels);
         return false;
     }
     FillTimedLevels(info);
@@ -462,7 +463,8 @@ void TakeTopList(const ScannedValues& values, Track& track) {
     }
 }
 
-bool TakeTrack(ScannedValues& values, std::uint64_t bound, const std::string& path, Track& track) {
+bool TakeTrack(ScannedValues& values, std::uint64_t bound, const std::string& path,
+               int requiredLevels, Track& track) {
     track.version = IntOf(values.named[kVersion], kFileVersion);
     if (track.version > kFileVersion) {
         LogTrackVersionBeyond(path);
@@ -474,7 +476,7 @@ bool TakeTrack(ScannedValues& values, std::uint64_t bound, const std::string& pa
     if (track.version >= 2) track.Interior = IntOf(values.named[kInterior], 0);
     if (!TakeCheckpoints(values, bound, path, track)) return false;
     if (!TakeObjects(values, bound, path, track)) return false;
-    if (!TakeLevels(values, path, track)) return false;
+    if (!TakeLevels(values, path, requiredLevels, track)) return false;
     TakeTopList(values, track);
     return true;
 }
@@ -482,16 +484,21 @@ bool TakeTrack(ScannedValues& values, std::uint64_t bound, const std::string& pa
 }  // namespace
 
 bool ScanTrackText(std::string_view text, const std::string& path, Track& track) {
+    return ScanTrackText(text, path, settings.trackLevelCount, track);
+}
+
+bool ScanTrackText(std::string_view text, const std::string& path, int requiredLevels,
+                   Track& track) {
     // A file in UTF-8 behind its mark is converted first: left to the INI
     // store, as rare as it is.
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark || text.size() > kLargestText) {
-        return ReadTrackText(std::string(text), path, track);
+        return ReadTrackText(std::string(text), path, requiredLevels, track);
     }
     track = Track{};
     track.name = TrackNameFromPath(path);
     ScannedValues values;
     ScanLines(text, values);
-    return TakeTrack(values, text.size(), path, track);
+    return TakeTrack(values, text.size(), path, requiredLevels, track);
 }
 
 bool ScanTrackFile(const std::string& path, Track& track) {

@@ -14,6 +14,10 @@ namespace kerbo::data {
 
 // ReadTrackText of the same text and path.
 bool ScanTrackText(std::string_view text, const std::string& path, Track& track);
+// The same with the settings' level count given, for a reader off the
+// server's thread.
+bool ScanTrackText(std::string_view text, const std::string& path, int requiredLevels,
+                   Track& track);
 // ReadTrackFile of the same path.
 bool ScanTrackFile(const std::string& path, Track& track);
 
