@@ -4,6 +4,7 @@
 #include "data/profile_file.h"
 #include "data/track_catalogue.h"
 #include "data/track_file.h"
+#include "data/track_reload.h"
 
 namespace kerbo::data {
 namespace {
@@ -22,15 +23,25 @@ public:
     bool ReloadTrack(std::string_view name) override {
         return LoadTrackFile(TrackFilePath(name), FindTrack(name));
     }
-    // The file holds the whole track: every reason writes it.
-    bool SaveTrack(const Track& track, TrackChange) override { return SaveTrackToFile(track); }
-    bool MoveTrack(std::string_view from, std::string_view to) override {
-        return MoveTrackFile(from, to);
+    // The file holds the whole track: every reason writes it. A reload
+    // pending reads what is written meanwhile again at its swap.
+    bool SaveTrack(const Track& track, TrackChange) override {
+        NoteTrackStored(track.name);
+        return SaveTrackToFile(track);
     }
-    bool DeleteTrack(std::string_view name) override { return DeleteTrackFile(name); }
+    bool MoveTrack(std::string_view from, std::string_view to) override {
+        if (!MoveTrackFile(from, to)) return false;
+        NoteTrackMoved(from, to);
+        return true;
+    }
+    bool DeleteTrack(std::string_view name) override {
+        NoteTrackStored(name);
+        return DeleteTrackFile(name);
+    }
+    void Tick() override { ApplyFinishedReloads(); }
 };
 
-// Stateless: nothing for the module reset.
+// Its pending reloads are data/track_reload.cpp's.
 IniStore iniStore;
 
 }  // namespace

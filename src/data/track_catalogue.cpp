@@ -1,10 +1,13 @@
 #include "data/track_catalogue.h"
 
+#include <utility>
 #include <vector>
 
 #include "data/paths.h"
+#include "data/settings.h"
 #include "data/store.h"
 #include "data/track_file.h"
+#include "data/track_reload.h"
 #include "data/track_scan.h"
 #include "host/log.h"
 #include "ini/gbk.h"
@@ -24,47 +27,17 @@ bool IsPosition(int position) {
 
 }  // namespace
 
-namespace {
-
-// The directory's entries; false (and a console line) when it is there but
-// cannot be listed. A missing directory lists nothing.
-bool ListTrackDirectory(std::vector<platform::DirectoryEntry>& entries) {
-    if (platform::Files().ListDirectory(kTracksDirectory, entries) !=
-        platform::FileStatus::kError) {
-        return true;
-    }
-    host::Log("    > Kerbo: Failed to read \"%s\".", kTracksDirectory);
-    return false;
-}
-
-void LoadListedTracks(const std::vector<platform::DirectoryEntry>& entries) {
-    // One allocation for the whole scan, not a copy of every track at each doubling.
-    catalogue.reserve(catalogue.size() + entries.size());
-    for (const platform::DirectoryEntry& entry : entries) {
-        if (!entry.isRegularFile || !IsTrackFileName(entry.name)) continue;
-        LoadTrackFile(platform::JoinPath(kTracksDirectory, entry.name), -1);
-    }
-}
-
-}  // namespace
-
 void ScanTrackDirectory() {
-    std::vector<platform::DirectoryEntry> entries;
-    if (ListTrackDirectory(entries)) LoadListedTracks(entries);
+    TrackDirectoryRead read = ReadTrackDirectory(platform::Files(), settings.trackLevelCount);
+    if (catalogue.empty()) {
+        catalogue = std::move(read.tracks);
+        return;
+    }
+    catalogue.reserve(catalogue.size() + read.tracks.size());
+    for (Track& track : read.tracks) catalogue.push_back(std::move(track));
 }
 
 void ReloadTracks() { ActiveStore().ReloadTracks(); }
-
-void ReloadTrackDirectory() {
-    host::Log("\n    > Kerbo: Reloading tracks in \"%s\"...", kTracksDirectory);
-    // A directory that cannot be read keeps the tracks in use.
-    std::vector<platform::DirectoryEntry> entries;
-    if (ListTrackDirectory(entries)) {
-        ClearTracks();
-        LoadListedTracks(entries);
-    }
-    host::Log("    > Kerbo: %d tracks loaded.\n", TrackCount());
-}
 
 bool LoadTrackFile(const std::string& path, int position) {
     Track track;
@@ -146,6 +119,8 @@ void RemoveTrackAt(int position) {
 }
 
 void ClearTracks() { catalogue.clear(); }
+
+void ReplaceAllTracks(std::vector<Track> tracks) { catalogue = std::move(tracks); }
 
 bool IsTrackFileName(std::string_view fileName) {
     const std::size_t dot = fileName.rfind('.');

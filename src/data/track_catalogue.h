@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/store.h"
 #include "data/track.h"
@@ -26,9 +27,7 @@ bool DeleteTrack(std::string_view name);
 // appending the accepted tracks. A directory that is there but cannot be
 // listed says so on the console.
 void ScanTrackDirectory();
-// Empties the catalogue and scans again, with its two console lines; a
-// directory that cannot be listed keeps the tracks in use.
-void ReloadTrackDirectory();
+// The reload of the directory is in data/track_reload.h.
 // Reads one file into `position` (-1: appended). A rejected file removes the
 // track at the position.
 bool LoadTrackFile(const std::string& path, int position);
@@ -49,6 +48,8 @@ void AppendTrack(const Track& track);
 void ReplaceTrack(int position, const Track& track);
 void RemoveTrackAt(int position);
 void ClearTracks();
+// The catalogue becomes `tracks`, moved in, not copied.
+void ReplaceAllTracks(std::vector<Track> tracks);
 
 // True for the directory entries a scan reads: names ending exactly in
 // ".ini" (".INI" and ".ini.bak" do not).

@@ -182,7 +182,7 @@ FileStatus WriteBehindFileSystem::RenameFile(const std::string& from, const std:
     moved.bytes = std::make_shared<const std::string>(std::move(contents));
     {
         const std::lock_guard lock(mutex_);
-        const Pending& queued = Push({to, std::move(moved), from});
+        const Pending& queued = Push({to, std::move(moved), from, {}});
         Pending gone = queued;
         gone.remove = true;
         gone.bytes = nullptr;
@@ -201,7 +201,8 @@ std::deque<WriteBehindFileSystem::Operation>::iterator WriteBehindFileSystem::Re
     const std::string& path) {
     for (auto at = queue_.end(); at != queue_.begin();) {
         --at;
-        if (!at->renamedFrom.empty()) break;  // nothing moves across a rename
+        // Nothing moves across a rename or a read job.
+        if (!at->renamedFrom.empty() || at->job) break;
         if (at->path == path) return at;
     }
     return queue_.end();
@@ -217,7 +218,7 @@ void WriteBehindFileSystem::Enqueue(const std::string& path, Pending pending) {
             queue_.erase(older);
             outstanding_.fetch_sub(1);
         }
-        Push({path, std::move(pending), {}});
+        Push({path, std::move(pending), {}, {}});
     }
     wake_.notify_one();
 }
@@ -233,6 +234,20 @@ const WriteBehindFileSystem::Pending& WriteBehindFileSystem::Push(Operation oper
     return newest;
 }
 
+// Not recorded for the end of the process: a read job is of no use there.
+void WriteBehindFileSystem::HandOverJob(std::function<void(FileSystem&)> job) {
+    {
+        const std::lock_guard lock(mutex_);
+        Operation operation;
+        operation.job = std::move(job);
+        operation.pending.generation = nextGeneration_++;
+        operation.pending.handedOverMicros = MonotonicMicros();
+        queue_.push_back(std::move(operation));
+        outstanding_.fetch_add(1);
+    }
+    wake_.notify_one();
+}
+
 void WriteBehindFileSystem::Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -242,6 +257,14 @@ void WriteBehindFileSystem::Run() {
         queue_.pop_front();
         busy_ = true;
         lock.unlock();
+        if (operation.job) {
+            operation.job(target_);
+            doneThrough_.store(operation.pending.generation);
+            lock.lock();
+            busy_ = false;
+            SettleJob();
+            continue;
+        }
         const bool done = Perform(operation);
         doneThrough_.store(operation.pending.generation);
         FileIdentity identity;
@@ -272,6 +295,11 @@ void WriteBehindFileSystem::Settle(const Operation& operation, bool identified,
         written_.erase(operation.renamedFrom);
         settle(operation.renamedFrom);
     }
+    outstanding_.fetch_sub(1);
+    if (queue_.empty()) drained_.notify_all();
+}
+
+void WriteBehindFileSystem::SettleJob() {
     outstanding_.fetch_sub(1);
     if (queue_.empty()) drained_.notify_all();
 }

@@ -28,6 +28,8 @@ constexpr ResetStep kResetSteps[] = {
     // first, so that the saves of the state before are written before
     // anything is read again; their failures are told through the save
     // outcomes and the interface script, both reset later.
+    // `data::pendingReloads`, `data::storedMeanwhile`: dropped with the
+    // layer that read them, never applied.
     &StopWriteBehindSaves,
     // `plugin::postgresStore`, `data::activeStore`: with the saves, before
     // anything is read again; what the database did not take stays in the
@@ -64,7 +66,8 @@ constexpr ResetStep kResetSteps[] = {
 };
 
 // Left alone by a reset, each for its reason:
-// - `data::iniStore`: the INI store holds no state of its own.
+// - `data::iniStore`: the INI store's own state is its pending reloads
+//   (above).
 // - `host::AmxExports`, `host::hostLog`, `crash::Name()::name`: handed over
 //   or set by Load before it resets.
 // - `platform::platformFiles`, `platform::activeFiles`,
@@ -88,6 +91,8 @@ constexpr ResetStep kResetSteps[] = {
 //   process, and a layer the end of the process took over (never freed).
 // - `host::activeGuard`, `fault::activeFrame`: per thread, set only inside a
 //   guarded call.
+// - `host::capturedLines`: per thread, set only while a reader off the
+//   server's thread keeps its lines.
 // - (Windows) `platform::started`: the component library, started by Load
 //   and stopped by Unload.
 

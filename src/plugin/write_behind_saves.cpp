@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "data/track_reload.h"
 #include "editor/save_outcome.h"
 #include "host/log.h"
 #include "platform/write_behind_file_system.h"
@@ -28,6 +29,8 @@ void StopWriteBehindSaves() {
     layer->Drain();
     LogFailedWriteBehindSaves();
     platform::StopWriteBehind();
+    // Read by the layer, and no tick comes to apply them: dropped, unlogged.
+    data::ForgetPendingReloads();
 }
 
 }  // namespace kerbo::plugin

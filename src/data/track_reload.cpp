@@ -1,0 +1,154 @@
+#include "data/track_reload.h"
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "data/paths.h"
+#include "data/settings.h"
+#include "data/track_catalogue.h"
+#include "data/track_file.h"
+#include "data/track_rejections.h"
+#include "data/track_scan.h"
+#include "host/log.h"
+#include "platform/path.h"
+#include "platform/write_behind_file_system.h"
+
+namespace kerbo::data {
+namespace {
+
+// One reload handed to the I/O thread, which fills `read` and `lines` and
+// then sets `done`; only then does the server's thread look at them.
+struct PendingReload {
+    std::atomic<bool> done{false};
+    TrackDirectoryRead read;
+    std::vector<std::string> lines;  // the refused files', in order
+};
+
+// A save or delete of `name`, or its move to `movedTo`.
+struct StoredTrack {
+    std::string name;
+    std::string movedTo;
+};
+
+// In the order handed over; dropped when the write-behind layer stops
+// (plugin/write_behind_saves.cpp).
+std::deque<std::shared_ptr<PendingReload>> pendingReloads;
+// What the INI store wrote while a reload was pending, in order.
+std::vector<StoredTrack> storedMeanwhile;
+
+bool ReadTrackFileIn(platform::FileSystem& files, const std::string& path, int requiredLevels,
+                     Track& track) {
+    std::string text;
+    // A missing file is skipped silently, anything else unreadable with a line.
+    const platform::FileStatus status = files.ReadFile(path, text);
+    if (status == platform::FileStatus::kError) LogTrackUnreadable(path);
+    if (status != platform::FileStatus::kOk) return false;
+    return ScanTrackText(text, path, requiredLevels, track);
+}
+
+void LogTrackCount() { host::Log("    > Kerbo: %d tracks loaded.\n", TrackCount()); }
+
+// The moves first, on the new catalogue, so that a renamed track keeps its
+// position as it did in memory; then each name as stored now, in the order
+// they were first written (a track made meanwhile is appended, as it was).
+void ReadStoredMeanwhileAgain() {
+    std::vector<std::string> names;
+    const auto note = [&names](const std::string& name) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    };
+    for (const StoredTrack& stored : storedMeanwhile) {
+        note(stored.name);
+        if (stored.movedTo.empty()) continue;
+        note(stored.movedTo);
+        Track* const moved = TrackAt(FindTrack(stored.name));
+        if (moved != nullptr && FindTrack(stored.movedTo) == -1) moved->name = stored.movedTo;
+    }
+    for (const std::string& name : names) LoadTrackFile(TrackFilePath(name), FindTrack(name));
+}
+
+void Apply(PendingReload& reload) {
+    host::LogCapturedLines(reload.lines);
+    // A directory that could not be listed keeps the tracks in use.
+    if (reload.read.listed) {
+        ReplaceAllTracks(std::move(reload.read.tracks));
+        ReadStoredMeanwhileAgain();
+    }
+    LogTrackCount();
+}
+
+void NoteStored(StoredTrack stored) {
+    if (!pendingReloads.empty()) storedMeanwhile.push_back(std::move(stored));
+}
+
+}  // namespace
+
+TrackDirectoryRead ReadTrackDirectory(platform::FileSystem& files, int requiredLevels) {
+    TrackDirectoryRead read;
+    std::vector<platform::DirectoryEntry> entries;
+    if (files.ListDirectory(kTracksDirectory, entries) == platform::FileStatus::kError) {
+        host::Log("    > Kerbo: Failed to read \"%s\".", kTracksDirectory);
+        return read;
+    }
+    read.listed = true;
+    // One allocation for the whole scan, not a copy of every track at each doubling.
+    read.tracks.reserve(entries.size());
+    for (const platform::DirectoryEntry& entry : entries) {
+        if (!entry.isRegularFile || !IsTrackFileName(entry.name)) continue;
+        Track track;
+        if (ReadTrackFileIn(files, platform::JoinPath(kTracksDirectory, entry.name), requiredLevels,
+                            track)) {
+            read.tracks.push_back(std::move(track));
+        }
+    }
+    return read;
+}
+
+void ReloadTrackDirectory() {
+    host::Log("\n    > Kerbo: Reloading tracks in \"%s\"...", kTracksDirectory);
+    platform::WriteBehindFileSystem* const layer = platform::ActiveWriteBehind();
+    // Without the layer in use (a test's file system) the reload is done now.
+    if (layer == nullptr || &platform::Files() != layer) {
+        PendingReload now;
+        now.read = ReadTrackDirectory(platform::Files(), settings.trackLevelCount);
+        Apply(now);
+        return;
+    }
+    auto reload = std::make_shared<PendingReload>();
+    pendingReloads.push_back(reload);
+    // The I/O thread gets the level count, never the settings themselves.
+    layer->HandOverJob([reload, levels = settings.trackLevelCount](platform::FileSystem& files) {
+        host::CapturedLines lines;
+        reload->read = ReadTrackDirectory(files, levels);
+        reload->lines = lines.Take();
+        reload->done.store(true, std::memory_order_release);
+    });
+}
+
+void NoteTrackStored(std::string_view name) { NoteStored({std::string(name), {}}); }
+
+void NoteTrackMoved(std::string_view from, std::string_view to) {
+    NoteStored({std::string(from), std::string(to)});
+}
+
+void ApplyFinishedReloads() {
+    while (!pendingReloads.empty() &&
+           pendingReloads.front()->done.load(std::memory_order_acquire)) {
+        const std::shared_ptr<PendingReload> reload = std::move(pendingReloads.front());
+        pendingReloads.pop_front();
+        Apply(*reload);
+    }
+    if (pendingReloads.empty()) storedMeanwhile.clear();
+}
+
+bool IsReloadPending() { return !pendingReloads.empty(); }
+
+void ForgetPendingReloads() {
+    pendingReloads.clear();
+    storedMeanwhile.clear();
+}
+
+}  // namespace kerbo::data

@@ -1,0 +1,43 @@
+// The INI store's "kerbo reload tracks". With the write-behind layer running,
+// the tracks directory is read on its I/O thread, in the order of the saves
+// handed over before, and the new catalogue is swapped in at a later tick;
+// without it (a test's file system) the reload is done at once.
+//
+// What the server's thread saves, moves or deletes between the hand-over and
+// the swap is noted and read again by name at the swap (reads see pending
+// writes), so the swapped catalogue holds what the files hold then. A second
+// reload while one is pending is queued behind it: each is applied in
+// order, with its own console lines.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "data/track.h"
+#include "platform/file_system.h"
+
+namespace kerbo::data {
+
+// The tracks directory as read at one moment: its accepted tracks in name
+// order, or listed == false (and a console line) when it is there but cannot
+// be listed. A missing directory lists nothing. Touches no plugin state: it
+// may run on the I/O thread, with the refused files' lines captured there.
+struct TrackDirectoryRead {
+    bool listed = false;
+    std::vector<Track> tracks;
+};
+TrackDirectoryRead ReadTrackDirectory(platform::FileSystem& files, int requiredLevels);
+
+// The command, with its console lines: the first one now, the refused files'
+// and the count at the swap.
+void ReloadTrackDirectory();
+// The INI store saved or deleted the named track, or moved it.
+void NoteTrackStored(std::string_view name);
+void NoteTrackMoved(std::string_view from, std::string_view to);
+// At a tick: swaps in the reloads the I/O thread has finished, in order.
+void ApplyFinishedReloads();
+bool IsReloadPending();
+// Drops the pending reloads unapplied (the write-behind layer stopped).
+void ForgetPendingReloads();
+
+}  // namespace kerbo::data
