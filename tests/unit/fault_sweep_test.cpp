@@ -16,6 +16,7 @@
 #include "data/paths.h"
 #include "data/profile_file.h"
 #include "data/settings.h"
+#include "data/store.h"
 #include "data/track_catalogue.h"
 #include "data/track_file.h"
 #include "editor/build_mode.h"
@@ -118,7 +119,8 @@ public:
     };
 
     // One run: a fresh start, the operation with the n-th call failing (0:
-    // none), the writer drained and its failures taken as at a tick.
+    // none), the writer drained, its failures taken and what it read applied
+    // as at a tick.
     Outcome Run(const Operation& operation, bool writeBehind, int n, bool persistent) {
         Outcome outcome;
         FreshStart();
@@ -136,6 +138,7 @@ public:
         if (writeBehind) {
             platform::ActiveWriteBehind()->Drain();
             plugin::LogFailedWriteBehindSaves();
+            data::ActiveStore().Tick();
         }
         outcome.failedCall = faults.FailedCall();
         faults.Arm(0);

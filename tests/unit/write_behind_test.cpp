@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -198,6 +199,39 @@ TEST_F(WriteBehindTest, ARenameIsABarrierInSaveOrderAndReadsFollowIt) {
     EXPECT_EQ(Read(files, "d/new.ini"), "new2");
 }
 
+// A read job is one step in save order, as a rename is: it sees on disk
+// everything handed over before it and nothing handed over after it (a newer
+// version is not merged into one before it), and it runs on the I/O thread.
+TEST_F(WriteBehindTest, AReadJobSeesTheDiskAsTheSavesBeforeItLeftIt) {
+    WriteBehindFileSystem files(disk);
+    disk.Hold();
+    ASSERT_EQ(files.ReplaceFile("d/a.ini", "A1"), FileStatus::kOk);
+    disk.WaitForWrites(1);  // the job cannot start before the release
+    ASSERT_EQ(files.ReplaceFile("d/b.ini", "B1"), FileStatus::kOk);
+    ASSERT_EQ(files.RemoveFile("d/old.ini"), FileStatus::kOk);
+    std::vector<std::string> seen;  // written by the job only
+    std::thread::id jobThread;
+    files.HandOverJob([&](platform::FileSystem& target) {
+        jobThread = std::this_thread::get_id();
+        std::vector<DirectoryEntry> entries;
+        ASSERT_EQ(target.ListDirectory("d", entries), FileStatus::kOk);
+        for (const DirectoryEntry& entry : entries) {
+            std::string contents;
+            ASSERT_EQ(target.ReadFile("d/" + entry.name, contents), FileStatus::kOk);
+            seen.push_back(entry.name + "=" + contents);
+        }
+    });
+    ASSERT_EQ(files.ReplaceFile("d/b.ini", "B2"), FileStatus::kOk);
+    ASSERT_EQ(files.ReplaceFile("d/c.ini", "C1"), FileStatus::kOk);
+    EXPECT_EQ(Read(files, "d/b.ini"), "B2");
+    disk.Release();
+    files.Drain();
+    EXPECT_THAT(seen, ElementsAre("a.ini=A1", "b.ini=B1"));
+    EXPECT_NE(jobThread, std::this_thread::get_id());
+    EXPECT_THAT(disk.Writes(),
+                ElementsAre("d/a.ini=A1", "d/b.ini=B1", "-d/old.ini", "d/b.ini=B2", "d/c.ini=C1"));
+}
+
 // The writer may finish a file between the directory's reading and the
 // queue's: the file is listed all the same.
 TEST_F(WriteBehindTest, AWriteDoneWhileTheDirectoryIsReadIsListed) {
@@ -392,12 +426,19 @@ TEST_F(WriteBehindTest, TheEndOfTheProcessWritesWhatTheIoThreadLeftInOrder) {
     ASSERT_EQ(files.ReplaceFile("d/a.ini", "A1"), FileStatus::kOk);
     disk.WaitForWrites(1);  // A1 is being written when the thread "ends"
     ASSERT_EQ(files.ReplaceFile("d/b.ini", "B1"), FileStatus::kOk);
+    // A read job is of no use there: no one is left to apply what it read.
+    std::atomic<bool> jobRanHere{false};
+    const std::thread::id ending = std::this_thread::get_id();
+    files.HandOverJob([&](platform::FileSystem&) {
+        if (std::this_thread::get_id() == ending) jobRanHere.store(true);
+    });
     ASSERT_EQ(files.RenameFile("d/b.ini", "d/c.ini"), FileStatus::kOk);
     ASSERT_EQ(files.ReplaceFile("d/a.ini", "A2"), FileStatus::kOk);
     ASSERT_EQ(files.RemoveFile("d/old.ini"), FileStatus::kOk);
     ASSERT_EQ(files.ReplaceFile("d/a.ini", "A3"), FileStatus::kOk);
 
     files.WriteQueuedOnThisThread();
+    EXPECT_FALSE(jobRanHere.load());
     EXPECT_THAT(disk.Writes(), ElementsAre("d/a.ini=A1", "d/b.ini=B1", "d/b.ini>d/c.ini",
                                            "d/a.ini=A2", "-d/old.ini", "d/a.ini=A3"));
     EXPECT_EQ(disk.Contents("d/a.ini"), "A3");
