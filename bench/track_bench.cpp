@@ -12,8 +12,13 @@
 //                                    included)
 //   BM_Startup/Scan/...              the start-up scan of those files into
 //                                    the catalogue
+//   BM_Reload/1000_large/...         "kerbo reload tracks" of 1,000 large
+//                                    tracks as the server's thread sees it:
+//                                    inline, or handed to the write-behind
+//                                    I/O thread and swapped in at a tick
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,11 +33,14 @@
 #include "data/ini_lists.h"
 #include "data/player_slot.h"
 #include "data/settings.h"
+#include "data/store.h"
 #include "data/track.h"
 #include "data/track_catalogue.h"
 #include "data/track_file.h"
+#include "data/track_reload.h"
 #include "host/log.h"
 #include "platform/file_system.h"
+#include "platform/write_behind_file_system.h"
 
 namespace {
 
@@ -274,6 +282,62 @@ BENCHMARK(BM_Startup_ReadBytes)
 BENCHMARK(BM_Startup_Scan)
     ->Name("BM_Startup/Scan")
     ->Apply(StartupArguments)
+    ->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// Reload: the command, then a server tick every 5 ms until the catalogue is
+// swapped in (write_behind:1), or the command alone, which reads everything
+// itself (write_behind:0, as before the I/O thread read it).
+//
+//   stall_max_us   the longest single server-thread call, the command or a tick
+//   swapped_ms     from the command to the swap (also the time per iteration)
+
+std::int64_t NowMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
+}
+
+void SleepMilliseconds(int milliseconds) {
+    const timespec pause{0, milliseconds * 1'000'000L};
+    nanosleep(&pause, nullptr);
+}
+
+void BM_Reload(benchmark::State& state) {
+    const bool writeBehind = state.range(0) != 0;
+    EnterStartupFiles(1, 1000);
+    kerbo::data::ClearTracks();
+    kerbo::data::ScanTrackDirectory();
+    if (writeBehind) kerbo::platform::StartWriteBehind();
+    std::int64_t stallMax = 0;
+    std::int64_t swappedTotal = 0;
+    const auto serverCall = [&](auto&& call) {
+        const std::int64_t start = NowMicros();
+        call();
+        stallMax = std::max(stallMax, NowMicros() - start);
+    };
+    for (auto _ : state) {
+        const std::int64_t start = NowMicros();
+        serverCall([] { kerbo::data::ReloadTracks(); });
+        while (kerbo::data::IsReloadPending()) {
+            SleepMilliseconds(5);
+            serverCall([] { kerbo::data::ActiveStore().Tick(); });
+        }
+        swappedTotal += NowMicros() - start;
+        if (kerbo::data::TrackCount() != 1000) std::abort();
+    }
+    kerbo::platform::StopWriteBehind();
+    kerbo::data::ClearTracks();
+    state.counters["stall_max_us"] = static_cast<double>(stallMax);
+    state.counters["swapped_ms"] =
+        static_cast<double>(swappedTotal) / 1000.0 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_Reload)
+    ->Name("BM_Reload/1000_large")
+    ->ArgName("write_behind")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------

@@ -21,7 +21,7 @@ import time
 # (binary, filter, note): each line is one process run.
 RUNS = [
     ("bench-race", "", ""),
-    ("bench-track", "TrackSave|Startup", ""),
+    ("bench-track", "TrackSave|Startup|Reload", ""),
     ("bench-track", "Memory", "alone, so that the peak is its own"),
     ("bench-postgres", "", "postgres"),
 ]
@@ -83,6 +83,13 @@ ABSOLUTE = [
      "at most 2 us", lambda v: v <= 2.0),
     ("Chat, 99th percentile", "BM_Race/Chat", "p99_ns", "us", 1e-3, "at most 2 us",
      lambda v: v <= 2.0),
+    ("Reload of 1,000 large tracks, longest server-thread stall",
+     "BM_Reload/1000_large/write_behind:1", "stall_max_us", "ms", 1e-3, "at most 5 ms",
+     lambda v: v <= 5.0),
+    ("The same, from the command to the swap", "BM_Reload/1000_large/write_behind:1",
+     "swapped_ms", "ms", 1.0, "", None),
+    ("The same read inline, before the I/O thread did it (one stall)",
+     "BM_Reload/1000_large/write_behind:0", "stall_max_us", "ms", 1e-3, "", None),
     ("Peak memory, 500 players and 1,000 large tracks", "BM_Memory/Peak", "peak_rss_mb", "MB",
      1.0, "at most 16 MB", lambda v: v <= 16.0),
 ]

@@ -120,7 +120,9 @@ void RemoveTrackAt(int position) {
 
 void ClearTracks() { catalogue.clear(); }
 
-void ReplaceAllTracks(std::vector<Track> tracks) { catalogue = std::move(tracks); }
+std::vector<Track> ReplaceAllTracks(std::vector<Track> tracks) {
+    return std::exchange(catalogue, std::move(tracks));
+}
 
 bool IsTrackFileName(std::string_view fileName) {
     const std::size_t dot = fileName.rfind('.');

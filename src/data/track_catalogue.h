@@ -48,8 +48,9 @@ void AppendTrack(const Track& track);
 void ReplaceTrack(int position, const Track& track);
 void RemoveTrackAt(int position);
 void ClearTracks();
-// The catalogue becomes `tracks`, moved in, not copied.
-void ReplaceAllTracks(std::vector<Track> tracks);
+// The catalogue becomes `tracks`, moved in, not copied; the tracks it held
+// are handed back.
+[[nodiscard]] std::vector<Track> ReplaceAllTracks(std::vector<Track> tracks);
 
 // True for the directory entries a scan reads: names ending exactly in
 // ".ini" (".INI" and ".ini.bak" do not).

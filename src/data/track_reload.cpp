@@ -70,11 +70,20 @@ void ReadStoredMeanwhileAgain() {
     for (const std::string& name : names) LoadTrackFile(TrackFilePath(name), FindTrack(name));
 }
 
+// Tracks no longer catalogued are freed on the I/O thread when it runs: a
+// thousand large ones take about a millisecond to free, a fifth of a tick.
+void FreeOffThisThread(std::vector<Track> tracks) {
+    platform::WriteBehindFileSystem* const layer = platform::ActiveWriteBehind();
+    if (layer == nullptr || tracks.empty()) return;
+    auto held = std::make_shared<std::vector<Track>>(std::move(tracks));
+    layer->HandOverJob([held](platform::FileSystem&) mutable { held.reset(); });
+}
+
 void Apply(PendingReload& reload) {
     host::LogCapturedLines(reload.lines);
     // A directory that could not be listed keeps the tracks in use.
     if (reload.read.listed) {
-        ReplaceAllTracks(std::move(reload.read.tracks));
+        FreeOffThisThread(ReplaceAllTracks(std::move(reload.read.tracks)));
         ReadStoredMeanwhileAgain();
     }
     LogTrackCount();
