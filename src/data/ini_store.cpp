@@ -26,8 +26,9 @@ public:
     // The file holds the whole track: every reason writes it. A reload
     // pending reads what is written meanwhile again at its swap.
     bool SaveTrack(const Track& track, TrackChange) override {
-        NoteTrackStored(track.name);
-        return SaveTrackToFile(track);
+        if (!SaveTrackToFile(track)) return false;
+        NoteTrackSaved(track.name);
+        return true;
     }
     bool MoveTrack(std::string_view from, std::string_view to) override {
         if (!MoveTrackFile(from, to)) return false;
@@ -35,8 +36,9 @@ public:
         return true;
     }
     bool DeleteTrack(std::string_view name) override {
-        NoteTrackStored(name);
-        return DeleteTrackFile(name);
+        if (!DeleteTrackFile(name)) return false;
+        NoteTrackDeleted(name);
+        return true;
     }
     void Tick() override { ApplyFinishedReloads(); }
 };

@@ -20,25 +20,26 @@
 namespace kerbo::data {
 namespace {
 
+// What the INI store did to a track file: the catalogue did the same.
+struct StoredTrack {
+    enum class Kind { kSaved, kMoved, kDeleted } kind;
+    std::string name;
+    std::string movedTo;
+};
+
 // One reload handed to the I/O thread, which fills `read` and `lines` and
 // then sets `done`; only then does the server's thread look at them.
 struct PendingReload {
     std::atomic<bool> done{false};
     TrackDirectoryRead read;
     std::vector<std::string> lines;  // the refused files', in order
-};
-
-// A save or delete of `name`, or its move to `movedTo`.
-struct StoredTrack {
-    std::string name;
-    std::string movedTo;
+    // The server thread's: what the INI store did since the hand-over.
+    std::vector<StoredTrack> storedMeanwhile;
 };
 
 // In the order handed over; dropped when the write-behind layer stops
 // (plugin/write_behind_saves.cpp).
 std::deque<std::shared_ptr<PendingReload>> pendingReloads;
-// What the INI store wrote while a reload was pending, in order.
-std::vector<StoredTrack> storedMeanwhile;
 
 bool ReadTrackFileIn(platform::FileSystem& files, const std::string& path, int requiredLevels,
                      Track& track) {
@@ -52,22 +53,46 @@ bool ReadTrackFileIn(platform::FileSystem& files, const std::string& path, int r
 
 void LogTrackCount() { host::Log("    > Kerbo: %d tracks loaded.\n", TrackCount()); }
 
-// The moves first, on the new catalogue, so that a renamed track keeps its
-// position as it did in memory; then each name as stored now, in the order
-// they were first written (a track made meanwhile is appended, as it was).
-void ReadStoredMeanwhileAgain() {
-    std::vector<std::string> names;
-    const auto note = [&names](const std::string& name) {
-        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+// What was stored meanwhile, done again on the new catalogue as it was done
+// on the old one (a new track appended, a renamed one in its place, a
+// deleted one removed); then every track it touched read as stored now.
+void RedoStoredMeanwhile(const std::vector<StoredTrack>& storedMeanwhile) {
+    std::vector<std::string> touched;
+    const auto touch = [&touched](const std::string& name) {
+        if (std::find(touched.begin(), touched.end(), name) == touched.end()) {
+            touched.push_back(name);
+        }
+    };
+    const auto appendAsStored = [](const std::string& name) {
+        if (FindTrack(name) == -1) LoadTrackFile(TrackFilePath(name), -1);
     };
     for (const StoredTrack& stored : storedMeanwhile) {
-        note(stored.name);
-        if (stored.movedTo.empty()) continue;
-        note(stored.movedTo);
-        Track* const moved = TrackAt(FindTrack(stored.name));
-        if (moved != nullptr && FindTrack(stored.movedTo) == -1) moved->name = stored.movedTo;
+        switch (stored.kind) {
+            case StoredTrack::Kind::kSaved:
+                appendAsStored(stored.name);
+                touch(stored.name);
+                break;
+            case StoredTrack::Kind::kMoved: {
+                Track* const moved = TrackAt(FindTrack(stored.name));
+                if (moved != nullptr && FindTrack(stored.movedTo) == -1) {
+                    moved->name = stored.movedTo;
+                } else {
+                    appendAsStored(stored.movedTo);
+                }
+                touch(stored.movedTo);
+                break;
+            }
+            case StoredTrack::Kind::kDeleted:
+                RemoveTrackAt(FindTrack(stored.name));
+                break;
+        }
     }
-    for (const std::string& name : names) LoadTrackFile(TrackFilePath(name), FindTrack(name));
+    // Only where catalogued: a name moved away (also a case-only rename,
+    // one file under both names) is not read back in.
+    for (const std::string& name : touched) {
+        const int position = FindTrack(name);
+        if (position != -1) LoadTrackFile(TrackFilePath(name), position);
+    }
 }
 
 // Tracks no longer catalogued are freed on the I/O thread when it runs: a
@@ -84,13 +109,15 @@ void Apply(PendingReload& reload) {
     // A directory that could not be listed keeps the tracks in use.
     if (reload.read.listed) {
         FreeOffThisThread(ReplaceAllTracks(std::move(reload.read.tracks)));
-        ReadStoredMeanwhileAgain();
+        RedoStoredMeanwhile(reload.storedMeanwhile);
     }
     LogTrackCount();
 }
 
-void NoteStored(StoredTrack stored) {
-    if (!pendingReloads.empty()) storedMeanwhile.push_back(std::move(stored));
+void NoteStored(const StoredTrack& stored) {
+    for (const std::shared_ptr<PendingReload>& reload : pendingReloads) {
+        reload->storedMeanwhile.push_back(stored);
+    }
 }
 
 }  // namespace
@@ -137,10 +164,16 @@ void ReloadTrackDirectory() {
     });
 }
 
-void NoteTrackStored(std::string_view name) { NoteStored({std::string(name), {}}); }
+void NoteTrackSaved(std::string_view name) {
+    NoteStored({StoredTrack::Kind::kSaved, std::string(name), {}});
+}
 
 void NoteTrackMoved(std::string_view from, std::string_view to) {
-    NoteStored({std::string(from), std::string(to)});
+    NoteStored({StoredTrack::Kind::kMoved, std::string(from), std::string(to)});
+}
+
+void NoteTrackDeleted(std::string_view name) {
+    NoteStored({StoredTrack::Kind::kDeleted, std::string(name), {}});
 }
 
 void ApplyFinishedReloads() {
@@ -150,14 +183,10 @@ void ApplyFinishedReloads() {
         pendingReloads.pop_front();
         Apply(*reload);
     }
-    if (pendingReloads.empty()) storedMeanwhile.clear();
 }
 
 bool IsReloadPending() { return !pendingReloads.empty(); }
 
-void ForgetPendingReloads() {
-    pendingReloads.clear();
-    storedMeanwhile.clear();
-}
+void ForgetPendingReloads() { pendingReloads.clear(); }
 
 }  // namespace kerbo::data

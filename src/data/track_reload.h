@@ -4,8 +4,9 @@
 // without it (a test's file system) the reload is done at once.
 //
 // What the server's thread saves, moves or deletes between the hand-over and
-// the swap is noted and read again by name at the swap (reads see pending
-// writes), so the swapped catalogue holds what the files hold then. A second
+// the swap is noted, done again on the new catalogue at the swap and read
+// again by name (reads see pending writes), so the swapped catalogue holds
+// what the files hold then, in the places the old one held it. A second
 // reload while one is pending is queued behind it: each is applied in
 // order, with its own console lines.
 #pragma once
@@ -31,9 +32,11 @@ TrackDirectoryRead ReadTrackDirectory(platform::FileSystem& files, int requiredL
 // The command, with its console lines: the first one now, the refused files'
 // and the count at the swap.
 void ReloadTrackDirectory();
-// The INI store saved or deleted the named track, or moved it.
-void NoteTrackStored(std::string_view name);
+// The INI store saved, moved or deleted a track's file (and the catalogue
+// did the same).
+void NoteTrackSaved(std::string_view name);
 void NoteTrackMoved(std::string_view from, std::string_view to);
+void NoteTrackDeleted(std::string_view name);
 // At a tick: swaps in the reloads the I/O thread has finished, in order.
 void ApplyFinishedReloads();
 bool IsReloadPending();

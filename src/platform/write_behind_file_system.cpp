@@ -201,7 +201,7 @@ std::deque<WriteBehindFileSystem::Operation>::iterator WriteBehindFileSystem::Re
     const std::string& path) {
     for (auto at = queue_.end(); at != queue_.begin();) {
         --at;
-        // Nothing moves across a rename or a read job.
+        // Nothing moves across a rename or a job.
         if (!at->renamedFrom.empty() || at->job) break;
         if (at->path == path) return at;
     }
@@ -234,7 +234,7 @@ const WriteBehindFileSystem::Pending& WriteBehindFileSystem::Push(Operation oper
     return newest;
 }
 
-// Not recorded for the end of the process: a read job is of no use there.
+// Not recorded for the end of the process: a job is of no use there.
 void WriteBehindFileSystem::HandOverJob(std::function<void(FileSystem&)> job) {
     {
         const std::lock_guard lock(mutex_);

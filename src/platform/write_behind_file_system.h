@@ -1,13 +1,14 @@
 // Write-behind saves: the server's thread hands a file's new bytes over and
 // goes on; one I/O thread does the temporary file, the flush to disk and the
-// rename through the file system it wraps. It also carries out the read jobs
-// it is handed (the reload of the tracks directory), in the same order.
+// rename through the file system it wraps. It also carries out the jobs it
+// is handed, in the same order: the reload's reading of the tracks
+// directory, the freeing of the tracks a reload swapped out.
 //
 // The I/O thread is the one exception to "no plugin work on another
 // thread": it only writes, renames and removes the bytes and paths it was
-// handed and runs the read jobs it was handed, touches no plugin state (no
-// slot, event, track or setting) and calls nothing else of the plugin. A
-// job keeps what it read in what it was handed, for the server's thread to
+// handed and runs the jobs it was handed, touches no plugin state (no slot,
+// event, track or setting) and calls nothing else of the plugin. A job
+// keeps what it read in what it was handed, for the server's thread to
 // apply at a tick. Everything else here runs on the server's thread.
 //
 // - Per path the newest bytes win: a pending older version is dropped, never
@@ -18,9 +19,9 @@
 //   it, so that one of the two names always holds the file.
 // - Reads see pending writes: ReadFile, Stat and ListDirectory answer from
 //   the queue first, so a save followed by a read behaves as it did inline.
-// - A read job is a barrier as a rename is: it runs once everything handed
-//   over before it is on disk, and it reads the wrapped file system, so it
-//   sees nothing handed over after it.
+// - A job is a barrier as a rename is: it runs once everything handed over
+//   before it is on disk, and it reads the wrapped file system, so it sees
+//   nothing handed over after it.
 // - A failed write is retried once; then the old file stays whole and the
 //   path waits in TakeFailedPaths() for the server's thread to log it.
 #pragma once
@@ -70,8 +71,8 @@ public:
     // it, has an identity of that write; anything else the target's.
     FileStatus Identify(const std::string& path, FileIdentity& identity) override;
 
-    // A read job for the I/O thread, run in the order of the hand-overs with
-    // the wrapped file system. It must touch no plugin state: it keeps its
+    // A job for the I/O thread, run in the order of the hand-overs with the
+    // wrapped file system. It must touch no plugin state: it keeps its
     // results in what it captured, for the server's thread. Drain and the
     // destructor wait for it; the end of the process skips it.
     void HandOverJob(std::function<void(FileSystem&)> job);
@@ -89,8 +90,8 @@ public:
     // For the end of the process, once every other thread is gone, possibly
     // in the middle of a save and holding this layer's lock: performs on the
     // calling thread, in the order they were handed over, the operations the
-    // I/O thread has not finished (the one it was in the middle of too); read
-    // jobs are skipped, no one is left to apply them. Takes no lock; the
+    // I/O thread has not finished (the one it was in the middle of too); jobs
+    // are skipped, no one is left to apply what they read. Takes no lock; the
     // layer is of no use afterwards.
     void WriteQueuedOnThisThread();
 
@@ -109,7 +110,7 @@ private:
         std::string path;
         Pending pending;
         std::string renamedFrom;               // not empty for a rename to `path`
-        std::function<void(FileSystem&)> job;  // set for a read job (no path)
+        std::function<void(FileSystem&)> job;  // set for a job (no path)
     };
 
     // What was handed over and is perhaps not done yet, in the order of the

@@ -28,8 +28,8 @@ constexpr ResetStep kResetSteps[] = {
     // first, so that the saves of the state before are written before
     // anything is read again; their failures are told through the save
     // outcomes and the interface script, both reset later.
-    // `data::pendingReloads`, `data::storedMeanwhile`: dropped with the
-    // layer that read them, never applied.
+    // `data::pendingReloads`: dropped with the layer that read them, never
+    // applied.
     &StopWriteBehindSaves,
     // `plugin::postgresStore`, `data::activeStore`: with the saves, before
     // anything is read again; what the database did not take stays in the

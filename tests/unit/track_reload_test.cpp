@@ -147,6 +147,38 @@ TEST_F(TrackReloadTest, WhatIsStoredBetweenHandOverAndSwapHolds) {
          },
          {"A", "B", "C", "AA"},
          [] {}},
+        {"a new track, then renamed",
+         [] {
+             data::Track made = Catalogued("A");
+             made.name = "AA";
+             data::AppendTrack(made);
+             ASSERT_TRUE(data::SaveTrack("AA", data::TrackChange::kEdited));
+             ASSERT_TRUE(data::MoveTrack("AA", "AB"));
+             Catalogued("AA").name = "AB";
+             ASSERT_TRUE(data::SaveTrack("AB", data::TrackChange::kEdited));
+         },
+         {"A", "B", "C", "AB"},
+         [] {}},
+        {"a delete, then a new track of that name",
+         [] {
+             data::Track made = Catalogued("B");
+             ASSERT_TRUE(data::DeleteTrack("B"));
+             data::RemoveTrackAt(data::FindTrack("B"));
+             made.Description = "again";
+             data::AppendTrack(made);
+             ASSERT_TRUE(data::SaveTrack("B", data::TrackChange::kEdited));
+         },
+         {"A", "C", "B"},
+         [] { EXPECT_EQ(Catalogued("B").Description, "again"); }},
+        {"a rename and back",
+         [] {
+             ASSERT_TRUE(data::MoveTrack("A", "Z"));
+             Catalogued("A").name = "Z";
+             ASSERT_TRUE(data::MoveTrack("Z", "A"));
+             Catalogued("Z").name = "A";
+         },
+         {"A", "B", "C"},
+         [] {}},
     };
     for (const Meanwhile& meanwhile : cases) {
         SCOPED_TRACE(meanwhile.what);
