@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,13 +20,6 @@
 
 namespace kerbo::data {
 namespace {
-
-// What the INI store did to a track file: the catalogue did the same.
-struct StoredTrack {
-    enum class Kind { kSaved, kMoved, kDeleted } kind;
-    std::string name;
-    std::string movedTo;
-};
 
 // One reload handed to the I/O thread, which fills `read` and `lines` and
 // then sets `done`; only then does the server's thread look at them.
@@ -53,18 +47,45 @@ bool ReadTrackFileIn(platform::FileSystem& files, const std::string& path, int r
 
 void LogTrackCount() { host::Log("    > Kerbo: %d tracks loaded.\n", TrackCount()); }
 
-// What was stored meanwhile, done again on the new catalogue as it was done
-// on the old one (a new track appended, a renamed one in its place, a
-// deleted one removed); then every track it touched read as stored now.
-void RedoStoredMeanwhile(const std::vector<StoredTrack>& storedMeanwhile) {
+// Tracks no longer catalogued are freed on the I/O thread when it runs: a
+// thousand large ones take about a millisecond to free, a fifth of a tick.
+void FreeOffThisThread(std::vector<Track> tracks) {
+    platform::WriteBehindFileSystem* const layer = platform::ActiveWriteBehind();
+    if (layer == nullptr || tracks.empty()) return;
+    auto held = std::make_shared<std::vector<Track>>(std::move(tracks));
+    layer->HandOverJob([held](platform::FileSystem&) mutable { held.reset(); });
+}
+
+void Apply(PendingReload& reload) {
+    host::LogCapturedLines(reload.lines);
+    // A directory that could not be listed keeps the tracks in use.
+    if (reload.read.listed) {
+        FreeOffThisThread(ReplaceAllTracks(std::move(reload.read.tracks)));
+        RedoStoredMeanwhile(reload.storedMeanwhile, [](const std::string& name, int position) {
+            LoadTrackFile(TrackFilePath(name), position);
+        });
+    }
+    LogTrackCount();
+}
+
+void NoteStored(const StoredTrack& stored) {
+    for (const std::shared_ptr<PendingReload>& reload : pendingReloads) {
+        reload->storedMeanwhile.push_back(stored);
+    }
+}
+
+}  // namespace
+
+void RedoStoredMeanwhile(const std::vector<StoredTrack>& storedMeanwhile,
+                         const std::function<void(const std::string&, int)>& restore) {
     std::vector<std::string> touched;
     const auto touch = [&touched](const std::string& name) {
         if (std::find(touched.begin(), touched.end(), name) == touched.end()) {
             touched.push_back(name);
         }
     };
-    const auto appendAsStored = [](const std::string& name) {
-        if (FindTrack(name) == -1) LoadTrackFile(TrackFilePath(name), -1);
+    const auto appendAsStored = [&restore](const std::string& name) {
+        if (FindTrack(name) == -1) restore(name, -1);
     };
     for (const StoredTrack& stored : storedMeanwhile) {
         switch (stored.kind) {
@@ -91,36 +112,9 @@ void RedoStoredMeanwhile(const std::vector<StoredTrack>& storedMeanwhile) {
     // one file under both names) is not read back in.
     for (const std::string& name : touched) {
         const int position = FindTrack(name);
-        if (position != -1) LoadTrackFile(TrackFilePath(name), position);
+        if (position != -1) restore(name, position);
     }
 }
-
-// Tracks no longer catalogued are freed on the I/O thread when it runs: a
-// thousand large ones take about a millisecond to free, a fifth of a tick.
-void FreeOffThisThread(std::vector<Track> tracks) {
-    platform::WriteBehindFileSystem* const layer = platform::ActiveWriteBehind();
-    if (layer == nullptr || tracks.empty()) return;
-    auto held = std::make_shared<std::vector<Track>>(std::move(tracks));
-    layer->HandOverJob([held](platform::FileSystem&) mutable { held.reset(); });
-}
-
-void Apply(PendingReload& reload) {
-    host::LogCapturedLines(reload.lines);
-    // A directory that could not be listed keeps the tracks in use.
-    if (reload.read.listed) {
-        FreeOffThisThread(ReplaceAllTracks(std::move(reload.read.tracks)));
-        RedoStoredMeanwhile(reload.storedMeanwhile);
-    }
-    LogTrackCount();
-}
-
-void NoteStored(const StoredTrack& stored) {
-    for (const std::shared_ptr<PendingReload>& reload : pendingReloads) {
-        reload->storedMeanwhile.push_back(stored);
-    }
-}
-
-}  // namespace
 
 TrackDirectoryRead ReadTrackDirectory(platform::FileSystem& files, int requiredLevels) {
     TrackDirectoryRead read;

@@ -8,9 +8,12 @@
 // again by name (reads see pending writes), so the swapped catalogue holds
 // what the files hold then, in the places the old one held it. A second
 // reload while one is pending is queued behind it: each is applied in
-// order, with its own console lines.
+// order, with its own console lines. The database store's reload, read on
+// its own thread, does again what was stored meanwhile the same way.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +31,20 @@ struct TrackDirectoryRead {
     std::vector<Track> tracks;
 };
 TrackDirectoryRead ReadTrackDirectory(platform::FileSystem& files, int requiredLevels);
+
+// What a store did to a track between a reload's hand-over and its swap
+// (the catalogue did the same).
+struct StoredTrack {
+    enum class Kind { kSaved, kMoved, kDeleted } kind;
+    std::string name;
+    std::string movedTo;
+};
+// What was stored meanwhile, done again on the catalogue just swapped in as
+// it was done on the old one (a new track appended, a renamed one in its
+// place, a deleted one removed); then every track it touched is put as
+// stored now by `restore(name, position)` (-1: appended).
+void RedoStoredMeanwhile(const std::vector<StoredTrack>& storedMeanwhile,
+                         const std::function<void(const std::string&, int)>& restore);
 
 // The command, with its console lines: the first one now, the refused files'
 // and the count at the swap.

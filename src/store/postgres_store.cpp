@@ -305,7 +305,7 @@ void PostgresStore::LoadTracks() {
 
 void PostgresStore::ReloadTracks() {
     host::Log("\n    > Kerbo: Reloading tracks in \"%s\"...", options_.description.c_str());
-    reloadPending_ = true;
+    ++reloadsPending_;
     Thread().Hand(AllTracksRequest{});
 }
 
@@ -325,7 +325,12 @@ bool PostgresStore::ReloadTrack(std::string_view name) {
     return true;
 }
 
+void PostgresStore::NoteStored(data::StoredTrack stored) {
+    if (reloadsPending_ > 0) storedMeanwhile_.push_back(std::move(stored));
+}
+
 bool PostgresStore::SaveTrack(const data::Track& track, data::TrackChange reason) {
+    NoteStored({data::StoredTrack::Kind::kSaved, track.name, {}});
     Change change = NewChange();
     switch (reason) {
         case data::TrackChange::kTopEntry:
@@ -364,6 +369,7 @@ bool PostgresStore::MoveTrack(std::string_view fromName, std::string_view toName
     const std::string from(fromName);
     const std::string to(toName);
     if (from == to) return true;
+    NoteStored({data::StoredTrack::Kind::kMoved, from, to});
     Change change = NewChange();
     change.statements.push_back(Make(StatementKind::kRenameTrack, {from, to}));
     change.statements.push_back(Notification("rename", from, to));
@@ -380,6 +386,7 @@ bool PostgresStore::MoveTrack(std::string_view fromName, std::string_view toName
 
 bool PostgresStore::DeleteTrack(std::string_view nameView) {
     const std::string name(nameView);
+    NoteStored({data::StoredTrack::Kind::kDeleted, name, {}});
     Change change = NewChange();
     change.statements.push_back(Make(StatementKind::kDeleteTrack, {name}));
     change.statements.push_back(Notification("track", name));
@@ -448,10 +455,7 @@ void PostgresStore::Apply(Result& result) {
             } else if constexpr (std::is_same_v<R, ReadFailed>) {
                 host::Log("    > Kerbo: Failed to read \"%s\": %s", options_.description.c_str(),
                           OneLine(r.error).c_str());
-                if (reloadPending_) {
-                    reloadPending_ = false;
-                    host::Log("    > Kerbo: %d tracks loaded.\n", data::TrackCount());
-                }
+                if (reloadsPending_ > 0) FinishReload();
             } else {
                 host::Log("    > Kerbo: Failed to write \"%s\".",
                           options_.thread.journalPath.c_str());
@@ -553,13 +557,32 @@ void PostgresStore::ApplyAllTracks(AllTracksRead& read) {
         documents[row.name] = row.document;
         tracks.push_back(std::move(*track));
     }
-    data::ClearTracks();
-    for (const data::Track& track : tracks) data::AppendTrack(track);
-    documents_ = std::move(documents);
-    if (reloadPending_) {
-        reloadPending_ = false;
-        host::Log("    > Kerbo: %d tracks loaded.\n", data::TrackCount());
-    }
+    // What this server stored meanwhile is as its catalogue holds it: the
+    // changes are on their way to the database after the read.
+    const std::vector<data::Track> before = data::ReplaceAllTracks(std::move(tracks));
+    std::map<std::string, std::string> documentsBefore =
+        std::exchange(documents_, std::move(documents));
+    data::RedoStoredMeanwhile(storedMeanwhile_, [&](const std::string& name, int position) {
+        const auto kept = std::find_if(before.begin(), before.end(),
+                                       [&name](const data::Track& t) { return t.name == name; });
+        if (kept == before.end()) {
+            data::RemoveTrackAt(position);
+            documents_.erase(name);
+            return;
+        }
+        if (position == -1) {
+            data::AppendTrack(*kept);
+        } else {
+            data::ReplaceTrack(position, *kept);
+        }
+        documents_[name] = documentsBefore[name];
+    });
+    if (reloadsPending_ > 0) FinishReload();
+}
+
+void PostgresStore::FinishReload() {
+    if (--reloadsPending_ == 0) storedMeanwhile_.clear();
+    host::Log("    > Kerbo: %d tracks loaded.\n", data::TrackCount());
 }
 
 void PostgresStore::ApplyRename(const TrackRenamed& renamed) {

@@ -15,6 +15,7 @@
 
 #include "data/player_slot.h"
 #include "data/store.h"
+#include "data/track_reload.h"
 #include "store/database_thread.h"
 
 namespace kerbo::store {
@@ -87,6 +88,9 @@ private:
     void ApplyTopTen(TopTenRead& read);
     void ApplyTrack(TrackRead& read);
     void ApplyAllTracks(AllTracksRead& read);
+    // A reload applied (or failed): its count line.
+    void FinishReload();
+    void NoteStored(data::StoredTrack stored);
     void ApplyRename(const TrackRenamed& renamed);
 
     PostgresStoreOptions options_;
@@ -98,7 +102,11 @@ private:
     // The last change of this server touching each track's top list: a top
     // list read before it was applied would drop this server's own entry.
     std::map<std::string, std::uint64_t> lastTopChange_;
-    bool reloadPending_ = false;
+    // Reloads handed to the database thread and not yet applied, and what
+    // this server stored since the first of them: the database read them
+    // before, so each reload does them again on what it swaps in.
+    int reloadsPending_ = 0;
+    std::vector<data::StoredTrack> storedMeanwhile_;
 };
 
 }  // namespace kerbo::store
