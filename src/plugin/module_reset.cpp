@@ -88,6 +88,8 @@ constexpr ResetStep kResetSteps[] = {
 //   process, and a layer the end of the process took over (never freed).
 // - `host::activeGuard`, `fault::activeFrame`: per thread, set only inside a
 //   guarded call.
+// - `commands::listText`: storage the event list view writes afresh at
+//   every view; it holds nothing between views.
 // - (Windows) `platform::started`: the component library, started by Load
 //   and stopped by Unload.
 
