@@ -23,12 +23,6 @@ std::string_view StateText(const race::Event& event) {
 // state; each view writes it from its first byte.
 std::string listText;
 
-// An event whose track left the catalogue still shows the name it raced.
-const std::string& TrackNameOf(race::Event& event) {
-    const data::Track* track = race::EventTrack(event);
-    return track != nullptr ? track->name : event.trackName;
-}
-
 }  // namespace
 
 EventListText BuildEventListText() {
@@ -52,7 +46,10 @@ void BuildEventListText(EventListText& list) {
     natives::PlayerNameReader names;
     int k = 1;
     for (const auto& event : race::EventList) {
-        text << "{FFFFFF}" << k++ << ".赛道名: {00EEEE}" << TrackNameOf(*event) << '(';
+        // The name the event raced: the catalogue's track of the event, when
+        // there is one, has that very name (race::EventTrack finds it by
+        // it), and one that left the catalogue still shows it.
+        text << "{FFFFFF}" << k++ << ".赛道名: {00EEEE}" << event->trackName << '(';
         AppendLevelName(text, event->level);
         text << "){FFFFFF}, 发起人: {00EEEE}";
         text.Advance(names.NameInto(event->creator, text.Room(natives::kPlayerNameSize)));
