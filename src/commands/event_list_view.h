@@ -16,6 +16,8 @@ struct EventListText {
 };
 
 EventListText BuildEventListText();
+// The same into `list`, reusing the storage it holds.
+void BuildEventListText(EventListText& list);
 
 // Shows the list and keeps on the viewer's slot which event each line
 // shows, so that a response joins the event the player saw.

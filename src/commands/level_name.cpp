@@ -13,4 +13,13 @@ std::string LevelName(int level) {
     return names[static_cast<std::size_t>(level)];
 }
 
+void AppendLevelName(platform::TextBuilder& text, int level) {
+    const auto& names = data::settings.trackLevelNames;
+    if (level >= 0 && static_cast<std::size_t>(level) < names.size()) {
+        text << names[static_cast<std::size_t>(level)];
+    } else {
+        text << LevelName(level);
+    }
+}
+
 }  // namespace kerbo::commands

@@ -1,5 +1,6 @@
 #include "data/ini_lists.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -48,6 +49,8 @@ bool ReadPlainDecimal(std::string_view field, std::size_t at, float& value) {
 
 std::vector<std::string> SplitList(std::string_view text, char separator) {
     std::vector<std::string> items;
+    // One allocation: a command is split at every call.
+    items.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), separator)) + 1);
     std::size_t start = 0;
     for (std::size_t at = text.find(separator); at != std::string_view::npos;
          at = text.find(separator, start)) {

@@ -104,6 +104,20 @@ void ReportShortfall(NativeId id, int count, const abi::Amx* amx) {
         static_cast<int>(room > 0 ? room / static_cast<std::int64_t>(sizeof(abi::cell)) : 0));
 }
 
+// Each byte to a cell of its unsigned value. A dialog's text is thousands of
+// bytes: blocks of a fixed size, staged in a local copy (the cells could
+// alias the text), let the compiler widen a block in a few vector moves.
+void WidenBytes(const char* text, std::size_t count, abi::cell* cells) {
+    constexpr std::size_t kBlock = 16;
+    std::size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        unsigned char block[kBlock];
+        std::memcpy(block, text + i, kBlock);
+        for (std::size_t j = 0; j < kBlock; ++j) cells[i + j] = block[j];
+    }
+    for (; i < count; ++i) cells[i] = static_cast<unsigned char>(text[i]);
+}
+
 }  // namespace
 
 const char* NativeName(NativeId id) { return kNames[static_cast<int>(id)]; }
@@ -128,11 +142,30 @@ void ReadScriptText(const abi::cell* source, char* dest, std::size_t size) {
         amx_GetString(dest, source, 0, size);
         return;
     }
+    DecodeScriptText(source, dest, size);
+}
+
+std::size_t DecodeScriptText(const abi::cell* source, char* dest, std::size_t size) {
+    if (size == 0) return 0;
+    const auto first = static_cast<abi::ucell>(source[0]);
     std::size_t i = 0;
-    for (; i + 1 < size && source[i] != 0; ++i) {
-        dest[i] = static_cast<char>(static_cast<abi::ucell>(source[i]) & 0xFFu);
+    if (first > abi::kUnpackedMax && first < abi::kSignExtendedByteMin) {
+        // Packed: four bytes a cell, the first in the cell's top byte.
+        constexpr std::size_t kBytesPerCell = sizeof(abi::cell);
+        for (; i + 1 < size; ++i) {
+            const auto word = static_cast<abi::ucell>(source[i / kBytesPerCell]);
+            const auto byte =
+                static_cast<char>(word >> (8 * (kBytesPerCell - 1 - i % kBytesPerCell)));
+            if (byte == '\0') break;
+            dest[i] = byte;
+        }
+    } else {
+        for (; i + 1 < size && source[i] != 0; ++i) {
+            dest[i] = static_cast<char>(static_cast<abi::ucell>(source[i]) & 0xFFu);
+        }
     }
     dest[i] = '\0';
+    return i;
 }
 
 NativeCall::NativeCall(NativeId id)
@@ -173,7 +206,7 @@ abi::cell NativeCall::Text(const char* text, int cells) {
     // Not amx_SetString: it copies through a signed char, and a first cell
     // of 0xFFFFFFxx reads as a packed text to the server's natives.
     const std::size_t count = std::min(length, static_cast<std::size_t>(size - 1));
-    for (std::size_t i = 0; i < count; ++i) phys[i] = static_cast<unsigned char>(text[i]);
+    WidenBytes(text, count, phys);
     phys[count] = 0;
     return address;
 }

@@ -74,6 +74,11 @@ void ResetNativeCache();
 // which amx_GetString would take for a packed text: such a text is read here,
 // each cell giving its low byte. Every other text goes to amx_GetString.
 void ReadScriptText(const abi::cell* source, char* dest, std::size_t size);
+// The same copy without amx_GetString: packed and unpacked texts decoded
+// here as amx_GetString decodes them, for a list that reads a hundred names
+// without a call through the function table for each. Returns the bytes
+// before the zero.
+std::size_t DecodeScriptText(const abi::cell* source, char* dest, std::size_t size);
 
 inline abi::cell FloatCell(float value) {
     abi::cell bits;

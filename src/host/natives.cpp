@@ -127,16 +127,30 @@ cell SetPlayerInterior(int playerid, int interior) {
 }
 cell GetPlayerInterior(int playerid) { return Plain(NativeId::GetPlayerInterior, playerid); }
 
-cell GetPlayerName(int playerid, char* name) {
+cell GetPlayerName(int playerid, char* name) { return PlayerNameReader().Read(playerid, name); }
+
+PlayerNameReader::PlayerNameReader() : call_(NativeId::GetPlayerName) {
+    address_ = call_.Cells(kPlayerNameSize, &cells_);
+}
+
+cell PlayerNameReader::Read(int playerid, char* name) {
     name[0] = '\0';
-    NativeCall call(NativeId::GetPlayerName);
-    cell* phys = nullptr;
-    const cell address = call.Cells(kPlayerNameSize, &phys);
-    if (!call.ready()) return 0;
-    phys[0] = 0;
-    const cell result = call.Invoke(playerid, address, kPlayerNameSize);
-    host::ReadScriptText(phys, name, kPlayerNameSize);
+    const cell result = Call(playerid);
+    if (call_.ready()) host::ReadScriptText(cells_, name, kPlayerNameSize);
     return result;
+}
+
+std::size_t PlayerNameReader::NameInto(int playerid, char* name) {
+    name[0] = '\0';
+    Call(playerid);
+    if (!call_.ready()) return 0;
+    return host::DecodeScriptText(cells_, name, kPlayerNameSize);
+}
+
+cell PlayerNameReader::Call(int playerid) {
+    if (!call_.ready()) return 0;
+    cells_[0] = 0;
+    return call_.Invoke(playerid, address_, kPlayerNameSize);
 }
 
 cell GetPlayerVehicleID(int playerid) { return Plain(NativeId::GetPlayerVehicleID, playerid); }

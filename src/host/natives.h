@@ -6,9 +6,11 @@
 // out-arguments keep what the caller put there.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "abi/amx.h"
+#include "host/invoker.h"
 
 namespace kerbo::natives {
 
@@ -46,6 +48,28 @@ cell SetPlayerInterior(int playerid, int interior);
 cell GetPlayerInterior(int playerid);
 // `name` holds at least kPlayerNameSize bytes; it gets at most 24 and a zero.
 cell GetPlayerName(int playerid, char* name);
+// GetPlayerName for one player after another through one allotment of the
+// script's heap, kept while the reader lives: a list of a hundred names costs
+// the script machine one allotment, not a hundred. Each name is still asked
+// of the server when it is read, so it is the name of that moment.
+class PlayerNameReader {
+public:
+    PlayerNameReader();
+    // As GetPlayerName(playerid, name).
+    cell Read(int playerid, char* name);
+    // The name alone to `name` (kPlayerNameSize bytes, zero-terminated),
+    // decoded here (DecodeScriptText), not through amx_GetString: returns its
+    // length (0 when no call is made).
+    std::size_t NameInto(int playerid, char* name);
+
+private:
+    cell Call(int playerid);
+
+    host::NativeCall call_;
+    cell* cells_ = nullptr;
+    cell address_ = 0;
+};
+
 cell GetPlayerVehicleID(int playerid);
 cell PlayerPlaySound(int playerid, int soundid, float x, float y, float z);
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "fake_server.h"
 #include "host/amx_calls.h"
@@ -281,6 +284,125 @@ TEST(InvokerTest, TextsGoOutAsUnsignedBytesAndComeBackFromEitherForm) {
         char dest[32];
         host::ReadScriptText(c.cells.data(), dest, c.size);
         EXPECT_EQ(std::string(dest), c.expected) << c.what;
+    }
+}
+
+// The server's names, which a test may change between two reads, written as
+// the server writes them (amx_SetString, through a signed char).
+struct NamedPlayers {
+    std::vector<std::string> names{"Ann", "\xD0\xA1\xC3\xF7", "Cy"};
+
+    void Serve(FakeServer& server) {
+        server.OnNative(NativeId::GetPlayerName, [this](abi::Amx* amx, const cell* params) {
+            cell* phys = nullptr;
+            host::amx_GetAddr(amx, params[2], &phys);
+            host::amx_SetString(phys, names.at(static_cast<std::size_t>(params[1])).c_str(), 0, 0,
+                                static_cast<std::size_t>(params[3]));
+            return 1;
+        });
+    }
+};
+
+TEST(InvokerTest, ANameReaderAllotsOnceAsksTheServerAtEveryReadAndReleasesAfter) {
+    FakeServer server;
+    NamedPlayers players;
+    players.Serve(server);
+    server.script().heapLog().clear();
+    {
+        natives::PlayerNameReader reader;
+        char name[natives::kPlayerNameSize];
+        EXPECT_EQ(reader.NameInto(0, name), 3u);
+        EXPECT_STREQ(name, "Ann");
+        EXPECT_EQ(reader.NameInto(1, name), 4u);
+        EXPECT_STREQ(name, "\xD0\xA1\xC3\xF7");
+        // Renamed by another script: the next read has the new name.
+        players.names[0] = "Bo";
+        EXPECT_EQ(reader.NameInto(0, name), 2u);
+        EXPECT_STREQ(name, "Bo");
+        EXPECT_EQ(reader.Read(2, name), 1);
+        EXPECT_STREQ(name, "Cy");
+        EXPECT_EQ(server.script().heapCellsInUse(), 25);
+    }
+    EXPECT_EQ(server.script().heapCellsInUse(), 0);
+    const auto& heap = server.script().heapLog();
+    ASSERT_EQ(heap.size(), 2u);
+    EXPECT_EQ(heap[0].kind, HeapEvent::kAllot);
+    EXPECT_EQ(heap[0].cells, 25);
+    EXPECT_EQ(heap[1].kind, HeapEvent::kRelease);
+    EXPECT_EQ(heap[1].addr, heap[0].addr);
+    const auto calls = server.CallsOf("GetPlayerName");
+    ASSERT_EQ(calls.size(), 4u);
+    for (const RecordedCall& call : calls) {
+        EXPECT_EQ(call.args[1], heap[0].addr);
+        EXPECT_EQ(call.args[2], 25);
+    }
+}
+
+TEST(InvokerTest, ANameReaderWithoutRoomReportsOnceAndCallsNothing) {
+    FakeServer server;
+    NamedPlayers players;
+    players.Serve(server);
+    abi::Amx* amx = server.amx();
+    const int room = (amx->stk - amx->hea) / 4;
+    cell filler = 0;
+    cell* phys = nullptr;
+    ASSERT_EQ(host::amx_Allot(amx, room - 20, &filler, &phys), abi::kAmxErrNone);
+    for (int list = 0; list < 2; ++list) {
+        natives::PlayerNameReader reader;
+        char name[natives::kPlayerNameSize] = "x";
+        EXPECT_EQ(reader.NameInto(0, name), 0u);
+        EXPECT_STREQ(name, "");
+        std::strcpy(name, "x");
+        EXPECT_EQ(reader.Read(2, name), 0);
+        EXPECT_STREQ(name, "");
+    }
+    EXPECT_TRUE(server.CallsOf("GetPlayerName").empty());
+    EXPECT_EQ(server.log,
+              std::vector<std::string>{"    > Kerbo: The interface script's heap is too small: "
+                                       "GetPlayerName needs 25 cells, 20 are free; not called."});
+    EXPECT_EQ(server.script().heapOverflow(), nullptr);
+    host::amx_Release(amx, filler);
+}
+
+TEST(InvokerTest, ANameReaderDecodesEveryFormAsGetPlayerNameReadsIt) {
+    FakeServer server;
+    const auto ext = [](unsigned byte) {
+        return static_cast<cell>(static_cast<signed char>(byte));
+    };
+    struct Case {
+        const char* what;
+        std::vector<cell> cells;  // what the server writes
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"sign-extended bytes",
+         {ext(0xD0), ext(0xA1), 'x', ext(0xC3), ext(0xF7), 0},
+         "\xD0\xA1x\xC3\xF7"},
+        {"unsigned bytes", {0xD0, 0xA1, 0}, "\xD0\xA1"},
+        {"ASCII first, sign-extended later", {'A', ext(0xD0), ext(0xA1), 0}, "A\xD0\xA1"},
+        {"packed",
+         {static_cast<cell>(0xD0A1C3F7u), 0x41420000},
+         "\xD0\xA1\xC3\xF7"
+         "AB"},
+        {"packed, 24 bytes of 28", std::vector<cell>(8, 0x41424344), "ABCDABCDABCDABCDABCDABCD"},
+        {"unpacked, 24 bytes of 30", std::vector<cell>(30, 'n'), std::string(24, 'n')},
+        {"nothing written", {}, ""},
+    };
+    for (const Case& c : cases) {
+        server.OnNative(NativeId::GetPlayerName, [&c](abi::Amx* amx, const cell* params) {
+            cell* phys = nullptr;
+            host::amx_GetAddr(amx, params[2], &phys);
+            const std::size_t count = std::min(c.cells.size(), std::size_t{25});
+            std::copy_n(c.cells.begin(), count, phys);
+            return 1;
+        });
+        char name[natives::kPlayerNameSize];
+        natives::GetPlayerName(0, name);
+        EXPECT_EQ(std::string(name), c.expected) << c.what;
+        natives::PlayerNameReader reader;
+        char decoded[natives::kPlayerNameSize] = "x";
+        EXPECT_EQ(reader.NameInto(0, decoded), c.expected.size()) << c.what;
+        EXPECT_EQ(std::string(decoded), c.expected) << c.what;
     }
 }
 
