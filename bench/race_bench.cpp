@@ -111,6 +111,10 @@ struct Server {
         kerbo::hostsim::ScriptOptions options;
         options.name = "interface";
         options.publics = {kerbo::plugin::kInterfacePublic};
+        // Room for the list of 100 events (about 8,000 cells): a server with
+        // that many events gives its interface script a larger heap
+        // (#pragma dynamic), and the dialog is then really sent.
+        options.heapCells = 16384;
         for (int i = 0; i < kerbo::host::kNativeCount; ++i) {
             options.nativeNames.push_back(
                 kerbo::host::NativeName(static_cast<kerbo::host::NativeId>(i)));

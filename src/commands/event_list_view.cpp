@@ -66,8 +66,8 @@ void ShowEventListView(int playerid) {
     EventListText list{std::move(listText), std::move(slot->shownEvents)};
     BuildEventListText(list);
     slot->shownEvents = std::move(list.lines);
-    natives::ShowPlayerDialog(playerid, host::EventListView, host::ListStyle, list.text.c_str(),
-                              "加入", "关闭");
+    natives::ShowPlayerDialog(playerid, host::EventListView, host::ListStyle, list.text, "加入",
+                              "关闭");
     listText = std::move(list.text);
 }
 

@@ -198,7 +198,11 @@ abi::cell NativeCall::Cells(int count, abi::cell** phys) {
 }
 
 abi::cell NativeCall::Text(const char* text, int cells) {
-    const std::size_t length = std::strlen(text);
+    return Text(std::string_view(text), cells);
+}
+
+abi::cell NativeCall::Text(std::string_view text, int cells) {
+    const std::size_t length = text.size();
     const int size = cells > 0 ? cells : static_cast<int>(length + 1);
     abi::cell* phys = nullptr;
     const abi::cell address = Cells(size, &phys);
@@ -206,7 +210,7 @@ abi::cell NativeCall::Text(const char* text, int cells) {
     // Not amx_SetString: it copies through a signed char, and a first cell
     // of 0xFFFFFFxx reads as a packed text to the server's natives.
     const std::size_t count = std::min(length, static_cast<std::size_t>(size - 1));
-    WidenBytes(text, count, phys);
+    WidenBytes(text.data(), count, phys);
     phys[count] = 0;
     return address;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 
 #include "abi/amx.h"
@@ -112,6 +113,8 @@ public:
     // unpacked, each cell holding a byte's unsigned value (0..255); returns
     // its script address (0 after a failure).
     abi::cell Text(const char* text, int cells = 0);
+    // The same for a text whose length is known (no search for its end).
+    abi::cell Text(std::string_view text, int cells = 0);
     // Allots `count` cells for a by-reference result; *phys points at them.
     abi::cell Cells(int count, abi::cell** phys);
 

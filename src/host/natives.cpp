@@ -91,8 +91,8 @@ cell TextDrawSetString(int textDraw, const char* text) {
     return call.Invoke(textDraw, address);
 }
 
-cell ShowPlayerDialog(int playerid, int dialogid, int style, const char* info, const char* button1,
-                      const char* button2) {
+cell ShowPlayerDialog(int playerid, int dialogid, int style, std::string_view info,
+                      const char* button1, const char* button2) {
     NativeCall call(NativeId::ShowPlayerDialog);
     const cell caption = call.Text(kDialogCaption, kDialogCaptionCells);
     const cell infoAddress = call.Text(info);

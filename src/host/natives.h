@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "abi/amx.h"
 #include "host/invoker.h"
@@ -39,8 +40,8 @@ cell TextDrawHideForPlayer(int playerid, int textDraw);
 cell TextDrawHideForAll(int textDraw);
 cell TextDrawSetString(int textDraw, const char* text);
 
-cell ShowPlayerDialog(int playerid, int dialogid, int style, const char* info, const char* button1,
-                      const char* button2);
+cell ShowPlayerDialog(int playerid, int dialogid, int style, std::string_view info,
+                      const char* button1, const char* button2);
 
 cell SetPlayerPos(int playerid, float x, float y, float z);
 cell GetPlayerPos(int playerid, float& x, float& y, float& z);
