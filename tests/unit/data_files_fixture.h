@@ -51,6 +51,17 @@ protected:
             data::settings.trackLevelNames.push_back("L" + std::to_string(i));
     }
 
+    // The smallest track file the readers take at one level.
+    static inline const std::string kValidTrack =
+        "[CheckpointInfo]\nCount=2\nCheckpoint1=1,2,3,4\nCheckpoint2=5,6,7,8\n"
+        "[LevelInfo]\nData=300,50\n";
+    // The catalogue's track names, in its order.
+    static std::vector<std::string> Names() {
+        std::vector<std::string> names;
+        for (int i = 0; i < data::TrackCount(); ++i) names.push_back(data::TrackAt(i)->name);
+        return names;
+    }
+
     std::vector<std::string> log;
 
     // The Windows build logs its paths with backslashes; the expected lines

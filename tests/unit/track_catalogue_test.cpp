@@ -14,10 +14,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const std::string kValidTrack =
-    "[CheckpointInfo]\nCount=2\nCheckpoint1=1,2,3,4\nCheckpoint2=5,6,7,8\n"
-    "[LevelInfo]\nData=300,50\n";
-
 class TrackCatalogueTest : public DataFilesTest {
 protected:
     void SetUp() override {
@@ -26,11 +22,6 @@ protected:
     }
     static void AddTrackFile(const std::string& name, const std::string& text = kValidTrack) {
         WriteFile("scriptfiles/Kerbo/Tracks/" + name, text);
-    }
-    static Lines Names() {
-        Lines names;
-        for (int i = 0; i < data::TrackCount(); ++i) names.push_back(data::TrackAt(i)->name);
-        return names;
     }
 };
 

@@ -21,9 +21,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const std::string kValidTrack =
-    "[CheckpointInfo]\nCount=2\nCheckpoint1=1,2,3,4\nCheckpoint2=5,6,7,8\n"
-    "[LevelInfo]\nData=300,50\n";
 const std::string kReloading = "\n    > Kerbo: Reloading tracks in \"scriptfiles/Kerbo/Tracks\"...";
 
 std::string Loaded(int count) {
@@ -51,11 +48,6 @@ protected:
     static void DrainAndTick() {
         platform::ActiveWriteBehind()->Drain();
         data::ActiveStore().Tick();
-    }
-    static Lines Names() {
-        Lines names;
-        for (int i = 0; i < data::TrackCount(); ++i) names.push_back(data::TrackAt(i)->name);
-        return names;
     }
     static data::Track& Catalogued(const std::string& name) {
         data::Track* track = data::TrackAt(data::FindTrack(name));

@@ -1,39 +1,11 @@
 #include "console_capture.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "gbk_utf8.h"
 #include "host/log.h"
-#include "platform/format_text.h"
 
 namespace kerbo::track {
-namespace {
-
-std::vector<std::string> captured;
-
-// Has the server's log function's form: the plugin hands it "%s" and a line.
-void KeepLine(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    captured.push_back(FormatTextV(format, args));
-    va_end(args);
-}
-
-}  // namespace
-
-ConsoleCapture::ConsoleCapture() {
-    captured.clear();
-    host::SetHostLog(&KeepLine);
-}
-
-ConsoleCapture::~ConsoleCapture() { host::SetHostLog(nullptr); }
-
-std::vector<std::string> ConsoleCapture::Take() {
-    std::vector<std::string> lines;
-    lines.swap(captured);
-    return lines;
-}
 
 std::string TerminalText(std::string_view gbk) {
     std::string text = gbk::ToUtf8Lenient(gbk);

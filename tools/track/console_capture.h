@@ -6,18 +6,19 @@
 #include <string_view>
 #include <vector>
 
+#include "host/log.h"
+
 namespace kerbo::track {
 
-// While one lives, every line the plugin logs is kept instead of printed.
+// While one lives, every line the plugin logs on this thread is kept
+// instead of printed.
 class ConsoleCapture {
 public:
-    ConsoleCapture();
-    ~ConsoleCapture();
-    ConsoleCapture(const ConsoleCapture&) = delete;
-    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-
     // The lines logged since the last Take (GBK, as the plugin wrote them).
-    std::vector<std::string> Take();
+    std::vector<std::string> Take() { return lines_.Take(); }
+
+private:
+    host::CapturedLines lines_;
 };
 
 // GBK text for a terminal: UTF-8, and every control byte but a line break
