@@ -17,7 +17,10 @@ namespace {
 void OnFault(const fault::FaultEvent& fault) {
     const bool guarded = fault::InGuardedCall();
     ReportFault(fault, guarded);
-    if (guarded) fault::AbandonGuardedCall();
+    if (guarded) {
+        fault::RestoreInterruptedSignalMask(fault);
+        fault::AbandonGuardedCall();
+    }
     LetPendingSavesFinish();
     fault::PassFaultOn(fault);
 }

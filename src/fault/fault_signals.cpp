@@ -175,6 +175,11 @@ void GiveThisThreadAnAltStack() {
 
 }  // namespace
 
+void RestoreInterruptedSignalMask(const FaultEvent& fault) {
+    const auto* uc = static_cast<const ucontext_t*>(fault.context);
+    pthread_sigmask(SIG_SETMASK, &uc->uc_sigmask, nullptr);
+}
+
 void InstallFaultHandlers(FaultHandler handler) {
     if (installed) return;
     installedHandler = handler;

@@ -38,6 +38,11 @@ void InstallFaultHandlers(FaultHandler handler);
 // Puts the handlers installed before back.
 void UninstallFaultHandlers();
 
+// Inside the handler, before leaving it by a jump: puts back the signal
+// mask of the code the fault interrupted, as returning from the handler
+// would (POSIX).
+void RestoreInterruptedSignalMask(const FaultEvent& fault);
+
 // Hands the fault to the handler installed before ours, or to the default
 // action (which ends the process when the handler returns).
 void PassFaultOn(const FaultEvent& fault);

@@ -19,9 +19,11 @@ thread_local GuardFrame* activeFrame __attribute__((tls_model("initial-exec"))) 
 bool CallGuarded(GuardedFunction fn, void* context, int* result) {
     GuardFrame frame;
     frame.outer = activeFrame;
-    // The signal mask is saved: the handler leaves with the fault signal
-    // blocked, and the jump must unblock it for the next fault.
-    if (sigsetjmp(frame.jump, 1) == 0) {
+    // The signal mask is not saved, which is a system call at every
+    // callback: the fault handler puts the interrupted code's mask back
+    // before it jumps (RestoreInterruptedSignalMask), unblocking the fault
+    // signals for the next fault.
+    if (sigsetjmp(frame.jump, 0) == 0) {
         activeFrame = &frame;
         *result = fn(context);
         activeFrame = frame.outer;
