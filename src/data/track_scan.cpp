@@ -186,6 +186,47 @@ void ReadObject(const ListFields<8>& f, TrackObject& o) {
          f.Float(4), f.Float(5), f.Float(6), f.Float(7)};
 }
 
+// The fast reading of a list as the writers write it, field after field in
+// one go: each field a plain number (list_words) that ends at a ',', the
+// last at a ',' or the end of its line. A plain number holds no ',' and no
+// line end, so the fields are exactly those the split finds, and each is
+// read as FloatField or IntField reads it. Each returns the end of the last
+// field, or nullptr when a field is not plain: the split then decides.
+const char* CommaAfter(const char* at) { return at != nullptr && *at == ',' ? at + 1 : nullptr; }
+
+const char* LastFieldEnd(const char* at) {
+    return at != nullptr && (*at == ',' || IsLineEnd(*at)) ? at : nullptr;
+}
+
+// A field that is not the last: where the next one starts. (Inline, that
+// the constants of the word reading stay in registers across a line.)
+[[gnu::always_inline]] inline const char* FloatThenComma(const char* at, const char* end,
+                                                         float& value) {
+    return at == nullptr ? nullptr : CommaAfter(list_words::ReadWrittenFloat(at, end, value));
+}
+
+[[gnu::always_inline]] inline const char* LastFloat(const char* at, const char* end, float& value) {
+    return at == nullptr ? nullptr : LastFieldEnd(list_words::ReadWrittenFloat(at, end, value));
+}
+
+const char* ReadWrittenCheckpoint(const char* at, const char* end, Checkpoint& c) {
+    at = FloatThenComma(at, end, c.x);
+    at = FloatThenComma(at, end, c.y);
+    at = FloatThenComma(at, end, c.z);
+    return LastFloat(at, end, c.size);
+}
+
+const char* ReadWrittenObject(const char* at, const char* end, TrackObject& o) {
+    at = CommaAfter(list_words::ReadPlainInt(at, end, o.modelId));
+    at = FloatThenComma(at, end, o.x);
+    at = FloatThenComma(at, end, o.y);
+    at = FloatThenComma(at, end, o.z);
+    at = FloatThenComma(at, end, o.rx);
+    at = FloatThenComma(at, end, o.ry);
+    at = FloatThenComma(at, end, o.rz);
+    return LastFloat(at, end, o.drawDistance);
+}
+
 // Splits the list at `at` into its first fields; false when it has fewer.
 // Sets `last` to the end of the last field found.
 template <typename Fields>
@@ -202,12 +243,19 @@ bool SplitList(const char* at, const char* end, Fields& fields, const char*& las
 // written it is the rest of the line and read in place; else (blanks or
 // quotes around it, too long for the buffer) it is read as a reader of the
 // value sees it.
-template <typename Fields, typename Value, typename Read>
+template <typename Fields, typename Value, typename Read, typename ReadPlain>
 bool ReadListValue(const char* valueStart, const char* end, Value& value, const char*& lineEnd,
-                   const Read& read) {
+                   const Read& read, const ReadPlain& readPlain) {
     Fields fields;
     fields.readable = end;
     if (valueStart != end && !IsBlank(*valueStart) && *valueStart != '"' && *valueStart != '\'') {
+        if (const char* last = readPlain(valueStart, end, value)) {
+            lineEnd = IsLineEnd(*last) ? last : LineEnd(last, end);
+            if (static_cast<std::size_t>(lineEnd - valueStart) <= kValueLimit &&
+                !IsBlank(lineEnd[-1])) {
+                return true;
+            }
+        }
         const char* last = nullptr;
         const bool usable = SplitList(valueStart, end, fields, last);
         lineEnd = last == end || IsLineEnd(*last) ? last : LineEnd(last, end);
@@ -226,13 +274,13 @@ bool ReadListValue(const char* valueStart, const char* end, Value& value, const 
     return true;
 }
 
-template <typename Fields, typename Value, typename Read>
+template <typename Fields, typename Value, typename Read, typename ReadPlain>
 const char* ReadListLine(NumberedLines<Value>& lines, std::uint64_t number, const char* valueStart,
-                         const char* end, const Read& read) {
+                         const char* end, const Read& read, const ReadPlain& readPlain) {
     if (!MayBeFirst(lines, number)) return LineEnd(valueStart, end);
     Value value{};
     const char* lineEnd = nullptr;
-    const bool usable = ReadListValue<Fields>(valueStart, end, value, lineEnd, read);
+    const bool usable = ReadListValue<Fields>(valueStart, end, value, lineEnd, read, readPlain);
     AddLine(lines, number, usable, value);
     return lineEnd;
 }
@@ -291,16 +339,32 @@ bool ReadNumberedName(const char* at, const char* end, const KeyWord& word, std:
     return true;
 }
 
+// A usable list line of the shortest: "object1=,,,,,,," and its line end.
+constexpr std::uint64_t kShortestListLine = 16;
+
+// Before the first line of a list, room for what its count announces, as
+// far as the rest of the text can hold such lines.
+template <typename Value>
+void MakeRoom(NumberedLines<Value>& lines, const std::optional<std::string_view>& count,
+              const char* valueStart, const char* end) {
+    if (!count || !WantsRoom(lines)) return;
+    const auto rest = static_cast<std::uint64_t>(end - valueStart);
+    ReserveLines(lines, ini::ParseProfileInt(*count), rest / kShortestListLine + 1);
+}
+
 const char* ReadNumberedKey(const ScanState& state, std::uint64_t number, const char* valueStart,
                             ScannedValues& values) {
     const char* const end = state.end;
     if (number > state.numberBound) return LineEnd(valueStart, end);
     switch (state.section) {
         case Section::kCheckpointInfo:
+            MakeRoom(values.checkpoints, values.named[kCheckpointCount], valueStart, end);
             return ReadListLine<ListFields<4>>(values.checkpoints, number, valueStart, end,
-                                               ReadCheckpoint);
+                                               ReadCheckpoint, ReadWrittenCheckpoint);
         case Section::kObjectInfo:
-            return ReadListLine<ListFields<8>>(values.objects, number, valueStart, end, ReadObject);
+            MakeRoom(values.objects, values.named[kObjectCount], valueStart, end);
+            return ReadListLine<ListFields<8>>(values.objects, number, valueStart, end, ReadObject,
+                                               ReadWrittenObject);
         default:
             break;
     }
