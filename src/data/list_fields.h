@@ -39,14 +39,17 @@ inline constexpr std::ptrdiff_t kMostDigits = 7;
     return word;
 }
 
-// How many of the word's bytes, from the first, are digits.
-[[gnu::always_inline]] inline std::ptrdiff_t LeadingDigits(std::uint64_t word) {
+// The top bit of each of the word's bytes that is no digit.
+[[gnu::always_inline]] inline std::uint64_t NonDigits(std::uint64_t word) {
     const std::uint64_t low = word & (0x7F * kEachByte);
     // Per byte, without carries: the top bit of low + 0x50 is set from '0'
     // up, of low + 0x46 from ':' up; bytes of 0x80 and above are no digits.
-    const std::uint64_t nonDigit =
-        (~(low + 0x50 * kEachByte) | (low + 0x46 * kEachByte) | word) & (0x80 * kEachByte);
-    return std::countr_zero(nonDigit) / 8;  // 64 / 8 for a word of digits
+    return (~(low + 0x50 * kEachByte) | (low + 0x46 * kEachByte) | word) & (0x80 * kEachByte);
+}
+
+// How many of the word's bytes, from the first, are digits.
+[[gnu::always_inline]] inline std::ptrdiff_t LeadingDigits(std::uint64_t word) {
+    return std::countr_zero(NonDigits(word)) / 8;  // 64 / 8 for a word of digits
 }
 
 // The value of the word's first `count` (1 to 8) bytes, all digits.
@@ -89,6 +92,7 @@ inline constexpr std::ptrdiff_t kMostDigits = 7;
 // At most this many bytes from a number's first are looked at: the sign, a
 // word of whole digits, the point, a word of decimals.
 inline constexpr std::ptrdiff_t kNumberReach = 17;
+inline constexpr std::ptrdiff_t kWrittenWidth = 15;
 
 // The writers' form, "-123.456789", with at most 7 digits on either side of
 // the point (a point with no decimals after it too), read at `at`. Returns
@@ -124,19 +128,22 @@ inline constexpr std::ptrdiff_t kNumberReach = 17;
 
 // The writers' own form (AppendFixed with 6 decimals), "-1500.250000": an
 // optional '-', 1 to 7 digits, '.', 6 digits; otherwise as ReadPlainFloat.
+// It takes at most kWrittenWidth bytes.
 // Where the number ends follows from its point alone, before the decimals
 // are read: a line's fields can follow each other without waiting.
-[[gnu::always_inline]] inline const char* ReadWrittenFloat(const char* at, const char* readable,
-                                                           float& value) {
-    if (!kWork || readable - at < kNumberReach) return nullptr;
+// The caller sees to it that kNumberReach bytes from `at` are readable.
+[[gnu::always_inline]] inline const char* ReadWrittenFloat(const char* at, float& value) {
+    if (!kWork) return nullptr;
     const bool negative = *at == '-';
     const char* const whole = at + (negative ? 1 : 0);
     const std::uint64_t wholeWord = Load(whole);
     const std::ptrdiff_t wholeDigits = LeadingDigits(wholeWord);
     const char* const point = whole + wholeDigits;
     if (wholeDigits == 0 || wholeDigits > kMostDigits || *point != '.') return nullptr;
+    // Six digits; the byte after them, which ends the field, is the
+    // caller's to look at.
     const std::uint64_t fraction = Load(point + 1);
-    if (LeadingDigits(fraction) != 6) return nullptr;
+    if ((NonDigits(fraction) & 0x0000808080808080ull) != 0) return nullptr;
     const std::uint64_t digits =
         DigitsValue(wholeWord, wholeDigits) * 1000000 + DigitsValue(fraction, 6);
     return ShortDecimalToFloat(negative, digits, 6, value) ? point + 7 : nullptr;

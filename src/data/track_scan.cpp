@@ -187,11 +187,19 @@ void ReadObject(const ListFields<8>& f, TrackObject& o) {
 }
 
 // The fast reading of a list as the writers write it, field after field in
-// one go: each field a plain number (list_words) that ends at a ',', the
-// last at a ',' or the end of its line. A plain number holds no ',' and no
-// line end, so the fields are exactly those the split finds, and each is
-// read as FloatField or IntField reads it. Each returns the end of the last
-// field, or nullptr when a field is not plain: the split then decides.
+// one go: each field a number of the writers' form (list_words) that ends
+// at a ',', the last at a ',' or the end of its line. Such a number holds
+// no ',' and no line end, so the fields are exactly those the split finds,
+// and each is read as FloatField or IntField reads it. Each returns the end
+// of the last field, or nullptr when a field is not of that form (the
+// split then decides) or the line may reach beyond the text's last
+// kNumberReach bytes: a field and its ',' take at most kFieldStep bytes.
+constexpr std::ptrdiff_t kFieldStep = list_words::kWrittenWidth + 1;
+
+constexpr std::ptrdiff_t LineReach(int fields) {
+    return kFieldStep * (fields - 1) + list_words::kNumberReach;
+}
+
 const char* CommaAfter(const char* at) { return at != nullptr && *at == ',' ? at + 1 : nullptr; }
 
 const char* LastFieldEnd(const char* at) {
@@ -200,31 +208,32 @@ const char* LastFieldEnd(const char* at) {
 
 // A field that is not the last: where the next one starts. (Inline, that
 // the constants of the word reading stay in registers across a line.)
-[[gnu::always_inline]] inline const char* FloatThenComma(const char* at, const char* end,
-                                                         float& value) {
-    return at == nullptr ? nullptr : CommaAfter(list_words::ReadWrittenFloat(at, end, value));
+[[gnu::always_inline]] inline const char* FloatThenComma(const char* at, float& value) {
+    return at == nullptr ? nullptr : CommaAfter(list_words::ReadWrittenFloat(at, value));
 }
 
-[[gnu::always_inline]] inline const char* LastFloat(const char* at, const char* end, float& value) {
-    return at == nullptr ? nullptr : LastFieldEnd(list_words::ReadWrittenFloat(at, end, value));
+[[gnu::always_inline]] inline const char* LastFloat(const char* at, float& value) {
+    return at == nullptr ? nullptr : LastFieldEnd(list_words::ReadWrittenFloat(at, value));
 }
 
 const char* ReadWrittenCheckpoint(const char* at, const char* end, Checkpoint& c) {
-    at = FloatThenComma(at, end, c.x);
-    at = FloatThenComma(at, end, c.y);
-    at = FloatThenComma(at, end, c.z);
-    return LastFloat(at, end, c.size);
+    if (end - at < LineReach(4)) return nullptr;
+    at = FloatThenComma(at, c.x);
+    at = FloatThenComma(at, c.y);
+    at = FloatThenComma(at, c.z);
+    return LastFloat(at, c.size);
 }
 
 const char* ReadWrittenObject(const char* at, const char* end, TrackObject& o) {
+    if (end - at < LineReach(8)) return nullptr;
     at = CommaAfter(list_words::ReadPlainInt(at, end, o.modelId));
-    at = FloatThenComma(at, end, o.x);
-    at = FloatThenComma(at, end, o.y);
-    at = FloatThenComma(at, end, o.z);
-    at = FloatThenComma(at, end, o.rx);
-    at = FloatThenComma(at, end, o.ry);
-    at = FloatThenComma(at, end, o.rz);
-    return LastFloat(at, end, o.drawDistance);
+    at = FloatThenComma(at, o.x);
+    at = FloatThenComma(at, o.y);
+    at = FloatThenComma(at, o.z);
+    at = FloatThenComma(at, o.rx);
+    at = FloatThenComma(at, o.ry);
+    at = FloatThenComma(at, o.rz);
+    return LastFloat(at, o.drawDistance);
 }
 
 // Splits the list at `at` into its first fields; false when it has fewer.
@@ -243,19 +252,12 @@ bool SplitList(const char* at, const char* end, Fields& fields, const char*& las
 // written it is the rest of the line and read in place; else (blanks or
 // quotes around it, too long for the buffer) it is read as a reader of the
 // value sees it.
-template <typename Fields, typename Value, typename Read, typename ReadPlain>
-bool ReadListValue(const char* valueStart, const char* end, Value& value, const char*& lineEnd,
-                   const Read& read, const ReadPlain& readPlain) {
+template <typename Fields, typename Value, typename Read>
+bool SplitListValue(const char* valueStart, const char* end, Value& value, const char*& lineEnd,
+                    const Read& read) {
     Fields fields;
     fields.readable = end;
     if (valueStart != end && !IsBlank(*valueStart) && *valueStart != '"' && *valueStart != '\'') {
-        if (const char* last = readPlain(valueStart, end, value)) {
-            lineEnd = IsLineEnd(*last) ? last : LineEnd(last, end);
-            if (static_cast<std::size_t>(lineEnd - valueStart) <= kValueLimit &&
-                !IsBlank(lineEnd[-1])) {
-                return true;
-            }
-        }
         const char* last = nullptr;
         const bool usable = SplitList(valueStart, end, fields, last);
         lineEnd = last == end || IsLineEnd(*last) ? last : LineEnd(last, end);
@@ -274,13 +276,30 @@ bool ReadListValue(const char* valueStart, const char* end, Value& value, const 
     return true;
 }
 
-template <typename Fields, typename Value, typename Read, typename ReadPlain>
+// The same, first as the writers write it: then the value is the rest of
+// the line as it stands (it starts with a digit or '-' and its last field
+// ends the line or is followed by more) unless it is too long or ends in a
+// blank.
+template <typename Fields, typename Value, typename Read, typename ReadWritten>
+bool ReadListValue(const char* valueStart, const char* end, Value& value, const char*& lineEnd,
+                   const Read& read, const ReadWritten& readWritten) {
+    if (const char* last = readWritten(valueStart, end, value)) {
+        lineEnd = IsLineEnd(*last) ? last : LineEnd(last, end);
+        if (static_cast<std::size_t>(lineEnd - valueStart) <= kValueLimit &&
+            !IsBlank(lineEnd[-1])) {
+            return true;
+        }
+    }
+    return SplitListValue<Fields>(valueStart, end, value, lineEnd, read);
+}
+
+template <typename Fields, typename Value, typename Read, typename ReadWritten>
 const char* ReadListLine(NumberedLines<Value>& lines, std::uint64_t number, const char* valueStart,
-                         const char* end, const Read& read, const ReadPlain& readPlain) {
+                         const char* end, const Read& read, const ReadWritten& readWritten) {
     if (!MayBeFirst(lines, number)) return LineEnd(valueStart, end);
     Value value{};
     const char* lineEnd = nullptr;
-    const bool usable = ReadListValue<Fields>(valueStart, end, value, lineEnd, read, readPlain);
+    const bool usable = ReadListValue<Fields>(valueStart, end, value, lineEnd, read, readWritten);
     AddLine(lines, number, usable, value);
     return lineEnd;
 }
@@ -329,6 +348,15 @@ bool ReadNumberedName(const char* at, const char* end, const KeyWord& word, std:
     at += word.text.size();
     if (at == end || *at < '1' || *at > '9') return false;
     number = 0;
+    if (list_words::kWork && end - at >= 8) {
+        // Up to 7 digits at once, the numbers of a file's lines.
+        const std::uint64_t word = list_words::Load(at);
+        const std::ptrdiff_t digits = list_words::LeadingDigits(word);
+        if (digits < 8) {
+            number = list_words::DigitsValue(word, digits);
+            at += digits;
+        }
+    }
     for (int digits = 0; at != end && IsDigit(*at); ++at) {
         if (++digits > kNumberDigits) return false;
         number = number * 10 + static_cast<std::uint64_t>(*at - '0');
