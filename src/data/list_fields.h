@@ -41,10 +41,12 @@ inline constexpr std::ptrdiff_t kMostDigits = 7;
 
 // The top bit of each of the word's bytes that is no digit.
 [[gnu::always_inline]] inline std::uint64_t NonDigits(std::uint64_t word) {
-    const std::uint64_t low = word & (0x7F * kEachByte);
-    // Per byte, without carries: the top bit of low + 0x50 is set from '0'
-    // up, of low + 0x46 from ':' up; bytes of 0x80 and above are no digits.
-    return (~(low + 0x50 * kEachByte) | (low + 0x46 * kEachByte) | word) & (0x80 * kEachByte);
+    // Per byte: the digits become 0 to 9, every other byte 10 or more, and
+    // the top bit of low + 0x76 is set from 10 up (no carries: low is at
+    // most 0x7F); bytes of 0x80 and above keep their own top bit.
+    const std::uint64_t values = word ^ (0x30 * kEachByte);
+    const std::uint64_t low = values & (0x7F * kEachByte);
+    return ((low + 0x76 * kEachByte) | values) & (0x80 * kEachByte);
 }
 
 // How many of the word's bytes, from the first, are digits.
