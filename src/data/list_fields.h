@@ -129,11 +129,11 @@ inline constexpr std::ptrdiff_t kWrittenWidth = 15;
 }
 
 // The writers' own form (AppendFixed with 6 decimals), "-1500.250000": an
-// optional '-', 1 to 7 digits, '.', 6 digits; otherwise as ReadPlainFloat.
-// It takes at most kWrittenWidth bytes.
-// Where the number ends follows from its point alone, before the decimals
-// are read: a line's fields can follow each other without waiting.
-// The caller sees to it that kNumberReach bytes from `at` are readable.
+// optional '-', 1 to 7 digits, '.', 6 digits, at most kWrittenWidth bytes;
+// otherwise as ReadPlainFloat, but the caller sees to it that kNumberReach
+// bytes from `at` are readable. Where the number ends follows from its
+// point alone, before the decimals are read: a line's fields can follow
+// each other without waiting.
 [[gnu::always_inline]] inline const char* ReadWrittenFloat(const char* at, float& value) {
     if (!kWork) return nullptr;
     const bool negative = *at == '-';

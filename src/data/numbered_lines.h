@@ -37,13 +37,14 @@ bool MayBeFirst(const NumberedLines<Value>& lines, std::uint64_t number) {
     return number > lines.inOrderLast;
 }
 
-// Room for the lines a count announces, before the first; `most` bounds it
-// (the count is the file's word, the room must be what the file can hold).
+// True before the first line, until room is made.
 template <typename Value>
 bool WantsRoom(const NumberedLines<Value>& lines) {
     return lines.inOrder.capacity() == 0 && lines.inOrderLast == 0 && lines.later.empty();
 }
 
+// Room for the lines a count announces, before the first; `most` bounds it
+// (the count is the file's word, the room must be what the file can hold).
 template <typename Value>
 void ReserveLines(NumberedLines<Value>& lines, std::int64_t count, std::uint64_t most) {
     if (count <= 0 || !WantsRoom(lines)) return;

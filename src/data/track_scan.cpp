@@ -350,10 +350,10 @@ bool ReadNumberedName(const char* at, const char* end, const KeyWord& word, std:
     number = 0;
     if (list_words::kWork && end - at >= 8) {
         // Up to 7 digits at once, the numbers of a file's lines.
-        const std::uint64_t word = list_words::Load(at);
-        const std::ptrdiff_t digits = list_words::LeadingDigits(word);
+        const std::uint64_t bytes = list_words::Load(at);
+        const std::ptrdiff_t digits = list_words::LeadingDigits(bytes);
         if (digits < 8) {
-            number = list_words::DigitsValue(word, digits);
+            number = list_words::DigitsValue(bytes, digits);
             at += digits;
         }
     }
