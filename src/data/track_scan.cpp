@@ -593,9 +593,17 @@ bool ScanTrackText(std::string_view text, const std::string& path, int requiredL
     return TakeTrack(values, text.size(), path, requiredLevels, track);
 }
 
+// Room for the text of a large track (100 checkpoints and 200 objects take
+// about 24 KB) from the start: with every file's text in a buffer of the
+// same size, each goes where the one before was freed, rather than onto
+// fresh pages beyond the tracks read meanwhile whenever it is a little
+// longer. A longer file grows its buffer as before.
+constexpr std::size_t kTextRoom = 32 * 1024;
+
 bool ScanTrackFile(const std::string& path, Track& track) {
     track = Track{};
     std::string text;
+    text.reserve(kTextRoom);
     // Fails for a missing file (silently) and for anything else that cannot
     // be read as a regular file.
     const platform::FileStatus status = platform::Files().ReadFile(path, text);
