@@ -33,24 +33,29 @@ inline constexpr std::uint64_t kPowersOfTen[] = {1,     10,     100,     1000,
 // sign or the point.
 inline constexpr std::ptrdiff_t kMostDigits = 7;
 
-inline std::uint64_t Load(const char* at) {
+[[gnu::always_inline]] inline std::uint64_t Load(const char* at) {
     std::uint64_t word = 0;
     std::memcpy(&word, at, sizeof word);
     return word;
 }
 
+// The top bit of each of the word's bytes that is no digit.
+[[gnu::always_inline]] inline std::uint64_t NonDigits(std::uint64_t word) {
+    // Per byte: the digits become 0 to 9, every other byte 10 or more, and
+    // the top bit of low + 0x76 is set from 10 up (no carries: low is at
+    // most 0x7F); bytes of 0x80 and above keep their own top bit.
+    const std::uint64_t values = word ^ (0x30 * kEachByte);
+    const std::uint64_t low = values & (0x7F * kEachByte);
+    return ((low + 0x76 * kEachByte) | values) & (0x80 * kEachByte);
+}
+
 // How many of the word's bytes, from the first, are digits.
-inline std::ptrdiff_t LeadingDigits(std::uint64_t word) {
-    const std::uint64_t low = word & (0x7F * kEachByte);
-    // Per byte, without carries: the top bit of low + 0x50 is set from '0'
-    // up, of low + 0x46 from ':' up; bytes of 0x80 and above are no digits.
-    const std::uint64_t nonDigit =
-        (~(low + 0x50 * kEachByte) | (low + 0x46 * kEachByte) | word) & (0x80 * kEachByte);
-    return nonDigit == 0 ? 8 : std::countr_zero(nonDigit) / 8;
+[[gnu::always_inline]] inline std::ptrdiff_t LeadingDigits(std::uint64_t word) {
+    return std::countr_zero(NonDigits(word)) / 8;  // 64 / 8 for a word of digits
 }
 
 // The value of the word's first `count` (1 to 8) bytes, all digits.
-inline std::uint64_t DigitsValue(std::uint64_t word, std::ptrdiff_t count) {
+[[gnu::always_inline]] inline std::uint64_t DigitsValue(std::uint64_t word, std::ptrdiff_t count) {
     // Shifted up, the digits follow leading zeros in an eight-digit number.
     word = (word & (0x0F * kEachByte)) << (8 * (8 - count));
     word = ((word * 2561) >> 8) & 0x00FF00FF00FF00FFull;
@@ -58,49 +63,107 @@ inline std::uint64_t DigitsValue(std::uint64_t word, std::ptrdiff_t count) {
     return (word * 42949672960001ull) >> 32;
 }
 
-// The writers' form, "-123.456789", with at most 7 digits on either side of
-// the point, filling [begin, end); false for anything else (FieldToFloat
-// then decides). `readable` bounds the bytes that may be looked at.
-inline bool ReadShortDecimal(const char* begin, const char* end, const char* readable,
-                             float& value) {
-    constexpr std::ptrdiff_t kReach = 17;  // sign, a word, the point, a word
-    if (!kWork || readable - begin < kReach || begin == end) return false;
-    const bool negative = *begin == '-';
-    const char* const whole = begin + (negative ? 1 : 0);
-    const std::uint64_t wholeWord = Load(whole);
-    const std::ptrdiff_t wholeDigits = LeadingDigits(wholeWord);
-    // (A field cut short by the buffer may have digits after its end.)
-    if (wholeDigits == 0 || wholeDigits > kMostDigits || wholeDigits > end - whole) return false;
-    std::uint64_t digits = DigitsValue(wholeWord, wholeDigits);
-    const char* const point = whole + wholeDigits;
-    std::ptrdiff_t decimals = 0;
-    if (point != end) {
-        decimals = end - point - 1;
-        if (*point != '.' || decimals > kMostDigits) return false;
-        if (decimals > 0) {
-            const std::uint64_t fraction = Load(point + 1);
-            if (LeadingDigits(fraction) < decimals) return false;
-            // Six, as the writers write them, with the shifts made constant.
-            digits = decimals == 6
-                         ? digits * 1000000 + DigitsValue(fraction, 6)
-                         : digits * kPowersOfTen[decimals] + DigitsValue(fraction, decimals);
-        }
-    }
-    return PlainDecimalToFloat(negative, digits, static_cast<int>(decimals), value);
+// digits / 10^decimals rounded to float, for digits below 10^14 and 0 to 7
+// decimals, as PlainDecimalToFloat rounds it (the correctly rounded float),
+// with a product in place of its quotient. The digits are an exact double
+// d, the reciprocal r = 10^-decimals is correctly rounded, so the product
+// a = d * r, rounded once more, lies within 1.5 units of its last place of
+// the exact value q (|d * r - q| <= q * 2^-53, plus half a unit). A double
+// rounds to float by its low 29 bits; q and a round to the same float
+// unless a float midpoint (low bits 1 then 28 zeros) lies between them,
+// that is unless a's low bits are within a few units of that pattern (a
+// power of two, where the unit changes, is far from any midpoint). Those,
+// and q exactly a midpoint among them, are left to the exact readers.
+// Zero times r keeps the sign as PlainDecimalToFloat's own zero does; the
+// rest lies between 1e-7 and 1e14, inside the float's normal range.
+[[gnu::always_inline]] inline bool ShortDecimalToFloat(bool negative, std::uint64_t digits,
+                                                       std::ptrdiff_t decimals, float& value) {
+    static constexpr double kReciprocals[] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7};
+    const double product =
+        static_cast<double>(static_cast<std::int64_t>(digits)) * kReciprocals[decimals];
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &product, sizeof bits);
+    constexpr std::uint64_t kLowBits = (std::uint64_t{1} << 29) - 1;
+    constexpr std::uint64_t kMidpoint = std::uint64_t{1} << 28;
+    constexpr std::uint64_t kMargin = 4;  // units of the last place, beyond the 1.5
+    if ((bits & kLowBits) - (kMidpoint - kMargin) <= 2 * kMargin) return false;
+    value = static_cast<float>(negative ? -product : product);
+    return true;
 }
 
-inline bool ReadShortInt(const char* begin, const char* end, const char* readable,
-                         std::int32_t& value) {
+// At most this many bytes from a number's first are looked at: the sign, a
+// word of whole digits, the point, a word of decimals.
+inline constexpr std::ptrdiff_t kNumberReach = 17;
+inline constexpr std::ptrdiff_t kWrittenWidth = 15;
+
+// The writers' form, "-123.456789", with at most 7 digits on either side of
+// the point (a point with no decimals after it too), read at `at`. Returns
+// the byte after the number, or nullptr for anything else (FieldToFloat
+// then decides) and when fewer than kNumberReach bytes lie before
+// `readable`. The number ends at the first byte that cannot continue it,
+// so a field [at, end) is read exactly when the return is `end`.
+[[gnu::always_inline]] inline const char* ReadPlainFloat(const char* at, const char* readable,
+                                                         float& value) {
+    if (!kWork || readable - at < kNumberReach) return nullptr;
+    const bool negative = *at == '-';
+    at += negative ? 1 : 0;
+    const std::uint64_t wholeWord = Load(at);
+    const std::ptrdiff_t wholeDigits = LeadingDigits(wholeWord);
+    if (wholeDigits == 0 || wholeDigits > kMostDigits) return nullptr;
+    std::uint64_t digits = DigitsValue(wholeWord, wholeDigits);
+    at += wholeDigits;
+    std::ptrdiff_t decimals = 0;
+    if (*at == '.') {
+        const std::uint64_t fraction = Load(++at);
+        decimals = LeadingDigits(fraction);
+        if (decimals > kMostDigits) return nullptr;
+        // Six, as the writers write them, with the shifts made constant.
+        if (decimals == 6) {
+            digits = digits * 1000000 + DigitsValue(fraction, 6);
+        } else if (decimals > 0) {
+            digits = digits * kPowersOfTen[decimals] + DigitsValue(fraction, decimals);
+        }
+        at += decimals;
+    }
+    return ShortDecimalToFloat(negative, digits, decimals, value) ? at : nullptr;
+}
+
+// The writers' own form (AppendFixed with 6 decimals), "-1500.250000": an
+// optional '-', 1 to 7 digits, '.', 6 digits, at most kWrittenWidth bytes;
+// otherwise as ReadPlainFloat, but the caller sees to it that kNumberReach
+// bytes from `at` are readable. Where the number ends follows from its
+// point alone, before the decimals are read: a line's fields can follow
+// each other without waiting.
+[[gnu::always_inline]] inline const char* ReadWrittenFloat(const char* at, float& value) {
+    if (!kWork) return nullptr;
+    const bool negative = *at == '-';
+    const char* const whole = at + (negative ? 1 : 0);
+    const std::uint64_t wholeWord = Load(whole);
+    const std::ptrdiff_t wholeDigits = LeadingDigits(wholeWord);
+    const char* const point = whole + wholeDigits;
+    if (wholeDigits == 0 || wholeDigits > kMostDigits || *point != '.') return nullptr;
+    // Six digits; the byte after them, which ends the field, is the
+    // caller's to look at.
+    const std::uint64_t fraction = Load(point + 1);
+    if ((NonDigits(fraction) & 0x0000808080808080ull) != 0) return nullptr;
+    const std::uint64_t digits =
+        DigitsValue(wholeWord, wholeDigits) * 1000000 + DigitsValue(fraction, 6);
+    return ShortDecimalToFloat(negative, digits, 6, value) ? point + 7 : nullptr;
+}
+
+// "-1234567": at most 7 digits, as ReadPlainFloat.
+[[gnu::always_inline]] inline const char* ReadPlainInt(const char* at, const char* readable,
+                                                       std::int32_t& value) {
     constexpr std::ptrdiff_t kReach = 9;  // sign and a word
-    if (!kWork || readable - begin < kReach || begin == end) return false;
-    const bool negative = *begin == '-';
-    const char* const digits = begin + (negative ? 1 : 0);
-    const std::uint64_t word = Load(digits);
-    const std::ptrdiff_t count = end - digits;
-    if (count == 0 || count > kMostDigits || LeadingDigits(word) < count) return false;
+    if (!kWork || readable - at < kReach) return nullptr;
+    const bool negative = *at == '-';
+    at += negative ? 1 : 0;
+    const std::uint64_t word = Load(at);
+    const std::ptrdiff_t count = LeadingDigits(word);
+    if (count == 0 || count > kMostDigits) return nullptr;
     const auto magnitude = static_cast<std::int32_t>(DigitsValue(word, count));
     value = negative ? -magnitude : magnitude;
-    return true;
+    return at + count;
 }
 
 }  // namespace list_words
@@ -109,13 +172,13 @@ inline bool ReadShortInt(const char* begin, const char* end, const char* readabl
 // in: the bytes up to there may be looked at, never used.
 inline float FloatField(const char* begin, const char* end, const char* readable) {
     float value = 0.0f;
-    if (list_words::ReadShortDecimal(begin, end, readable, value)) return value;
+    if (list_words::ReadPlainFloat(begin, readable, value) == end) return value;
     return FieldToFloat({begin, static_cast<std::size_t>(end - begin)});
 }
 
 inline std::int32_t IntField(const char* begin, const char* end, const char* readable) {
     std::int32_t value = 0;
-    if (list_words::ReadShortInt(begin, end, readable, value)) return value;
+    if (list_words::ReadPlainInt(begin, readable, value) == end) return value;
     return FieldToInt({begin, static_cast<std::size_t>(end - begin)});
 }
 

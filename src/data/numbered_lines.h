@@ -21,7 +21,10 @@ struct NumberedLines {
     };
     // The usable lines among the first of 1 .. inOrderLast, in number order.
     std::vector<Value> inOrder;
+    // inOrder's numbers, kept from the first unusable line in order on:
+    // until then inOrder[i] is the line of number i + 1.
     std::vector<std::uint64_t> inOrderNumbers;
+    bool inOrderHasGaps = false;
     std::uint64_t inOrderLast = 0;
     // Every line after the first one out of order, in file order.
     std::vector<Line> later;
@@ -34,14 +37,37 @@ bool MayBeFirst(const NumberedLines<Value>& lines, std::uint64_t number) {
     return number > lines.inOrderLast;
 }
 
+// True before the first line, until room is made.
+template <typename Value>
+bool WantsRoom(const NumberedLines<Value>& lines) {
+    return lines.inOrder.capacity() == 0 && lines.inOrderLast == 0 && lines.later.empty();
+}
+
+// Room for the lines a count announces, before the first; `most` bounds it
+// (the count is the file's word, the room must be what the file can hold).
+template <typename Value>
+void ReserveLines(NumberedLines<Value>& lines, std::int64_t count, std::uint64_t most) {
+    if (count <= 0 || !WantsRoom(lines)) return;
+    lines.inOrder.reserve(
+        static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count), most)));
+}
+
 template <typename Value>
 void AddLine(NumberedLines<Value>& lines, std::uint64_t number, bool usable, const Value& value) {
     if (number <= lines.inOrderLast) return;
     if (lines.later.empty() && number == lines.inOrderLast + 1) {
         lines.inOrderLast = number;
-        if (!usable) return;
+        if (!usable) {
+            if (!lines.inOrderHasGaps) {
+                for (std::uint64_t kept = 1; kept < number; ++kept) {
+                    lines.inOrderNumbers.push_back(kept);
+                }
+                lines.inOrderHasGaps = true;
+            }
+            return;
+        }
         lines.inOrder.push_back(value);
-        lines.inOrderNumbers.push_back(number);
+        if (lines.inOrderHasGaps) lines.inOrderNumbers.push_back(number);
         return;
     }
     lines.later.push_back({number, usable, value});
@@ -50,9 +76,12 @@ void AddLine(NumberedLines<Value>& lines, std::uint64_t number, bool usable, con
 // The usable values of 1 .. last in number order; the lines are used up.
 template <typename Value>
 std::vector<Value> TakeUsableLines(NumberedLines<Value>& lines, std::uint64_t last) {
-    const auto inOrderTaken = static_cast<std::size_t>(
-        std::upper_bound(lines.inOrderNumbers.begin(), lines.inOrderNumbers.end(), last) -
-        lines.inOrderNumbers.begin());
+    const auto inOrderTaken =
+        lines.inOrderHasGaps
+            ? static_cast<std::size_t>(
+                  std::upper_bound(lines.inOrderNumbers.begin(), lines.inOrderNumbers.end(), last) -
+                  lines.inOrderNumbers.begin())
+            : static_cast<std::size_t>(std::min<std::uint64_t>(lines.inOrder.size(), last));
     std::vector<Value> values = std::move(lines.inOrder);
     values.resize(inOrderTaken);
     std::stable_sort(lines.later.begin(), lines.later.end(),

@@ -186,6 +186,56 @@ void ReadObject(const ListFields<8>& f, TrackObject& o) {
          f.Float(4), f.Float(5), f.Float(6), f.Float(7)};
 }
 
+// The fast reading of a list as the writers write it, field after field in
+// one go: each field a number of the writers' form (list_words) that ends
+// at a ',', the last at a ',' or the end of its line. Such a number holds
+// no ',' and no line end, so the fields are exactly those the split finds,
+// and each is read as FloatField or IntField reads it. Each returns the end
+// of the last field, or nullptr when a field is not of that form (the
+// split then decides) or the line may reach beyond the text's last
+// kNumberReach bytes: a field and its ',' take at most kFieldStep bytes.
+constexpr std::ptrdiff_t kFieldStep = list_words::kWrittenWidth + 1;
+
+constexpr std::ptrdiff_t LineReach(int fields) {
+    return kFieldStep * (fields - 1) + list_words::kNumberReach;
+}
+
+const char* CommaAfter(const char* at) { return at != nullptr && *at == ',' ? at + 1 : nullptr; }
+
+const char* LastFieldEnd(const char* at) {
+    return at != nullptr && (*at == ',' || IsLineEnd(*at)) ? at : nullptr;
+}
+
+// A field that is not the last: where the next one starts. (Inline, that
+// the constants of the word reading stay in registers across a line.)
+[[gnu::always_inline]] inline const char* FloatThenComma(const char* at, float& value) {
+    return at == nullptr ? nullptr : CommaAfter(list_words::ReadWrittenFloat(at, value));
+}
+
+[[gnu::always_inline]] inline const char* LastFloat(const char* at, float& value) {
+    return at == nullptr ? nullptr : LastFieldEnd(list_words::ReadWrittenFloat(at, value));
+}
+
+const char* ReadWrittenCheckpoint(const char* at, const char* end, Checkpoint& c) {
+    if (end - at < LineReach(4)) return nullptr;
+    at = FloatThenComma(at, c.x);
+    at = FloatThenComma(at, c.y);
+    at = FloatThenComma(at, c.z);
+    return LastFloat(at, c.size);
+}
+
+const char* ReadWrittenObject(const char* at, const char* end, TrackObject& o) {
+    if (end - at < LineReach(8)) return nullptr;
+    at = CommaAfter(list_words::ReadPlainInt(at, end, o.modelId));
+    at = FloatThenComma(at, o.x);
+    at = FloatThenComma(at, o.y);
+    at = FloatThenComma(at, o.z);
+    at = FloatThenComma(at, o.rx);
+    at = FloatThenComma(at, o.ry);
+    at = FloatThenComma(at, o.rz);
+    return LastFloat(at, o.drawDistance);
+}
+
 // Splits the list at `at` into its first fields; false when it has fewer.
 // Sets `last` to the end of the last field found.
 template <typename Fields>
@@ -203,8 +253,8 @@ bool SplitList(const char* at, const char* end, Fields& fields, const char*& las
 // quotes around it, too long for the buffer) it is read as a reader of the
 // value sees it.
 template <typename Fields, typename Value, typename Read>
-bool ReadListValue(const char* valueStart, const char* end, Value& value, const char*& lineEnd,
-                   const Read& read) {
+bool SplitListValue(const char* valueStart, const char* end, Value& value, const char*& lineEnd,
+                    const Read& read) {
     Fields fields;
     fields.readable = end;
     if (valueStart != end && !IsBlank(*valueStart) && *valueStart != '"' && *valueStart != '\'') {
@@ -226,13 +276,30 @@ bool ReadListValue(const char* valueStart, const char* end, Value& value, const 
     return true;
 }
 
-template <typename Fields, typename Value, typename Read>
+// The same, first as the writers write it: then the value is the rest of
+// the line as it stands (it starts with a digit or '-' and its last field
+// ends the line or is followed by more) unless it is too long or ends in a
+// blank.
+template <typename Fields, typename Value, typename Read, typename ReadWritten>
+bool ReadListValue(const char* valueStart, const char* end, Value& value, const char*& lineEnd,
+                   const Read& read, const ReadWritten& readWritten) {
+    if (const char* last = readWritten(valueStart, end, value)) {
+        lineEnd = IsLineEnd(*last) ? last : LineEnd(last, end);
+        if (static_cast<std::size_t>(lineEnd - valueStart) <= kValueLimit &&
+            !IsBlank(lineEnd[-1])) {
+            return true;
+        }
+    }
+    return SplitListValue<Fields>(valueStart, end, value, lineEnd, read);
+}
+
+template <typename Fields, typename Value, typename Read, typename ReadWritten>
 const char* ReadListLine(NumberedLines<Value>& lines, std::uint64_t number, const char* valueStart,
-                         const char* end, const Read& read) {
+                         const char* end, const Read& read, const ReadWritten& readWritten) {
     if (!MayBeFirst(lines, number)) return LineEnd(valueStart, end);
     Value value{};
     const char* lineEnd = nullptr;
-    const bool usable = ReadListValue<Fields>(valueStart, end, value, lineEnd, read);
+    const bool usable = ReadListValue<Fields>(valueStart, end, value, lineEnd, read, readWritten);
     AddLine(lines, number, usable, value);
     return lineEnd;
 }
@@ -281,6 +348,15 @@ bool ReadNumberedName(const char* at, const char* end, const KeyWord& word, std:
     at += word.text.size();
     if (at == end || *at < '1' || *at > '9') return false;
     number = 0;
+    if (list_words::kWork && end - at >= 8) {
+        // Up to 7 digits at once, the numbers of a file's lines.
+        const std::uint64_t bytes = list_words::Load(at);
+        const std::ptrdiff_t digits = list_words::LeadingDigits(bytes);
+        if (digits < 8) {
+            number = list_words::DigitsValue(bytes, digits);
+            at += digits;
+        }
+    }
     for (int digits = 0; at != end && IsDigit(*at); ++at) {
         if (++digits > kNumberDigits) return false;
         number = number * 10 + static_cast<std::uint64_t>(*at - '0');
@@ -291,16 +367,32 @@ bool ReadNumberedName(const char* at, const char* end, const KeyWord& word, std:
     return true;
 }
 
+// A usable list line of the shortest: "object1=,,,,,,," and its line end.
+constexpr std::uint64_t kShortestListLine = 16;
+
+// Before the first line of a list, room for what its count announces, as
+// far as the rest of the text can hold such lines.
+template <typename Value>
+void MakeRoom(NumberedLines<Value>& lines, const std::optional<std::string_view>& count,
+              const char* valueStart, const char* end) {
+    if (!count || !WantsRoom(lines)) return;
+    const auto rest = static_cast<std::uint64_t>(end - valueStart);
+    ReserveLines(lines, ini::ParseProfileInt(*count), rest / kShortestListLine + 1);
+}
+
 const char* ReadNumberedKey(const ScanState& state, std::uint64_t number, const char* valueStart,
                             ScannedValues& values) {
     const char* const end = state.end;
     if (number > state.numberBound) return LineEnd(valueStart, end);
     switch (state.section) {
         case Section::kCheckpointInfo:
+            MakeRoom(values.checkpoints, values.named[kCheckpointCount], valueStart, end);
             return ReadListLine<ListFields<4>>(values.checkpoints, number, valueStart, end,
-                                               ReadCheckpoint);
+                                               ReadCheckpoint, ReadWrittenCheckpoint);
         case Section::kObjectInfo:
-            return ReadListLine<ListFields<8>>(values.objects, number, valueStart, end, ReadObject);
+            MakeRoom(values.objects, values.named[kObjectCount], valueStart, end);
+            return ReadListLine<ListFields<8>>(values.objects, number, valueStart, end, ReadObject,
+                                               ReadWrittenObject);
         default:
             break;
     }
@@ -501,9 +593,17 @@ bool ScanTrackText(std::string_view text, const std::string& path, int requiredL
     return TakeTrack(values, text.size(), path, requiredLevels, track);
 }
 
+// Room for the text of a large track (100 checkpoints and 200 objects take
+// about 24 KB) from the start: with every file's text in a buffer of the
+// same size, each goes where the one before was freed, rather than onto
+// fresh pages beyond the tracks read meanwhile whenever it is a little
+// longer. A longer file grows its buffer as before.
+constexpr std::size_t kTextRoom = 32 * 1024;
+
 bool ScanTrackFile(const std::string& path, Track& track) {
     track = Track{};
     std::string text;
+    text.reserve(kTextRoom);
     // Fails for a missing file (silently) and for anything else that cannot
     // be read as a regular file.
     const platform::FileStatus status = platform::Files().ReadFile(path, text);

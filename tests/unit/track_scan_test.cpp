@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -292,6 +294,50 @@ TEST_F(TrackScanTest, OddFilesReadAsTheReferenceReadsThem) {
                                   "4=,,,,\n5=Late,1,2,3,4\n5=Later,1,2,3,4\n  6 = Six ,1,2,3,4 \n"},
         {"top list out of order", Replace(Track(), "1=Ann,61.250,411,950.500,1\n2=Bob,70\n",
                                           "2=Bob,1,2,3,4\n1=Ann,61.250,411,950.500,1\n")},
+        {"lists in the writers' form",
+         Track(Checkpoints("Count=2\nCheckpoint1=1500.250000,-1200.500000,13.750000,8.000000\n"
+                           "Checkpoint2=-0.000000,0.000000,9999999.999999,-1.000000\n"),
+               "[ObjectInfo]\nCount=1\nObject1=-1234567,1.000000,2.000000,3.000000,"
+               "4.000000,5.000000,6.000000,300.000000\n")},
+        {"the writers' form with other decimals and widths",
+         Track(Checkpoints("Count=4\nCheckpoint1=1.00000,2.0000000,3.000000,4.000000\n"
+                           "Checkpoint2=12345678.000000,1.000000,1.000000,1.000000\n"
+                           "Checkpoint3=01.000000,-.500000,5.,1.000000e5\n"
+                           "Checkpoint4=1.000000,2.000000,3.000000,4.0000001\n"))},
+        {"the writers' form at float midpoints",
+         Track(Checkpoints("Count=2\nCheckpoint1=8388608.500000,4194304.250000,"
+                           "4194304.750000,8388609.500000\nCheckpoint2=8388608.500001,"
+                           "8388608.499999,0.000001,1.000000\n"))},
+        {"the writers' form in other texts",
+         Track(Checkpoints("Count=3\nCheckpoint1=0x1.000000,inf.000000,nan.000000,+1.000000\n"
+                           "Checkpoint2=1.000000,2.000000,3.000000,4.000000 \n"
+                           "Checkpoint3=1.000000,2.000000,3.000000,4.000000,\"x\" \t\n"),
+               "[ObjectInfo]\nCount=2\nObject1=+1234,1.000000,2.000000,3.000000,4.000000,"
+               "5.000000,6.000000,7.000000\nObject2=12345678,1.000000,2.000000,3.000000,"
+               "4.000000,5.000000,6.000000,7.000000\n")},
+        {"a written checkpoint of 1,023 bytes",
+         Track(Checkpoints("Count=2\nCheckpoint1=1.000000,2.000000,3.000000,4.000000," +
+                           std::string(987, '5') + "\nCheckpoint2=5,6,7,8\n"))},
+        {"a written checkpoint of 1,024 bytes",
+         Track(Checkpoints("Count=2\nCheckpoint1=1.000000,2.000000,3.000000,4.000000," +
+                           std::string(988, '5') + "\nCheckpoint2=5,6,7,8\n"))},
+        {"a written checkpoint whose last field the buffer cuts",
+         Track(Checkpoints("Count=2\nCheckpoint1=" + std::string(1015, '0') +
+                           "1.000000,2.000000,3.000000,4.000000\nCheckpoint2=5,6,7,8\n"))},
+        {"written lines at the end of the text",
+         Track() + "[CheckpointInfo]\nCount=1\n[ObjectInfo]\nCount=9\n"
+                   "Object1=1,1.000000,2.000000,3.000000,4.000000,5.000000,6.000000,7.000000"},
+        {"an unusable line between usable ones",
+         Track(Checkpoints("Count=4\nCheckpoint1=1.000000,2.000000,3.000000,4.000000\n"
+                           "Checkpoint2=1,2\nCheckpoint3=5.000000,6.000000,7.000000,8.000000\n"
+                           "Checkpoint4=1\nCheckpoint5=9,9,9,9\n"))},
+        {"counts after their lines",
+         Track(Checkpoints("Checkpoint1=1.000000,2.000000,3.000000,4.000000\n"
+                           "Checkpoint2=1.000000,2.000000,3.000000,4.000000\nCount=2\n"))},
+        {"numbered keys of seven to eleven digits",
+         Track(Checkpoints("Count=2\nCheckpoint1=1,2,3,4\nCheckpoint1234567=1,1,1,1\n"
+                           "Checkpoint12345678=1,1,1,1\nCheckpoint12345678901=1,1,1,1\n"
+                           "Checkpoint0000002=1,1,1,1\nCheckpoint2=5,6,7,8\n"))},
         {"nothing", ""},
         {"only blanks", " \t\r\n\n"},
     };
@@ -381,6 +427,108 @@ TEST(ListFields, WrittenCoordinatesReadBitForBit) {
             const float got = data::FloatField(text.data(), end, text.data() + text.size());
             ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text;
         }
+    }
+}
+
+// The writers' form read where it lies: a number it takes ends its field
+// and reads as FieldToFloat reads the field; the writers' own texts are
+// taken.
+TEST(ListFields, TheWrittenFormReadsWhatTheGeneralReaderReads) {
+    const struct {
+        const char* field;
+        bool written;
+    } cases[] = {
+        {"0.000000", true},
+        {"-0.000000", true},
+        {"1500.250000", true},
+        {"-1200.500000", true},
+        {"9999999.999999", true},
+        {"-9999999.999999", true},
+        {"1234567.123456", true},
+        {"0.100000", true},
+        {"00.000001", true},
+        {"8388608.500000", false},
+        {"4194304.250000", false},
+        {"8388608.500001", true},
+        {"12345678.000000", false},
+        {"1.00000", false},
+        {"1.0000000", false},
+        {"1.000000e5", false},
+        {".500000", false},
+        {"-.500000", false},
+        {"5.", false},
+        {"-", false},
+        {"", false},
+        {"+1.000000", false},
+        {" 1.000000", false},
+        {"0x1.000000", false},
+        {"inf.000000", false},
+        {"nan.000000", false},
+        {"1.00000\xB0", false},
+        {"1\x80.000000", false},
+        {"--1.000000", false},
+        {"1.5.000000", false},
+    };
+    for (const auto& c : cases) {
+        for (const std::string after : {",", "\r\n", "\n", "5", "e", ""}) {
+            // Padded: the caller sees to the reach.
+            const std::string text = c.field + after + std::string(32, '9');
+            float got = 0.0f;
+            const char* const end = data::list_words::ReadWrittenFloat(text.data(), got);
+            if (c.written && after != "5") {
+                EXPECT_EQ(end, text.data() + std::strlen(c.field)) << c.field << after;
+            }
+            if (end == nullptr) {
+                EXPECT_FALSE(c.written) << c.field << after;
+                continue;
+            }
+            EXPECT_LE(end - text.data(), data::list_words::kWrittenWidth) << c.field << after;
+            const float expected = data::FieldToFloat(std::string(text.data(), end));
+            EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+                << c.field << after << " " << got;
+        }
+    }
+}
+
+// Decimals at, near and between float midpoints and random ones, with 1 to
+// 7 digits on either side of the point: the product with its margin gives
+// what the exact readers give, or leaves the number to them.
+TEST(ListFields, ShortDecimalsReadAsTheExactReadersReadThem) {
+    std::vector<std::string> texts;
+    // Floats of 2^k to 2^(k+1) are spaced 2^(k-23); their midpoints have
+    // 24 - k decimals, 1 to 7 here; beside them, numbers 1e-7 away.
+    std::uint32_t state = 2024;
+    for (int k = 17; k <= 23; ++k) {
+        for (int i = 0; i < 4000; ++i) {
+            state = state * 1664525u + 1013904223u;
+            const double midpoint = std::ldexp(1.0, k) + std::ldexp((state >> 9) + 0.5, k - 23);
+            for (const double offset : {0.0, 1e-7, -1e-7}) {
+                texts.push_back(data::FormatFixed(midpoint + offset, 7));
+            }
+            texts.push_back("-" + data::FormatFixed(midpoint, 24 - k));
+        }
+    }
+    for (int i = 0; i < 100000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const int whole = 1 + static_cast<int>(state % 7);
+        const int decimals = static_cast<int>((state >> 8) % 8);
+        std::string text = (state >> 16) % 2 ? "-" : "";
+        for (int digit = 0; digit < whole + decimals; ++digit) {
+            state = state * 1664525u + 1013904223u;
+            if (digit == whole) text += '.';
+            text += static_cast<char>('0' + (state >> 24) % 10);
+        }
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        const std::string padded = text + "," + std::string(16, '0');
+        const float expected = data::FieldToFloat(text);
+        const float got = data::FloatField(padded.data(), padded.data() + text.size(),
+                                           padded.data() + padded.size());
+        ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text;
+        float fromChars = 0.0f;
+        std::from_chars(text.data(), text.data() + text.size(), fromChars);
+        ASSERT_EQ(std::memcmp(&got, &fromChars, sizeof got), 0) << text;
     }
 }
 
