@@ -35,16 +35,6 @@ struct PendingReload {
 // (plugin/write_behind_saves.cpp).
 std::deque<std::shared_ptr<PendingReload>> pendingReloads;
 
-bool ReadTrackFileIn(platform::FileSystem& files, const std::string& path, int requiredLevels,
-                     Track& track) {
-    std::string text;
-    // A missing file is skipped silently, anything else unreadable with a line.
-    const platform::FileStatus status = files.ReadFile(path, text);
-    if (status == platform::FileStatus::kError) LogTrackUnreadable(path);
-    if (status != platform::FileStatus::kOk) return false;
-    return ScanTrackText(text, path, requiredLevels, track);
-}
-
 void LogTrackCount() { host::Log("    > Kerbo: %d tracks loaded.\n", TrackCount()); }
 
 // Tracks no longer catalogued are freed on the I/O thread when it runs: a
@@ -126,11 +116,12 @@ TrackDirectoryRead ReadTrackDirectory(platform::FileSystem& files, int requiredL
     read.listed = true;
     // One allocation for the whole scan, not a copy of every track at each doubling.
     read.tracks.reserve(entries.size());
+    std::string text;
     for (const platform::DirectoryEntry& entry : entries) {
         if (!entry.isRegularFile || !IsTrackFileName(entry.name)) continue;
         Track track;
-        if (ReadTrackFileIn(files, platform::JoinPath(kTracksDirectory, entry.name), requiredLevels,
-                            track)) {
+        if (ScanTrackFile(files, platform::JoinPath(kTracksDirectory, entry.name), requiredLevels,
+                          track, text)) {
             read.tracks.push_back(std::move(track));
         }
     }

@@ -593,23 +593,20 @@ bool ScanTrackText(std::string_view text, const std::string& path, int requiredL
     return TakeTrack(values, text.size(), path, requiredLevels, track);
 }
 
-// Room for the text of a large track (100 checkpoints and 200 objects take
-// about 24 KB) from the start: with every file's text in a buffer of the
-// same size, each goes where the one before was freed, rather than onto
-// fresh pages beyond the tracks read meanwhile whenever it is a little
-// longer. A longer file grows its buffer as before.
-constexpr std::size_t kTextRoom = 32 * 1024;
-
-bool ScanTrackFile(const std::string& path, Track& track) {
+bool ScanTrackFile(platform::FileSystem& files, const std::string& path, int requiredLevels,
+                   Track& track, std::string& text) {
     track = Track{};
-    std::string text;
-    text.reserve(kTextRoom);
     // Fails for a missing file (silently) and for anything else that cannot
     // be read as a regular file.
-    const platform::FileStatus status = platform::Files().ReadFile(path, text);
+    const platform::FileStatus status = files.ReadFile(path, text);
     if (status == platform::FileStatus::kError) LogTrackUnreadable(path);
     if (status != platform::FileStatus::kOk) return false;
-    return ScanTrackText(text, path, track);
+    return ScanTrackText(text, path, requiredLevels, track);
+}
+
+bool ScanTrackFile(const std::string& path, Track& track) {
+    std::string text;
+    return ScanTrackFile(platform::Files(), path, settings.trackLevelCount, track, text);
 }
 
 }  // namespace kerbo::data

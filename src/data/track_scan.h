@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "data/track.h"
+#include "platform/file_system.h"
 
 namespace kerbo::data {
 
@@ -20,5 +21,10 @@ bool ScanTrackText(std::string_view text, const std::string& path, int requiredL
                    Track& track);
 // ReadTrackFile of the same path.
 bool ScanTrackFile(const std::string& path, Track& track);
+// The same read through `files` with the level count given, into `text`:
+// a scan of a directory reads every file into one buffer, which then
+// neither grows nor moves from file to file.
+bool ScanTrackFile(platform::FileSystem& files, const std::string& path, int requiredLevels,
+                   Track& track, std::string& text);
 
 }  // namespace kerbo::data
