@@ -466,11 +466,16 @@ TEST_F(WriteBehindTest, TheEndOfTheProcessRewritesNothingDoneAndReportsNoFailure
     disk.Release();
 }
 
-TEST_F(WriteBehindTest, TakingTheModuleLayerOverWritesItsQueueAndLeavesTheRealFileSystem) {
+TEST_F(WriteBehindTest, TakingTheModuleLayerOverLeavesTheRealFileSystem) {
     const test_support::ScratchDir scratch;
     platform::StartWriteBehind();
     ASSERT_NE(platform::ActiveWriteBehind(), nullptr);
     ASSERT_EQ(platform::Files().ReplaceFile(scratch / "a.ini", "A"), FileStatus::kOk);
+    // The take-over is for a process whose other threads are gone; with the
+    // I/O thread alive it drains first, as a module being freed does, or
+    // both threads would write a.ini at once. The queue written on the
+    // taking thread is the gated tests' above.
+    ASSERT_TRUE(platform::DrainPendingWrites(10000));
     platform::TakeOverWriteBehind();
     EXPECT_EQ(platform::ActiveWriteBehind(), nullptr);
     EXPECT_EQ(&platform::Files(), &platform::PlatformFiles());
