@@ -22,8 +22,8 @@ bool ScanTrackText(std::string_view text, const std::string& path, int requiredL
 // ReadTrackFile of the same path.
 bool ScanTrackFile(const std::string& path, Track& track);
 // The same read through `files` with the level count given, into `text`:
-// a scan of a directory reads every file into one buffer, which then
-// neither grows nor moves from file to file.
+// a directory's scan reads every file into one buffer, which grows only
+// for a larger file and is never freed between files.
 bool ScanTrackFile(platform::FileSystem& files, const std::string& path, int requiredLevels,
                    Track& track, std::string& text);
 
