@@ -126,71 +126,39 @@ float FieldToFloat(std::string_view field) {
 
 namespace {
 
-// Units (value times 10^Decimals, rounded) as digits with the point.
-template <int Decimals>
-void AppendUnits(std::string& text, std::uint64_t units) {
-    constexpr std::uint64_t kScale = [] {
-        std::uint64_t scale = 1;
-        for (int i = 0; i < Decimals; ++i) scale *= 10;
-        return scale;
-    }();
-    char digits[24];
-    const auto written = std::to_chars(digits, digits + sizeof digits, units / kScale);
-    text.append(digits, written.ptr);
-    if constexpr (Decimals > 0) {
-        std::uint64_t fraction = units % kScale;
-        char tail[Decimals + 1];
-        tail[0] = '.';
-        for (int i = Decimals; i >= 1; --i) {
-            tail[i] = static_cast<char>('0' + fraction % 10);
-            fraction /= 10;
-        }
-        text.append(tail, sizeof tail);
-    }
-}
-
-// A float times 10^Decimals (at most 6) is exact in a double: 24 bits of
-// the float and at most 14 of the power, 2^6 aside. Rounding that to an
-// integer (to nearest, ties to even) is the rounding of the exact value
-// that to_chars does, so the digits are the same, without its general
-// algorithm. False for what is no float, not finite or too large for it.
-template <int Decimals>
-bool AppendFloatFixed(std::string& text, double value) {
-    if (!(static_cast<double>(static_cast<float>(value)) == value)) return false;
-    double scale = 1.0;
-    for (int i = 0; i < Decimals; ++i) scale *= 10.0;
-    const double scaled = std::fabs(value) * scale;
-    if (!(scaled < 9.0e15)) return false;                     // whole numbers stay exact below 2^53
-    auto units = static_cast<std::uint64_t>(scaled);          // the floor: scaled is not negative
-    const double rest = scaled - static_cast<double>(units);  // exact
-    if (rest > 0.5 || (rest == 0.5 && units % 2 == 1)) ++units;
-    if (std::signbit(value)) text += '-';
-    AppendUnits<Decimals>(text, units);
-    return true;
-}
-
-bool AppendFloatFixed(std::string& text, double value, int decimals) {
+char* WriteFloatFixed(char* at, double value, int decimals) {
+    if (!(static_cast<double>(static_cast<float>(value)) == value)) return nullptr;
     switch (decimals) {
         case 0:
-            return AppendFloatFixed<0>(text, value);
+            return data::WriteFixed<0>(at, static_cast<float>(value));
         case 3:
-            return AppendFloatFixed<3>(text, value);
+            return data::WriteFixed<3>(at, static_cast<float>(value));
         case 6:
-            return AppendFloatFixed<6>(text, value);
+            return data::WriteFixed<6>(at, static_cast<float>(value));
         default:
-            return false;
+            return nullptr;
     }
 }
 
 }  // namespace
 
-void AppendFixed(std::string& text, double value, int decimals) {
-    if (AppendFloatFixed(text, value, decimals)) return;
+void AppendFixed(platform::TextBuilder& text, double value, int decimals) {
+    char* room = text.Room(kFixedRoom);
+    if (char* end = WriteFloatFixed(room, value, decimals)) {
+        text.Advance(static_cast<std::size_t>(end - room));
+        return;
+    }
     // The largest float with 6 decimals fits.
     char buffer[400];
     const auto [end, error] =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (error == std::errc()) text.append(buffer, end);
+    if (error == std::errc())
+        text << std::string_view(buffer, static_cast<std::size_t>(end - buffer));
+}
+
+void AppendFixed(std::string& text, double value, int decimals) {
+    platform::TextBuilder builder(text, 32);
+    AppendFixed(builder, value, decimals);
 }
 
 std::string FormatFixed(double value, int decimals) {

@@ -271,20 +271,24 @@ std::uint32_t ObjectsWritten(const Track& t) {
 }
 
 // Every key the writer writes, in its order: write(section, name, changed,
-// value), where name() and value() make the key's name and text and
-// `changed` tells whether the value can differ from the one written for
-// `before` (nullptr: nothing written yet).
+// value), where name() makes the key's name, value(builder) appends its
+// text and `changed` tells whether the value can differ from the one
+// written for `before` (nullptr: nothing written yet).
 template <typename Write>
 void ForEachTrackKey(const Track& t, const Track* before, const Write& write) {
+    using platform::TextBuilder;
     const auto number = [](std::int32_t value) {
-        return [value] { return std::to_string(value); };
+        return [value](TextBuilder& text) { text << value; };
+    };
+    const auto words = [](const std::string& value) {
+        return [&value](TextBuilder& text) { text << value; };
     };
     const auto name = [](const char* text) { return [text] { return std::string(text); }; };
     write("FileInfo", name("Version"), before == nullptr, number(kFileVersion));
     write("TrackInfo", name("Description"), !before || before->Description != t.Description,
-          [&] { return t.Description; });
+          words(t.Description));
     write("TrackInfo", name("Designer"), !before || before->Designer != t.Designer,
-          [&] { return t.Designer; });
+          words(t.Designer));
     write("TrackInfo", name("PlayCount"), !before || before->PlayCount != t.PlayCount,
           number(t.PlayCount));
     write("TrackInfo", name("Interior"), !before || before->Interior != t.Interior,
@@ -297,7 +301,7 @@ void ForEachTrackKey(const Track& t, const Track* before, const Write& write) {
         write(
             "CheckpointInfo", [i] { return NumberedKey("Checkpoint", i + 1); },
             !before || !SameCheckpoint(before->checkpoints[i], t.checkpoints[i]),
-            [&t, i] { return CheckpointValue(t.checkpoints[i]); });
+            [&t, i](TextBuilder& text) { AppendCheckpointValue(text, t.checkpoints[i]); });
     }
     const std::uint32_t objects = ObjectsWritten(t);
     write("ObjectInfo", name("Count"), before == nullptr,
@@ -306,12 +310,13 @@ void ForEachTrackKey(const Track& t, const Track* before, const Write& write) {
         write(
             "ObjectInfo", [i] { return NumberedKey("Object", i + 1); },
             !before || !SameObject(before->objects[i], t.objects[i]),
-            [&t, i] { return ObjectValue(t.objects[i]); });
+            [&t, i](TextBuilder& text) { AppendObjectValue(text, t.objects[i]); });
     }
 
     // The level list also follows the settings: always made, written when
     // its text differs.
-    write("LevelInfo", name("Data"), true, [&] { return LevelData(t.levelInfo); });
+    write("LevelInfo", name("Data"), true,
+          [&t](TextBuilder& text) { AppendLevelData(text, t.levelInfo); });
     write("LevelInfo", name("FailedScoreFix"),
           !before || before->levelInfo.FailedScoreFix != t.levelInfo.FailedScoreFix,
           number(t.levelInfo.FailedScoreFix));
@@ -319,18 +324,30 @@ void ForEachTrackKey(const Track& t, const Track* before, const Write& write) {
         write(
             "PlayerTopInfo", [place] { return std::to_string(place + 1); },
             !before || !SameTopEntry(before->topList[place], t.topList[place]),
-            [&t, place] { return TopValue(t.topList[place]); });
+            [&t, place](TextBuilder& text) { AppendTopValue(text, t.topList[place]); });
     }
 }
 
-// The document of each track file this module wrote last, with what it
-// wrote and the file's identity after the save. A save whose file still has
-// that identity changes only the keys whose values changed, in the kept
-// document: no read, no parse, no formatting of the rest.
+template <typename Append>
+std::string AppendedText(const Append& append) {
+    std::string text;
+    {
+        platform::TextBuilder builder(text, 128);
+        append(builder);
+    }
+    return text;
+}
+
+// The text of each track file this module wrote last, with where each
+// written key's value sits in it, what it wrote and the file's identity
+// after the save. A save whose file still has that identity writes the
+// changed values into a copy of the text: no read, no parse, no
+// formatting of the rest, the same bytes a document's Set would give.
 struct WrittenTrack {
-    IniFile file;
+    std::string text;
+    std::vector<IniFile::ValueSpan> spans;  // in ForEachTrackKey's order
+    std::vector<std::uint32_t> fileOrder;   // the spans' indices in the text's order
     Track values;
-    std::vector<IniFile::KeyHandle> keys;  // in ForEachTrackKey's order
     platform::FileIdentity identity;
 };
 
@@ -338,15 +355,14 @@ struct WrittenTrack {
 std::map<std::string, WrittenTrack> writtenTracks;
 
 // Kept within both bounds, the first for many small tracks, the second for
-// large ones (a document of a track of 100 checkpoints and 200 objects
-// takes some 60 KB with its index and values).
+// large ones (a track of 100 checkpoints and 200 objects keeps some 40 KB:
+// its text, the spans and the values written).
 constexpr std::size_t kWrittenTracksKept = 64;
 constexpr std::size_t kWrittenTrackBytesKept = 512 * 1024;
 
-// What a kept document takes, about: its text about three times over (the
-// bytes, the line index, the key handles) and the values written.
 std::size_t KeptBytes(const WrittenTrack& kept) {
-    return static_cast<std::size_t>(kept.identity.size) * 3 +
+    return kept.text.capacity() + kept.spans.capacity() * sizeof(IniFile::ValueSpan) +
+           kept.fileOrder.capacity() * sizeof(std::uint32_t) +
            kept.values.checkpoints.capacity() * sizeof(Checkpoint) +
            kept.values.objects.capacity() * sizeof(TrackObject);
 }
@@ -356,6 +372,69 @@ std::size_t AllKeptBytes() {
     for (const auto& [path, kept] : writtenTracks) bytes += KeptBytes(kept);
     return bytes;
 }
+
+// The kept text with the changed values of `track` written in; the spans
+// move along. The values are made in the writer's order, then put in the
+// file's, which a file written by hand may order otherwise.
+std::string ChangedText(WrittenTrack& kept, const Track& track) {
+    constexpr std::uint32_t kUnchanged = UINT32_MAX;
+    std::string values;
+    std::vector<IniFile::ValueSpan> made(kept.spans.size(), {kUnchanged, 0});
+    {
+        platform::TextBuilder builder(values, kept.text.size());
+        std::string storage;
+        std::size_t key = 0;
+        ForEachTrackKey(track, &kept.values,
+                        [&](const char*, const auto&, bool changed, const auto& append) {
+                            IniFile::ValueSpan& value = made[key++];
+                            if (!changed) return;
+                            const std::size_t start = builder.Size();
+                            append(builder);
+                            const std::string_view text = builder.Since(start);
+                            if (ini::WrittenValue(text, storage).data() != text.data()) {
+                                builder.CutTo(start);
+                                builder << storage;
+                            }
+                            value = {static_cast<std::uint32_t>(start),
+                                     static_cast<std::uint32_t>(builder.Size() - start)};
+                        });
+    }
+
+    std::string text;
+    text.reserve(kept.text.size() + values.size() / 8);
+    std::size_t copied = 0;  // kept.text up to here is in `text`
+    for (const std::uint32_t index : kept.fileOrder) {
+        IniFile::ValueSpan& span = kept.spans[index];
+        text.append(kept.text, copied, span.start - copied);
+        copied = span.start + span.length;
+        span.start = static_cast<std::uint32_t>(text.size());
+        if (made[index].start == kUnchanged) {
+            text.append(kept.text, copied - span.length, span.length);
+        } else {
+            text.append(values, made[index].start, made[index].length);
+            span.length = made[index].length;
+        }
+    }
+    text.append(kept.text, copied);
+    return text;
+}
+
+// The spans' indices by their place in the text; false when two share
+// bytes (they never do: each is the value of a line of its own).
+bool SortSpans(const std::vector<IniFile::ValueSpan>& spans, std::vector<std::uint32_t>& order) {
+    order.resize(spans.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return spans[a].start < spans[b].start; });
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const IniFile::ValueSpan& before = spans[order[i - 1]];
+        if (spans[order[i]].start < before.start + before.length + (before.length == 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The kept document of the file when it still holds what was written and
 // the track has the same keys; else nullptr.
 WrittenTrack* KeptDocument(const std::string& path, const Track& track) {
@@ -373,30 +452,45 @@ WrittenTrack* KeptDocument(const std::string& path, const Track& track) {
     return &kept;
 }
 
+// The first save of a file since this module wrote it last: read, set,
+// replaced; `fresh` gets what a later save needs, or an empty text when it
+// cannot work on the text.
+platform::FileStatus SaveThroughDocument(const std::string& path, const Track& track,
+                                         WrittenTrack& fresh) {
+    IniFile file = IniFile::Load(path);
+    if (file.readFailed()) return platform::FileStatus::kError;
+    std::vector<IniFile::KeyHandle> keys;
+    ForEachTrackKey(track, nullptr,
+                    [&](const char* section, const auto& name, bool, const auto& append) {
+                        keys.push_back(file.SetKey(section, name(), AppendedText(append)));
+                    });
+    if (file.TextWithValueSpans(keys, fresh.text, fresh.spans) &&
+        SortSpans(fresh.spans, fresh.fileOrder)) {
+        return platform::Files().ReplaceFile(path, fresh.text);
+    }
+    fresh.text.clear();
+    return platform::Files().ReplaceFile(path, file.Text());
+}
+
 }  // namespace
 
 bool WriteTrackFile(const Track& track) {
     const std::string path = TrackFilePath(track.name);
     WrittenTrack* kept = KeptDocument(path, track);
     WrittenTrack fresh;
+    platform::FileStatus status;
     if (kept != nullptr) {
-        std::size_t key = 0;
-        ForEachTrackKey(track, &kept->values,
-                        [&](const char*, const auto&, bool changed, const auto& value) {
-                            if (changed) kept->file.SetAt(kept->keys[key], value());
-                            ++key;
-                        });
+        std::string text = ChangedText(*kept, track);
+        status = platform::Files().ReplaceFile(path, text);
+        kept->text = std::move(text);
     } else {
-        fresh.file = IniFile::Load(path);
-        ForEachTrackKey(track, nullptr,
-                        [&](const char* section, const auto& name, bool, const auto& value) {
-                            fresh.keys.push_back(fresh.file.SetKey(section, name(), value()));
-                        });
-        kept = &fresh;
+        status = SaveThroughDocument(path, track, fresh);
+        kept = fresh.text.empty() ? nullptr : &fresh;
     }
-    const bool saved = kept->file.Save(path);
+    const bool saved = status == platform::FileStatus::kOk;
     platform::FileIdentity identity;
-    if (!saved || platform::Files().Identify(path, identity) != platform::FileStatus::kOk) {
+    if (!saved || kept == nullptr ||
+        platform::Files().Identify(path, identity) != platform::FileStatus::kOk) {
         writtenTracks.erase(path);
         return saved;
     }
@@ -420,8 +514,8 @@ void ForgetWrittenTracks() { writtenTracks.clear(); }
 std::string TrackText(const Track& track, std::string_view keptText) {
     IniFile file = IniFile::Parse(keptText);
     ForEachTrackKey(track, nullptr,
-                    [&](const char* section, const auto& name, bool, const auto& value) {
-                        file.SetKey(section, name(), value());
+                    [&](const char* section, const auto& name, bool, const auto& append) {
+                        file.SetKey(section, name(), AppendedText(append));
                     });
     return file.Text();
 }

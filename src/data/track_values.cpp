@@ -10,43 +10,83 @@
 namespace kerbo::data {
 namespace {
 
+using platform::TextBuilder;
+
 constexpr std::size_t kValueBuffer = 1024;
 
-// "a,b,c,..." of floats with 6 decimals, after an optional leading text.
-std::string CoordinateList(std::string text, std::initializer_list<float> values) {
-    text.reserve(text.size() + values.size() * 16);
+// ",a,b,c,..." of floats with 6 decimals, written in one room: the
+// builder's bounds are checked once for the whole list.
+void AppendCoordinates(TextBuilder& text, std::initializer_list<float> values) {
+    char* const room = text.Room(values.size() * (1 + kFixedRoom));
+    char* at = room;
     for (float value : values) {
-        if (!text.empty()) text += ',';
-        AppendFixed(text, value, 6);
+        *at++ = ',';
+        at = WriteFixed<6>(at, value);
+        if (at == nullptr) break;
+    }
+    if (at != nullptr) {
+        text.Advance(static_cast<std::size_t>(at - room));
+        return;
+    }
+    for (float value : values) {
+        text << ',';
+        AppendFixed<6>(text, value);
+    }
+}
+
+template <typename Append>
+std::string ValueText(std::size_t expected, const Append& append) {
+    std::string text;
+    {
+        TextBuilder builder(text, expected);
+        append(builder);
     }
     return text;
 }
 
 }  // namespace
 
+void AppendCheckpointValue(TextBuilder& text, const Checkpoint& c) {
+    AppendFixed<6>(text, c.x);
+    AppendCoordinates(text, {c.y, c.z, c.size});
+}
+
+void AppendObjectValue(TextBuilder& text, const TrackObject& o) {
+    text << o.modelId;
+    AppendCoordinates(text, {o.x, o.y, o.z, o.rx, o.ry, o.rz, o.drawDistance});
+}
+
+void AppendLevelData(TextBuilder& text, const LevelInfo& info) {
+    const std::size_t count = std::min(TrackLevelListSize(), info.levels.size());
+    for (std::size_t level = 0; level < count; ++level) {
+        if (level > 0) text << '|';
+        AppendFixed<3>(text, info.levels[level].timeLimit);
+        text << ',' << info.levels[level].score;
+    }
+}
+
+void AppendTopValue(TextBuilder& text, const TopEntry& e) {
+    text << e.name << ',';
+    AppendFixed<3>(text, e.time);
+    text << ',' << e.vehicleModel << ',';
+    AppendFixed<3>(text, e.vehicleHealth);
+    text << ',' << e.level;
+}
+
 std::string CheckpointValue(const Checkpoint& c) {
-    return CoordinateList({}, {c.x, c.y, c.z, c.size});
+    return ValueText(64, [&](TextBuilder& text) { AppendCheckpointValue(text, c); });
 }
 
 std::string ObjectValue(const TrackObject& o) {
-    return CoordinateList(std::to_string(o.modelId),
-                          {o.x, o.y, o.z, o.rx, o.ry, o.rz, o.drawDistance});
+    return ValueText(128, [&](TextBuilder& text) { AppendObjectValue(text, o); });
 }
 
 std::string LevelData(const LevelInfo& info) {
-    const std::size_t count = std::min(TrackLevelListSize(), info.levels.size());
-    std::string data;
-    for (std::size_t level = 0; level < count; ++level) {
-        if (level > 0) data += '|';
-        data += FormatFixed(info.levels[level].timeLimit, 3) + ',' +
-                std::to_string(info.levels[level].score);
-    }
-    return data;
+    return ValueText(64, [&](TextBuilder& text) { AppendLevelData(text, info); });
 }
 
 std::string TopValue(const TopEntry& e) {
-    return e.name + ',' + FormatFixed(e.time, 3) + ',' + std::to_string(e.vehicleModel) + ',' +
-           FormatFixed(e.vehicleHealth, 3) + ',' + std::to_string(e.level);
+    return ValueText(64 + e.name.size(), [&](TextBuilder& text) { AppendTopValue(text, e); });
 }
 
 bool ReadTopEntry(std::string_view value, TopEntry& entry) {

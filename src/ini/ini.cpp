@@ -286,6 +286,9 @@ struct IniFile::Document {
     bool utf8 = false;
     bool changed = false;  // Set changed or added a line
 
+    // The file text of the lines; with `lineStarts`, where each line starts
+    // in it (indexed as `lines`).
+    std::string Text(std::vector<std::uint32_t>* lineStarts) const;
     std::string_view TextOf(const Line& line) const {
         if (line.replacement != kNoIndex) return replacements[line.replacement];
         return std::string_view(source).substr(line.offset, line.length);
@@ -563,11 +566,9 @@ std::int32_t IniFile::GetInt(std::string_view section, std::string_view key,
     return value ? ParseProfileInt(*value) : fallback;
 }
 
-namespace {
+namespace {}  // namespace
 
-// The value as Set writes it: line breaks as blanks; in double quotes when
-// the reader would trim or unquote it, so that it reads back as it was.
-std::string_view SafeValue(std::string_view value, std::string& storage) {
+std::string_view WrittenValue(std::string_view value, std::string& storage) {
     std::string_view safeValue = value;
     if (!value.empty() && (std::memchr(value.data(), '\r', value.size()) ||
                            std::memchr(value.data(), '\n', value.size()))) {
@@ -584,8 +585,6 @@ std::string_view SafeValue(std::string_view value, std::string& storage) {
     return safeValue;
 }
 
-}  // namespace
-
 void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
     SetKey(section, key, value);
 }
@@ -595,7 +594,7 @@ IniFile::KeyHandle IniFile::SetKey(std::string_view section, std::string_view ke
     if (!document_) document_ = std::make_unique<Document>();
     Document& document = *document_;
     std::string storage;
-    const std::string_view safeValue = SafeValue(value, storage);
+    const std::string_view safeValue = WrittenValue(value, storage);
 
     std::uint32_t owner = document.FindSection(Trim(section));
     if (owner == kNoIndex) {
@@ -624,7 +623,7 @@ IniFile::KeyHandle IniFile::SetKey(std::string_view section, std::string_view ke
 void IniFile::SetAt(KeyHandle handle, std::string_view value) {
     Document& document = *document_;
     std::string storage;
-    const std::string_view safeValue = SafeValue(value, storage);
+    const std::string_view safeValue = WrittenValue(value, storage);
     Line& line = document.lines[handle];
     const std::string_view text = document.TextOf(line);
     if (text.substr(line.valueStart) == safeValue) return;
@@ -637,13 +636,36 @@ void IniFile::SetInt(std::string_view section, std::string_view key, std::int32_
 }
 
 std::string IniFile::Text() const {
-    std::string text;
-    if (!document_) return text;
+    if (!document_) return {};
+    return document_->Text(nullptr);
+}
+
+bool IniFile::TextWithValueSpans(const std::vector<KeyHandle>& keys, std::string& text,
+                                 std::vector<ValueSpan>& spans) const {
+    if (!document_) return false;
     const Document& document = *document_;
+    if (document.byteOrderMark) return false;
+    std::vector<std::uint32_t> lineStarts(document.lines.size());
+    text = document.Text(&lineStarts);
+    spans.clear();
+    spans.reserve(keys.size());
+    for (const KeyHandle key : keys) {
+        const Line& line = document.lines[key];
+        spans.push_back(
+            {lineStarts[key] + line.valueStart,
+             static_cast<std::uint32_t>(document.TextOf(line).size()) - line.valueStart});
+    }
+    return true;
+}
+
+std::string IniFile::Document::Text(std::vector<std::uint32_t>* lineStarts) const {
+    const Document& document = *this;
+    std::string text;
     text.reserve(document.source.size() + document.source.size() / 8 + 64);
     bool lastUnterminated = false;
     const auto append = [&](std::size_t index) {
         const Line& line = document.lines[index];
+        if (lineStarts != nullptr) (*lineStarts)[index] = static_cast<std::uint32_t>(text.size());
         text += document.TextOf(line);
         text += LineEndText(line.end, document.style);
         lastUnterminated = line.end == LineEnd::kNone;

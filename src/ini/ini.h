@@ -34,6 +34,11 @@
 
 namespace kerbo::ini {
 
+// The value as Set writes it: line breaks as blanks; in double quotes when
+// the reader would trim or unquote it, so that it reads back as it was.
+// Either `value` or `storage`, which then holds the written form.
+std::string_view WrittenValue(std::string_view value, std::string& storage);
+
 // The platform's integer reader: blanks, an optional sign, digits; a
 // lower-case 0x / 0o / 0b prefix reads hexadecimal, octal or binary; stops at
 // the first other character; wraps to 32 bits; no digits reads 0.
@@ -97,6 +102,18 @@ public:
     using KeyHandle = std::uint32_t;
     KeyHandle SetKey(std::string_view section, std::string_view key, std::string_view value);
     void SetAt(KeyHandle handle, std::string_view value);
+
+    // Where a key's value sits in Text(): [start, start + length).
+    struct ValueSpan {
+        std::uint32_t start = 0;
+        std::uint32_t length = 0;
+    };
+    // Text() with where the values of `keys` sit in it, for a writer that
+    // keeps the text and later changes those values in place. False, and
+    // nothing set, for a document whose text is converted on the way out
+    // (UTF-8 behind its mark): its places are not the document's.
+    bool TextWithValueSpans(const std::vector<KeyHandle>& keys, std::string& text,
+                            std::vector<ValueSpan>& spans) const;
 
     // The document as file text, in the file's own line-ending style.
     // Untouched lines keep their bytes and line ends; added lines take the

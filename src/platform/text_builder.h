@@ -3,6 +3,7 @@
 // moves), where a string append is a library call each.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,13 @@ public:
     }
     void Advance(std::size_t bytes) { at_ += bytes; }
 
+    // The text's size so far, what was written since a size, and a cut back
+    // to a size (not before where the builder began): for a writer that
+    // checks a piece after writing it.
+    std::size_t Size() const { return static_cast<std::size_t>(at_ - text_.data()); }
+    std::string_view Since(std::size_t size) const { return {text_.data() + size, Size() - size}; }
+    void CutTo(std::size_t size) { at_ = text_.data() + std::max(size, start_); }
+
 private:
     static constexpr std::size_t kLongestNumber = 20;  // "-9223372036854775808"
 
@@ -58,6 +66,7 @@ private:
     void Grow(std::size_t bytes);
 
     std::string& text_;
+    std::size_t start_;  // the text's size when the builder began
     char* at_;
     char* end_;
 };

@@ -400,6 +400,60 @@ TEST_F(TrackFileTest, ASaveOverItsOwnFileChangesOnlyTheChangedKeysWithoutReading
     platform::SetFileSystem(nullptr);
 }
 
+// A save over the kept text writes the bytes a save through the document
+// would write over the file as it is, whatever order, case, line ends and
+// odd values the file or the track has.
+TEST_F(TrackFileTest, SavesOverTheKeptTextWriteWhatADocumentSaveWrites) {
+    CountingFileSystem files;
+    platform::FileIdentity probe;
+    WriteFile(kPath, "");
+    if (files.Identify(kPath, probe) != platform::FileStatus::kOk) {
+        GTEST_SKIP() << "this platform's file system tells no file identities";
+    }
+    const std::string byHand[] = {
+        // Sections and keys out of the writer's order, LF.
+        "[PlayerTopInfo]\n2=Bo,70.000,400,1000.000,1\n[LevelInfo]\nFailedScoreFix=-5\n"
+        "Data=300.000,50|0,10\n[CheckpointInfo]\nCheckpoint2=5,6,7,8\nCount=2\n"
+        "Checkpoint1=1,2,3,4\n[TrackInfo]\nPlayCount=4\nDesigner=me\nDescription=d\n",
+        // CR only, names in other cases, comments and keys of its own, no
+        // last line end.
+        "; by hand\r[trackinfo]\rDESCRIPTION = d \rplaycount=4\rOwn=1\r[CheckpointInfo]\r"
+        "count=2\rcheckpoint1=1,2,3,4\rcheckpoint2=5,6,7,8\r[LevelInfo]\r"
+        "Data=300.000,50|0,10",
+    };
+    for (const std::string& start : byHand) {
+        data::ForgetWrittenTracks();
+        WriteFile(kPath, start);
+        data::Track track;
+        ASSERT_TRUE(data::ReadTrackFile(kPath, track)) << start;
+        track.objectCount = 1;
+        track.objects = {{19, 1, 2, 3, 0, 0, 90, 300}};
+        platform::SetFileSystem(&files);
+        ASSERT_TRUE(data::WriteTrackFile(track));
+
+        std::vector<data::Track> saves(4, track);
+        saves[0].PlayCount = 5;
+        saves[0].checkpoints[1].x = -1500.25f;
+        saves[0].Description = " spaced ";   // written in quotes
+        saves[0].Designer = "two\r\nlines";  // line breaks as blanks
+        saves[0].topList[2] = {" Ann", 61.25f, 411, 950.5f, 1};
+        saves[1] = saves[0];
+        saves[1].objects[0].rz = 180.0f;
+        saves[1].Description = "\"quoted\"";
+        saves[2] = saves[1];
+        saves[2].levelInfo.levels[0].timeLimit = 250.0f;
+        // saves[3] is the track as first written.
+        for (const data::Track& save : saves) {
+            const std::string expected = data::TrackText(save, ReadFile(kPath));
+            files.reads = 0;
+            ASSERT_TRUE(data::WriteTrackFile(save));
+            EXPECT_EQ(files.reads, 0);
+            ASSERT_EQ(ReadFile(kPath), expected) << start;
+        }
+        platform::SetFileSystem(nullptr);
+    }
+}
+
 TEST_F(TrackFileTest, WritesKeysInOrderWithTheirNumberFormats) {
     data::Track track;
     track.name = "new";
