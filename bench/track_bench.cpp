@@ -11,7 +11,9 @@
 //                                    small or large track files (listing
 //                                    included)
 //   BM_Startup/Scan/...              the start-up scan of those files into
-//                                    the catalogue
+//                                    the catalogue, the I/O thread taking a
+//                                    share as at the module's start-up
+//   BM_Startup/ScanOneThread/...     the same on the server's thread alone
 //   BM_Reload/1000_large/...         "kerbo reload tracks" of 1,000 large
 //                                    tracks as the server's thread sees it:
 //                                    inline, or handed to the write-behind
@@ -201,6 +203,7 @@ BENCHMARK(BM_TrackSave_KeyByKey)->Name("BM_TrackSave/KeyByKey")->Unit(benchmark:
 //
 //   BM_Startup/ReadBytes/{small,large}/N   listing and reading their bytes
 //   BM_Startup/Scan/{small,large}/N        the start-up scan into the catalogue
+//   BM_Startup/ScanOneThread/...           the same without the I/O thread
 
 struct StartupShape {
     const char* name;
@@ -253,9 +256,12 @@ void BM_Startup_ReadBytes(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-void BM_Startup_Scan(benchmark::State& state) {
+// As the module starts up: the write-behind layer running, its idle I/O
+// thread taking a share of the files; or the server's thread alone.
+void StartupScan(benchmark::State& state, bool withIoThread) {
     const int files = static_cast<int>(state.range(1));
     EnterStartupFiles(static_cast<int>(state.range(0)), files);
+    if (withIoThread) kerbo::platform::StartWriteBehind();
     for (auto _ : state) {
         // Start-up scans into an empty catalogue: freeing the last
         // iteration's is not part of it.
@@ -265,9 +271,13 @@ void BM_Startup_Scan(benchmark::State& state) {
         kerbo::data::ScanTrackDirectory();
         if (kerbo::data::TrackCount() != files) std::abort();
     }
+    if (withIoThread) kerbo::platform::StopWriteBehind();
     kerbo::data::ClearTracks();
     state.counters["files"] = files;
 }
+
+void BM_Startup_Scan(benchmark::State& state) { StartupScan(state, true); }
+void BM_Startup_ScanOneThread(benchmark::State& state) { StartupScan(state, false); }
 
 // The large 10,000 (240 MB) only with KERBO_BENCH_HUGE set.
 void StartupArguments(benchmark::internal::Benchmark* b) {
@@ -286,6 +296,12 @@ BENCHMARK(BM_Startup_ReadBytes)
 BENCHMARK(BM_Startup_Scan)
     ->Name("BM_Startup/Scan")
     ->Apply(StartupArguments)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Startup_ScanOneThread)
+    ->Name("BM_Startup/ScanOneThread")
+    ->Apply(StartupArguments)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
@@ -345,11 +361,13 @@ BENCHMARK(BM_Reload)
     ->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
-// Peak memory: 1,000 large tracks in the catalogue and 500 players with
+// Peak memory: 1,000 large tracks in the catalogue (scanned as at the
+// module's start-up) and 500 players with
 // profiles (run alone: --benchmark_filter=Memory, the peak is the process's).
 
 void BM_Memory_Peak(benchmark::State& state) {
     EnterStartupFiles(1, 1000);
+    kerbo::platform::StartWriteBehind();  // as the module starts up
     for (auto _ : state) {
         // Start-up scans into an empty catalogue: freeing the last
         // iteration's is not part of it.
@@ -365,6 +383,7 @@ void BM_Memory_Peak(benchmark::State& state) {
                 slot.EventInfo.push_back({"Track" + std::to_string(t), 90.5f});
         }
     }
+    kerbo::platform::StopWriteBehind();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;

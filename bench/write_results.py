@@ -123,6 +123,10 @@ for shape, shape_name in ((0, "small"), (1, "large")):
                        ("{:,}".format(files), shape_name),
                        "BM_Startup/Scan" + suffix, None, "BM_Startup/ReadBytes" + suffix, None,
                        goal, check))
+        if goal:
+            RATIOS.append(("The same on the server's thread alone, without the I/O thread's "
+                           "share", "BM_Startup/ScanOneThread" + suffix, None,
+                           "BM_Startup/ReadBytes" + suffix, None, "", None))
 
 UNIT_SCALE = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}  # to milliseconds
 

@@ -17,6 +17,11 @@
 
 #include "data/ini_lists.h"
 
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <emmintrin.h>
+#define KERBO_DIGITS_IN_VECTORS 1
+#endif
+
 namespace kerbo::data {
 
 // The ends of the first `most` fields from `at`, in order: each a ',' or
@@ -61,6 +66,29 @@ inline constexpr std::ptrdiff_t kMostDigits = 7;
     word = ((word * 2561) >> 8) & 0x00FF00FF00FF00FFull;
     word = ((word * 6553601) >> 16) & 0x0000FFFF0000FFFFull;
     return (word * 42949672960001ull) >> 32;
+}
+
+// The first `count` (1 to 8) bytes of `whole` and the first six of
+// `fraction`, all digits, as one integer: the whole digits then the six.
+// With vectors, both words go through DigitsValue's steps side by side.
+[[gnu::always_inline]] inline std::uint64_t WrittenDigits(std::uint64_t whole, std::ptrdiff_t count,
+                                                          std::uint64_t fraction) {
+#if defined(KERBO_DIGITS_IN_VECTORS)
+    const auto high = static_cast<long long>((whole & (0x0F * kEachByte)) << (8 * (8 - count)));
+    const auto low = static_cast<long long>((fraction & (0x0F * kEachByte)) << 16);
+    __m128i x = _mm_set_epi64x(high, low);
+    // 16-bit lanes: first digit * 10 + second (the first byte is the
+    // lane's low one); 32-bit: first pair * 100 + second; 64-bit: first
+    // four * 10^4 + second four.
+    x = _mm_srli_epi16(_mm_mullo_epi16(x, _mm_set1_epi16(10 * 256 + 1)), 8);
+    x = _mm_madd_epi16(x, _mm_set1_epi32((1 << 16) | 100));
+    x = _mm_add_epi64(_mm_mul_epu32(x, _mm_set1_epi64x(10000)), _mm_srli_epi64(x, 32));
+    const auto fractionValue = static_cast<std::uint64_t>(_mm_cvtsi128_si64(x));
+    const auto wholeValue = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(x, x)));
+    return wholeValue * 1000000 + fractionValue;
+#else
+    return DigitsValue(whole, count) * 1000000 + DigitsValue(fraction, 6);
+#endif
 }
 
 // digits / 10^decimals rounded to float, for digits below 10^14 and 0 to 7
@@ -136,18 +164,21 @@ inline constexpr std::ptrdiff_t kWrittenWidth = 15;
 // each other without waiting.
 [[gnu::always_inline]] inline const char* ReadWrittenFloat(const char* at, float& value) {
     if (!kWork) return nullptr;
-    const bool negative = *at == '-';
-    const char* const whole = at + (negative ? 1 : 0);
-    const std::uint64_t wholeWord = Load(whole);
-    const std::ptrdiff_t wholeDigits = LeadingDigits(wholeWord);
-    const char* const point = whole + wholeDigits;
+    // The point is found in the first word, the sign taken for a digit
+    // there: the next field's start waits for one load, not two.
+    const std::uint64_t first = Load(at);
+    const bool negative = (first & 0xFF) == '-';
+    const std::uint64_t ends = NonDigits(first) & ~std::uint64_t{negative ? 0x80u : 0u};
+    const std::ptrdiff_t width = std::countr_zero(ends) / 8;  // 64 / 8 for a word of digits
+    const std::ptrdiff_t wholeDigits = width - (negative ? 1 : 0);
+    const char* const point = at + width;
     if (wholeDigits == 0 || wholeDigits > kMostDigits || *point != '.') return nullptr;
     // Six digits; the byte after them, which ends the field, is the
     // caller's to look at.
     const std::uint64_t fraction = Load(point + 1);
     if ((NonDigits(fraction) & 0x0000808080808080ull) != 0) return nullptr;
-    const std::uint64_t digits =
-        DigitsValue(wholeWord, wholeDigits) * 1000000 + DigitsValue(fraction, 6);
+    const std::uint64_t wholeWord = negative ? first >> 8 : first;
+    const std::uint64_t digits = WrittenDigits(wholeWord, wholeDigits, fraction);
     return ShortDecimalToFloat(negative, digits, 6, value) ? point + 7 : nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include "data/track_file.h"
 #include "data/track_reload.h"
 #include "data/track_scan.h"
+#include "data/track_startup_scan.h"
 #include "host/log.h"
 #include "ini/gbk.h"
 #include "platform/file_system.h"
@@ -28,7 +29,7 @@ bool IsPosition(int position) {
 }  // namespace
 
 void ScanTrackDirectory() {
-    TrackDirectoryRead read = ReadTrackDirectory(platform::Files(), settings.trackLevelCount);
+    TrackDirectoryRead read = ReadTrackDirectoryAtStartup(settings.trackLevelCount);
     if (catalogue.empty()) {
         catalogue = std::move(read.tracks);
         return;

@@ -25,7 +25,8 @@ bool DeleteTrack(std::string_view name);
 // The INI store's side: the tracks directory.
 // Loads every "*.ini" file of the tracks directory, in name order,
 // appending the accepted tracks. A directory that is there but cannot be
-// listed says so on the console.
+// listed says so on the console. For the start-up: the idle write-behind
+// I/O thread, when running, reads a share of the files.
 void ScanTrackDirectory();
 // The reload of the directory is in data/track_reload.h.
 // Reads one file into `position` (-1: appended). A rejected file removes the
