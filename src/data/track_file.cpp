@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -270,10 +271,27 @@ std::uint32_t ObjectsWritten(const Track& t) {
     return static_cast<std::uint32_t>(std::min<std::size_t>(t.objectCount, t.objects.size()));
 }
 
+// A value that holds text of the track's own (a description, a player's
+// name), which may need the written form's quotes or lose line breaks; the
+// numbers' values never do.
+template <typename Append>
+struct WordsValue {
+    Append append;
+    void operator()(platform::TextBuilder& text) const { append(text); }
+};
+template <typename Append>
+WordsValue(Append) -> WordsValue<Append>;
+
+template <typename Value>
+inline constexpr bool kHoldsWords = false;
+template <typename Append>
+inline constexpr bool kHoldsWords<WordsValue<Append>> = true;
+
 // Every key the writer writes, in its order: write(section, name, changed,
 // value), where name() makes the key's name, value(builder) appends its
-// text and `changed` tells whether the value can differ from the one
-// written for `before` (nullptr: nothing written yet).
+// text (a WordsValue when it may hold more than numbers) and `changed`
+// tells whether the value can differ from the one written for `before`
+// (nullptr: nothing written yet).
 template <typename Write>
 void ForEachTrackKey(const Track& t, const Track* before, const Write& write) {
     using platform::TextBuilder;
@@ -281,7 +299,7 @@ void ForEachTrackKey(const Track& t, const Track* before, const Write& write) {
         return [value](TextBuilder& text) { text << value; };
     };
     const auto words = [](const std::string& value) {
-        return [&value](TextBuilder& text) { text << value; };
+        return WordsValue{[&value](TextBuilder& text) { text << value; }};
     };
     const auto name = [](const char* text) { return [text] { return std::string(text); }; };
     write("FileInfo", name("Version"), before == nullptr, number(kFileVersion));
@@ -324,7 +342,7 @@ void ForEachTrackKey(const Track& t, const Track* before, const Write& write) {
         write(
             "PlayerTopInfo", [place] { return std::to_string(place + 1); },
             !before || !SameTopEntry(before->topList[place], t.topList[place]),
-            [&t, place](TextBuilder& text) { AppendTopValue(text, t.topList[place]); });
+            WordsValue{[&t, place](TextBuilder& text) { AppendTopValue(text, t.topList[place]); }});
     }
 }
 
@@ -390,10 +408,12 @@ std::string ChangedText(WrittenTrack& kept, const Track& track) {
                             if (!changed) return;
                             const std::size_t start = builder.Size();
                             append(builder);
-                            const std::string_view text = builder.Since(start);
-                            if (ini::WrittenValue(text, storage).data() != text.data()) {
-                                builder.CutTo(start);
-                                builder << storage;
+                            if constexpr (kHoldsWords<std::decay_t<decltype(append)>>) {
+                                const std::string_view text = builder.Since(start);
+                                if (ini::WrittenValue(text, storage).data() != text.data()) {
+                                    builder.CutTo(start);
+                                    builder << storage;
+                                }
                             }
                             value = {static_cast<std::uint32_t>(start),
                                      static_cast<std::uint32_t>(builder.Size() - start)};

@@ -362,6 +362,15 @@ private:
     static platform::FileSystem& real() { return platform::PlatformFiles(); }
 };
 
+// Puts the platform's file system back however the test ends, before the
+// one it stood for is gone.
+struct UsingFileSystem {
+    explicit UsingFileSystem(platform::FileSystem& files) { platform::SetFileSystem(&files); }
+    ~UsingFileSystem() { platform::SetFileSystem(nullptr); }
+    UsingFileSystem(const UsingFileSystem&) = delete;
+    UsingFileSystem& operator=(const UsingFileSystem&) = delete;
+};
+
 // A save of a track whose file still is what the last save wrote changes
 // only the keys that changed, in the kept document: no read. A file changed
 // on disk meanwhile is read again, and keeps the keys it gained.
@@ -373,7 +382,7 @@ TEST_F(TrackFileTest, ASaveOverItsOwnFileChangesOnlyTheChangedKeysWithoutReading
     if (files.Identify(kPath, probe) != platform::FileStatus::kOk) {
         GTEST_SKIP() << "this platform's file system tells no file identities";
     }
-    platform::SetFileSystem(&files);
+    const UsingFileSystem using_(files);
     track.name = "t";
     ASSERT_TRUE(data::WriteTrackFile(track));
     const std::string first = ReadFile(kPath);
@@ -397,7 +406,6 @@ TEST_F(TrackFileTest, ASaveOverItsOwnFileChangesOnlyTheChangedKeysWithoutReading
     const std::string third = ReadFile(kPath);
     EXPECT_NE(third.find("PlayCount=6"), std::string::npos);
     EXPECT_NE(third.find("[Extra]\r\nKey=kept\r\n"), std::string::npos);
-    platform::SetFileSystem(nullptr);
 }
 
 // A save over the kept text writes the bytes a save through the document
@@ -428,7 +436,7 @@ TEST_F(TrackFileTest, SavesOverTheKeptTextWriteWhatADocumentSaveWrites) {
         ASSERT_TRUE(data::ReadTrackFile(kPath, track)) << start;
         track.objectCount = 1;
         track.objects = {{19, 1, 2, 3, 0, 0, 90, 300}};
-        platform::SetFileSystem(&files);
+        const UsingFileSystem using_(files);
         ASSERT_TRUE(data::WriteTrackFile(track));
 
         std::vector<data::Track> saves(4, track);
@@ -450,7 +458,6 @@ TEST_F(TrackFileTest, SavesOverTheKeptTextWriteWhatADocumentSaveWrites) {
             EXPECT_EQ(files.reads, 0);
             ASSERT_EQ(ReadFile(kPath), expected) << start;
         }
-        platform::SetFileSystem(nullptr);
     }
 }
 
