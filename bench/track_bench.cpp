@@ -3,6 +3,8 @@
 //
 //   BM_TrackSave/WriteTrackFile      WriteTrackFile of a track of 100
 //                                    checkpoints and 200 objects
+//   BM_TrackSave/SideBySide          the two in turns in one loop, each timed
+//                                    (save_ms, limit_ms)
 //   BM_TrackSave/KeyByKey            the same keys and values through the
 //                                    platform's way of writing: for every key,
 //                                    read the whole file, change it, write it
@@ -21,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -55,6 +58,17 @@ using kerbo::data::Track;
 void EnterSaveServer() {
     static const kerbo::bench::ServerDirectory server;
     server.Enter();
+}
+
+// A save and its physical limit are timed one after the other in random
+// order among the other benchmarks, some of which write thousands of files:
+// each starts with those written out, so that neither pays for another's.
+void SettleTheDisk() { ::sync(); }
+
+std::int64_t NowNanos() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 void UseThreeLevels() {
@@ -144,6 +158,7 @@ void BM_TrackSave_WriteTrackFile(benchmark::State& state) {
     const Track variants[2] = {MakeTrack("Bench", kSaveCheckpoints, kSaveObjects, 0),
                                MakeTrack("Bench", kSaveCheckpoints, kSaveObjects, 1)};
     if (!kerbo::data::WriteTrackFile(variants[1])) std::abort();
+    SettleTheDisk();
     int round = 0;
     for (auto _ : state) {
         if (!kerbo::data::WriteTrackFile(variants[round++ % 2])) std::abort();
@@ -166,6 +181,7 @@ void BM_TrackSave_PhysicalLimit(benchmark::State& state) {
             std::abort();
         }
     }
+    SettleTheDisk();
     int round = 0;
     for (auto _ : state) {
         if (kerbo::platform::Files().ReplaceFile(path, bytes[round++ % 2]) !=
@@ -177,6 +193,64 @@ void BM_TrackSave_PhysicalLimit(benchmark::State& state) {
 }
 BENCHMARK(BM_TrackSave_PhysicalLimit)
     ->Name("BM_TrackSave/PhysicalLimit")
+    ->Unit(benchmark::kMillisecond);
+
+// The two side by side, for their ratio: every iteration saves the track
+// and replaces a second file of the same directory with the same bytes,
+// each timed on its own and in turns first, so that both meet the disk in
+// the same moments. (Replacing the track's own file would make the next
+// save read and parse it again.)
+void BM_TrackSave_SideBySide(benchmark::State& state) {
+    EnterSaveServer();
+    UseThreeLevels();
+    const Track variants[2] = {MakeTrack("Bench", kSaveCheckpoints, kSaveObjects, 0),
+                               MakeTrack("Bench", kSaveCheckpoints, kSaveObjects, 1)};
+    const std::string path = kerbo::data::TrackFilePath("Bench");
+    const std::string limitPath = kerbo::data::TrackFilePath("BenchLimit");
+    std::string bytes[2];
+    for (int v = 0; v < 2; ++v) {
+        if (!kerbo::data::WriteTrackFile(variants[v]) ||
+            kerbo::platform::Files().ReadFile(path, bytes[v]) != kerbo::platform::FileStatus::kOk ||
+            kerbo::platform::Files().ReplaceFile(limitPath, bytes[v]) !=
+                kerbo::platform::FileStatus::kOk) {
+            std::abort();
+        }
+    }
+    SettleTheDisk();
+    std::int64_t saveNanos = 0;
+    std::int64_t limitNanos = 0;
+    const auto save = [&](int v) {
+        const std::int64_t start = NowNanos();
+        if (!kerbo::data::WriteTrackFile(variants[v])) std::abort();
+        saveNanos += NowNanos() - start;
+    };
+    const auto limit = [&](int v) {
+        const std::int64_t start = NowNanos();
+        if (kerbo::platform::Files().ReplaceFile(limitPath, bytes[v]) !=
+            kerbo::platform::FileStatus::kOk) {
+            std::abort();
+        }
+        limitNanos += NowNanos() - start;
+    };
+    int round = 0;
+    for (auto _ : state) {
+        const int v = round++ % 2;
+        if (v == 0) {
+            save(v);
+            limit(v);
+        } else {
+            limit(v);
+            save(v);
+        }
+    }
+    (void)kerbo::platform::Files().RemoveFile(limitPath);
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["save_ms"] = static_cast<double>(saveNanos) / 1e6 / iterations;
+    state.counters["limit_ms"] = static_cast<double>(limitNanos) / 1e6 / iterations;
+}
+BENCHMARK(BM_TrackSave_SideBySide)
+    ->Name("BM_TrackSave/SideBySide")
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 void BM_TrackSave_KeyByKey(benchmark::State& state) {

@@ -99,9 +99,11 @@ RATIOS = [
     ("Finish: inline saves / write-behind, server-thread time (medians of single calls)",
      "BM_Race/Finish/Inline", "median_ns", "BM_Race/Finish/WriteBehind", "median_ns",
      "at least 15x", lambda r: r >= 15.0),
-    ("Full track save / physical limit (one write + fdatasync + rename of its bytes)",
-     "BM_TrackSave/WriteTrackFile", None, "BM_TrackSave/PhysicalLimit", None, "at most 1.1x",
-     lambda r: r <= 1.1),
+    ("Full track save / physical limit (one write + fdatasync + rename of its bytes), side by "
+     "side in one loop", "BM_TrackSave/SideBySide", "save_ms", "BM_TrackSave/SideBySide",
+     "limit_ms", "at most 1.1x", lambda r: r <= 1.1),
+    ("The same timed apart, each in its own turn among the other benchmarks",
+     "BM_TrackSave/WriteTrackFile", None, "BM_TrackSave/PhysicalLimit", None, "", None),
     ("Key-by-key writer / full track save", "BM_TrackSave/KeyByKey", None,
      "BM_TrackSave/WriteTrackFile", None, "at least 100x", lambda r: r >= 100.0),
     ("Finish: PostgreSQL store / INI write-behind store, server-thread time (medians of single "
@@ -212,6 +214,11 @@ def number(value):
     return "%.3g" % value if value < 100 else "{:,.0f}".format(value)
 
 
+def times(r):
+    """A ratio: two decimals below 10, where the goals' margins lie."""
+    return ("%.2fx" if r < 10 else "%.1fx") % r
+
+
 def verdict(check, value, goal, ratio):
     if check is None:
         return ""
@@ -220,7 +227,7 @@ def verdict(check, value, goal, ratio):
     # Goals read "at most N unit" or "at least Nx".
     target = float(goal.split()[2].rstrip("x").replace(",", ""))
     if ratio:
-        return "missed: %.1fx against %s" % (value, goal.split()[2])
+        return "missed: %s against %s" % (times(value), goal.split()[2])
     return "missed by %s %s" % (number(abs(value - target)), goal.split()[3])
 
 
@@ -285,7 +292,7 @@ def write(path, results, repetitions):
         ratios = [(x[slow_field] if slow_field else x["real_ms"]) /
                   (y[fast_field] if fast_field else y["real_ms"]) for x, y in zip(a, b)]
         median = statistics.median(ratios)
-        lines.append("| %s | %s | %s | %s |" % (title, spread(ratios, lambda r: "%.1fx" % r), goal,
+        lines.append("| %s | %s | %s | %s |" % (title, spread(ratios, times), goal,
                                                verdict(check, median, goal, True)))
     lines += postgres_section(results)
     lines += ["", "## Every figure", "",
