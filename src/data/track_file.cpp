@@ -455,9 +455,9 @@ bool SortSpans(const std::vector<IniFile::ValueSpan>& spans, std::vector<std::ui
     return true;
 }
 
-// The kept document of the file when it still holds what was written and
-// the track has the same keys; else nullptr.
-WrittenTrack* KeptDocument(const std::string& path, const Track& track) {
+// The kept text of the file when the file still holds it and the track has
+// the same keys; else nullptr.
+WrittenTrack* KeptText(const std::string& path, const Track& track) {
     const auto found = writtenTracks.find(path);
     if (found == writtenTracks.end()) return nullptr;
     WrittenTrack& kept = found->second;
@@ -496,7 +496,7 @@ platform::FileStatus SaveThroughDocument(const std::string& path, const Track& t
 
 bool WriteTrackFile(const Track& track) {
     const std::string path = TrackFilePath(track.name);
-    WrittenTrack* kept = KeptDocument(path, track);
+    WrittenTrack* kept = KeptText(path, track);
     WrittenTrack fresh;
     platform::FileStatus status;
     if (kept != nullptr) {

@@ -35,7 +35,7 @@ std::string TrackText(const Track& track, std::string_view keptText);
 // Writes the track to the file named after it: one read of the old file,
 // one atomic replacement. Keys of the file it does not write stay.
 [[nodiscard]] bool WriteTrackFile(const Track& track);
-// Drops the documents kept from the writes (module reset): the next write of
+// Drops the texts kept from the writes (module reset): the next write of
 // each file reads it again.
 void ForgetWrittenTracks();
 

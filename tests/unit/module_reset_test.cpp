@@ -36,7 +36,7 @@ constexpr int kPlayer = 1;
 const char* const kSavedTrackPath = "scriptfiles/Kerbo/Tracks/Awaited.ini";
 
 // Whether the next write of the track reads its file: the first call a write
-// makes is the identity check of a kept document, else the read of the file.
+// makes is the identity check of a kept text, else the read of the file.
 bool WriteReadsTheFile(const data::Track& track) {
     platform::FileSystem& previous = platform::Files();
     FaultInjectingFileSystem injector(previous);
