@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -168,19 +169,29 @@ BENCHMARK(BM_TrackSave_WriteTrackFile)
     ->Name("BM_TrackSave/WriteTrackFile")
     ->Unit(benchmark::kMillisecond);
 
+// The bytes WriteTrackFile writes for each variant, saved in turn (the last
+// one's file and kept text stay).
+std::array<std::string, 2> SavedBytes(const Track (&variants)[2]) {
+    std::array<std::string, 2> bytes;
+    for (int v = 0; v < 2; ++v) {
+        if (!kerbo::data::WriteTrackFile(variants[v]) ||
+            kerbo::platform::Files().ReadFile(kerbo::data::TrackFilePath(variants[v].name),
+                                              bytes[v]) != kerbo::platform::FileStatus::kOk) {
+            std::abort();
+        }
+    }
+    return bytes;
+}
+
 // The physical limit of a save: one write + fdatasync + rename of the same
 // bytes WriteTrackFile writes, through the same file system.
 void BM_TrackSave_PhysicalLimit(benchmark::State& state) {
     EnterSaveServer();
     UseThreeLevels();
     const std::string path = kerbo::data::TrackFilePath("Bench");
-    std::string bytes[2];
-    for (int v = 0; v < 2; ++v) {
-        if (!kerbo::data::WriteTrackFile(MakeTrack("Bench", kSaveCheckpoints, kSaveObjects, v)) ||
-            kerbo::platform::Files().ReadFile(path, bytes[v]) != kerbo::platform::FileStatus::kOk) {
-            std::abort();
-        }
-    }
+    const Track variants[2] = {MakeTrack("Bench", kSaveCheckpoints, kSaveObjects, 0),
+                               MakeTrack("Bench", kSaveCheckpoints, kSaveObjects, 1)};
+    const std::array<std::string, 2> bytes = SavedBytes(variants);
     SettleTheDisk();
     int round = 0;
     for (auto _ : state) {
@@ -205,16 +216,11 @@ void BM_TrackSave_SideBySide(benchmark::State& state) {
     UseThreeLevels();
     const Track variants[2] = {MakeTrack("Bench", kSaveCheckpoints, kSaveObjects, 0),
                                MakeTrack("Bench", kSaveCheckpoints, kSaveObjects, 1)};
-    const std::string path = kerbo::data::TrackFilePath("Bench");
     const std::string limitPath = kerbo::data::TrackFilePath("BenchLimit");
-    std::string bytes[2];
-    for (int v = 0; v < 2; ++v) {
-        if (!kerbo::data::WriteTrackFile(variants[v]) ||
-            kerbo::platform::Files().ReadFile(path, bytes[v]) != kerbo::platform::FileStatus::kOk ||
-            kerbo::platform::Files().ReplaceFile(limitPath, bytes[v]) !=
-                kerbo::platform::FileStatus::kOk) {
-            std::abort();
-        }
+    const std::array<std::string, 2> bytes = SavedBytes(variants);
+    if (kerbo::platform::Files().ReplaceFile(limitPath, bytes[1]) !=
+        kerbo::platform::FileStatus::kOk) {
+        std::abort();
     }
     SettleTheDisk();
     std::int64_t saveNanos = 0;

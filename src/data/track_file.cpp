@@ -346,16 +346,6 @@ void ForEachTrackKey(const Track& t, const Track* before, const Write& write) {
     }
 }
 
-template <typename Append>
-std::string AppendedText(const Append& append) {
-    std::string text;
-    {
-        platform::TextBuilder builder(text, 128);
-        append(builder);
-    }
-    return text;
-}
-
 // The text of each track file this module wrote last, with where each
 // written key's value sits in it, what it wrote and the file's identity
 // after the save. A save whose file still has that identity writes the
@@ -480,16 +470,16 @@ platform::FileStatus SaveThroughDocument(const std::string& path, const Track& t
     IniFile file = IniFile::Load(path);
     if (file.readFailed()) return platform::FileStatus::kError;
     std::vector<IniFile::KeyHandle> keys;
-    ForEachTrackKey(track, nullptr,
-                    [&](const char* section, const auto& name, bool, const auto& append) {
-                        keys.push_back(file.SetKey(section, name(), AppendedText(append)));
-                    });
-    if (file.TextWithValueSpans(keys, fresh.text, fresh.spans) &&
-        SortSpans(fresh.spans, fresh.fileOrder)) {
-        return platform::Files().ReplaceFile(path, fresh.text);
+    ForEachTrackKey(
+        track, nullptr, [&](const char* section, const auto& name, bool, const auto& append) {
+            keys.push_back(file.SetKey(section, name(), platform::BuiltText(128, append)));
+        });
+    if (!file.TextWithValueSpans(keys, fresh.text, fresh.spans)) {
+        return platform::Files().ReplaceFile(path, file.Text());
     }
-    fresh.text.clear();
-    return platform::Files().ReplaceFile(path, file.Text());
+    const platform::FileStatus status = platform::Files().ReplaceFile(path, fresh.text);
+    if (!SortSpans(fresh.spans, fresh.fileOrder)) fresh.text.clear();
+    return status;
 }
 
 }  // namespace
@@ -535,7 +525,7 @@ std::string TrackText(const Track& track, std::string_view keptText) {
     IniFile file = IniFile::Parse(keptText);
     ForEachTrackKey(track, nullptr,
                     [&](const char* section, const auto& name, bool, const auto& append) {
-                        file.SetKey(section, name(), AppendedText(append));
+                        file.SetKey(section, name(), platform::BuiltText(128, append));
                     });
     return file.Text();
 }

@@ -106,22 +106,29 @@ void RedoStoredMeanwhile(const std::vector<StoredTrack>& storedMeanwhile,
     }
 }
 
-TrackDirectoryRead ReadTrackDirectory(platform::FileSystem& files, int requiredLevels) {
-    TrackDirectoryRead read;
+bool ListTrackFiles(platform::FileSystem& files, std::vector<std::string>& paths) {
     std::vector<platform::DirectoryEntry> entries;
     if (files.ListDirectory(kTracksDirectory, entries) == platform::FileStatus::kError) {
         host::Log("    > Kerbo: Failed to read \"%s\".", kTracksDirectory);
-        return read;
+        return false;
     }
-    read.listed = true;
-    // One allocation for the whole scan, not a copy of every track at each doubling.
-    read.tracks.reserve(entries.size());
-    std::string text;
     for (const platform::DirectoryEntry& entry : entries) {
         if (!entry.isRegularFile || !IsTrackFileName(entry.name)) continue;
+        paths.push_back(platform::JoinPath(kTracksDirectory, entry.name));
+    }
+    return true;
+}
+
+TrackDirectoryRead ReadTrackDirectory(platform::FileSystem& files, int requiredLevels) {
+    TrackDirectoryRead read;
+    std::vector<std::string> paths;
+    read.listed = ListTrackFiles(files, paths);
+    // One allocation for the whole scan, not a copy of every track at each doubling.
+    read.tracks.reserve(paths.size());
+    std::string text;
+    for (const std::string& path : paths) {
         Track track;
-        if (ScanTrackFile(files, platform::JoinPath(kTracksDirectory, entry.name), requiredLevels,
-                          track, text)) {
+        if (ScanTrackFile(files, path, requiredLevels, track, text)) {
             read.tracks.push_back(std::move(track));
         }
     }

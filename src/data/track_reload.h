@@ -31,6 +31,9 @@ struct TrackDirectoryRead {
     std::vector<Track> tracks;
 };
 TrackDirectoryRead ReadTrackDirectory(platform::FileSystem& files, int requiredLevels);
+// The paths of the directory's track files, in name order; false, with that
+// console line, when it is there but cannot be listed.
+bool ListTrackFiles(platform::FileSystem& files, std::vector<std::string>& paths);
 
 // What a store did to a track between a reload's hand-over and its swap
 // (the catalogue did the same).

@@ -7,11 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "data/paths.h"
-#include "data/track_catalogue.h"
 #include "data/track_scan.h"
 #include "host/log.h"
-#include "platform/path.h"
 #include "platform/write_behind_file_system.h"
 
 namespace kerbo::data {
@@ -48,18 +45,10 @@ TrackDirectoryRead ReadTrackDirectoryAtStartup(int requiredLevels) {
         return ReadTrackDirectory(platform::Files(), requiredLevels);
     }
     TrackDirectoryRead read;
-    std::vector<platform::DirectoryEntry> entries;
-    if (layer->ListDirectory(kTracksDirectory, entries) == platform::FileStatus::kError) {
-        host::Log("    > Kerbo: Failed to read \"%s\".", kTracksDirectory);
-        return read;
-    }
-    read.listed = true;
     auto scan = std::make_shared<SharedScan>();
     scan->requiredLevels = requiredLevels;
-    for (const platform::DirectoryEntry& entry : entries) {
-        if (!entry.isRegularFile || !IsTrackFileName(entry.name)) continue;
-        scan->paths.push_back(platform::JoinPath(kTracksDirectory, entry.name));
-    }
+    read.listed = ListTrackFiles(*layer, scan->paths);
+    if (!read.listed) return read;
     scan->tracks.resize(scan->paths.size());
     scan->accepted.resize(scan->paths.size());
     scan->lines.resize(scan->paths.size());

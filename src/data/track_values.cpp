@@ -34,16 +34,6 @@ void AppendCoordinates(TextBuilder& text, std::initializer_list<float> values) {
     }
 }
 
-template <typename Append>
-std::string ValueText(std::size_t expected, const Append& append) {
-    std::string text;
-    {
-        TextBuilder builder(text, expected);
-        append(builder);
-    }
-    return text;
-}
-
 }  // namespace
 
 void AppendCheckpointValue(TextBuilder& text, const Checkpoint& c) {
@@ -74,19 +64,20 @@ void AppendTopValue(TextBuilder& text, const TopEntry& e) {
 }
 
 std::string CheckpointValue(const Checkpoint& c) {
-    return ValueText(64, [&](TextBuilder& text) { AppendCheckpointValue(text, c); });
+    return platform::BuiltText(64, [&](TextBuilder& text) { AppendCheckpointValue(text, c); });
 }
 
 std::string ObjectValue(const TrackObject& o) {
-    return ValueText(128, [&](TextBuilder& text) { AppendObjectValue(text, o); });
+    return platform::BuiltText(128, [&](TextBuilder& text) { AppendObjectValue(text, o); });
 }
 
 std::string LevelData(const LevelInfo& info) {
-    return ValueText(64, [&](TextBuilder& text) { AppendLevelData(text, info); });
+    return platform::BuiltText(64, [&](TextBuilder& text) { AppendLevelData(text, info); });
 }
 
 std::string TopValue(const TopEntry& e) {
-    return ValueText(64 + e.name.size(), [&](TextBuilder& text) { AppendTopValue(text, e); });
+    return platform::BuiltText(64 + e.name.size(),
+                               [&](TextBuilder& text) { AppendTopValue(text, e); });
 }
 
 bool ReadTopEntry(std::string_view value, TopEntry& entry) {

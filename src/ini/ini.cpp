@@ -566,8 +566,6 @@ std::int32_t IniFile::GetInt(std::string_view section, std::string_view key,
     return value ? ParseProfileInt(*value) : fallback;
 }
 
-namespace {}  // namespace
-
 std::string_view WrittenValue(std::string_view value, std::string& storage) {
     std::string_view safeValue = value;
     if (!value.empty() && (std::memchr(value.data(), '\r', value.size()) ||

@@ -71,4 +71,15 @@ private:
     char* end_;
 };
 
+// The text `append(builder)` writes into a new string.
+template <typename Append>
+std::string BuiltText(std::size_t expected, const Append& append) {
+    std::string text;
+    {
+        TextBuilder builder(text, expected);
+        append(builder);
+    }
+    return text;
+}
+
 }  // namespace kerbo::platform
