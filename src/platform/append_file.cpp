@@ -1,44 +1,52 @@
 #include "platform/append_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace kerbo::platform {
 
-AppendFile::~AppendFile() { Close(); }
+PlatformAppendFile::~PlatformAppendFile() { Close(); }
 
-bool AppendFile::Open(const std::string& path) {
+bool PlatformAppendFile::Open(const std::string& path, std::uint64_t& size) {
     Close();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return false;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        ::close(fd);
+        return false;
+    }
     handle_ = fd;
+    size = static_cast<std::uint64_t>(status.st_size);
     return true;
 }
 
-bool AppendFile::IsOpen() const { return handle_ >= 0; }
-
-bool AppendFile::Append(std::string_view bytes) {
-    if (!IsOpen()) return false;
-    const int fd = static_cast<int>(handle_);
+bool PlatformAppendFile::Append(std::string_view bytes) {
+    if (handle_ < 0) return false;
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t written = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    return ::fdatasync(fd) == 0;
+    return true;
 }
 
-bool AppendFile::Clear() {
-    if (!IsOpen()) return false;
+bool PlatformAppendFile::Flush() {
+    return handle_ >= 0 && ::fdatasync(static_cast<int>(handle_)) == 0;
+}
+
+bool PlatformAppendFile::Truncate(std::uint64_t size) {
+    if (handle_ < 0) return false;
     const int fd = static_cast<int>(handle_);
-    return ::ftruncate(fd, 0) == 0 && ::fdatasync(fd) == 0;
+    return ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::fdatasync(fd) == 0;
 }
 
-void AppendFile::Close() {
-    if (IsOpen()) ::close(static_cast<int>(handle_));
+void PlatformAppendFile::Close() {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
     handle_ = -1;
 }
 

@@ -62,7 +62,7 @@ bool OpenPostgresStore() {
     const std::string journalPath = data::kStoreJournalPath;
     store::JournalContents left = store::ReadJournal(journalPath);
     if (left.unreadable > 0) {
-        host::Log("    > Kerbo: %d unreadable lines in \"%s\" skipped.", left.unreadable,
+        host::Log("    > Kerbo: %d unreadable records in \"%s\" skipped.", left.unreadable,
                   journalPath.c_str());
     }
     store::PostgresStoreOptions options{

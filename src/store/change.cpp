@@ -61,6 +61,37 @@ constexpr std::array<const char*, 10> kStatements = {
 // The parameters of each kind; a journal line with another count is refused.
 constexpr std::array<std::size_t, 10> kParameterCounts = {10, 1, 8, 4, 3, 1, 10, 1, 2, 1};
 
+// The names a journal records the kinds by: journals outlive versions, so a
+// name once written never changes, whatever the enum's order.
+struct KindName {
+    StatementKind kind;
+    std::string_view name;
+};
+constexpr std::array<KindName, 10> kKindNames = {{
+    {StatementKind::kInsertFinish, "insert_finish"},
+    {StatementKind::kNotify, "notify"},
+    {StatementKind::kCareerTotals, "career_totals"},
+    {StatementKind::kCareerRank, "career_rank"},
+    {StatementKind::kPersonalBest, "personal_best"},
+    {StatementKind::kTrackPlayed, "track_played"},
+    {StatementKind::kUpsertTrack, "upsert_track"},
+    {StatementKind::kClearTopList, "clear_top_list"},
+    {StatementKind::kRenameTrack, "rename_track"},
+    {StatementKind::kDeleteTrack, "delete_track"},
+}};
+
+constexpr bool NamesEveryKindInOrder() {
+    for (std::size_t i = 0; i < kKindNames.size(); ++i) {
+        if (static_cast<std::size_t>(kKindNames[i].kind) != i || kKindNames[i].name.empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(kKindNames.size() == kStatements.size() && NamesEveryKindInOrder(),
+              "every StatementKind needs its journal name, in the enum's order");
+static_assert(kParameterCounts.size() == kStatements.size());
+
 QueryResult Run(Connection& connection, const Statement& statement) {
     if (statement.kind == StatementKind::kUpsertTrack) {
         const std::vector<std::string>& p = statement.parameters;
@@ -76,64 +107,6 @@ ApplyOutcome Failure(Connection& connection, const std::string& failure, std::st
     if (!IsConnected(connection)) return ApplyOutcome::kConnectionLost;
     (void)Execute(connection, "ROLLBACK");
     return IsConnected(connection) ? ApplyOutcome::kRefused : ApplyOutcome::kConnectionLost;
-}
-
-void AppendEscaped(std::string& line, std::string_view field) {
-    for (char c : field) {
-        switch (c) {
-            case '\\':
-                line += "\\\\";
-                break;
-            case '\t':
-                line += "\\t";
-                break;
-            case '\n':
-                line += "\\n";
-                break;
-            case '\r':
-                line += "\\r";
-                break;
-            default:
-                line += c;
-        }
-    }
-}
-
-std::optional<std::vector<std::string>> SplitEscaped(std::string_view line) {
-    std::vector<std::string> fields(1);
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '\t') {
-            fields.emplace_back();
-        } else if (c != '\\') {
-            fields.back() += c;
-        } else if (++i < line.size()) {
-            const char e = line[i];
-            if (e == '\\')
-                fields.back() += '\\';
-            else if (e == 't')
-                fields.back() += '\t';
-            else if (e == 'n')
-                fields.back() += '\n';
-            else if (e == 'r')
-                fields.back() += '\r';
-            else
-                return std::nullopt;
-        } else {
-            return std::nullopt;
-        }
-    }
-    return fields;
-}
-
-bool ParseCount(const std::string& text, std::size_t& count) {
-    if (text.empty() || text.size() > 4) return false;
-    count = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        count = count * 10 + static_cast<std::size_t>(c - '0');
-    }
-    return true;
 }
 
 // The change's id recorded in the open transaction: false when it was
@@ -208,42 +181,19 @@ ApplyOutcome ApplyChange(Connection& connection, const Change& change, std::stri
     return ApplyOutcome::kApplied;
 }
 
-std::string JournalLine(const Change& change) {
-    std::string line;
-    AppendEscaped(line, change.id);
-    line += '\t';
-    AppendEscaped(line, change.server);
-    for (const Statement& statement : change.statements) {
-        line += '\t' + std::to_string(static_cast<int>(statement.kind)) + '\t' +
-                std::to_string(statement.parameters.size());
-        for (const std::string& parameter : statement.parameters) {
-            line += '\t';
-            AppendEscaped(line, parameter);
-        }
-    }
-    line += '\n';
-    return line;
+std::string_view StatementKindName(StatementKind kind) {
+    return kKindNames[static_cast<std::size_t>(kind)].name;
 }
 
-std::optional<Change> ChangeOfJournalLine(std::string_view line) {
-    std::optional<std::vector<std::string>> fields = SplitEscaped(line);
-    if (!fields || fields->size() < 2 || (*fields)[0].empty()) return std::nullopt;
-    Change change{(*fields)[0], (*fields)[1], {}};
-    for (std::size_t at = 2; at < fields->size();) {
-        std::size_t kind = 0;
-        std::size_t count = 0;
-        if (at + 1 >= fields->size() || !ParseCount((*fields)[at], kind) ||
-            kind >= kStatements.size() || !ParseCount((*fields)[at + 1], count) ||
-            count != kParameterCounts[kind] || at + 2 + count > fields->size()) {
-            return std::nullopt;
-        }
-        const auto first = fields->begin() + static_cast<std::ptrdiff_t>(at + 2);
-        change.statements.push_back({static_cast<StatementKind>(kind),
-                                     {first, first + static_cast<std::ptrdiff_t>(count)}});
-        at += 2 + count;
+std::optional<StatementKind> StatementKindNamed(std::string_view name) {
+    for (const KindName& entry : kKindNames) {
+        if (entry.name == name) return entry.kind;
     }
-    if (change.statements.empty()) return std::nullopt;
-    return change;
+    return std::nullopt;
+}
+
+std::size_t ParameterCount(StatementKind kind) {
+    return kParameterCounts[static_cast<std::size_t>(kind)];
 }
 
 std::string FloatParameter(float value) {

@@ -62,12 +62,13 @@ enum class BatchOutcome {
 BatchOutcome ApplyChanges(Connection& connection, const std::vector<const Change*>& changes,
                           std::string& error);
 
-// One journal line (ending in '\n'); every field escaped, so that no text of
-// a player can split a line or a field.
-std::string JournalLine(const Change& change);
-// The change of one line (without its '\n'); nullopt for a line that is not
-// one JournalLine wrote (a torn last line).
-std::optional<Change> ChangeOfJournalLine(std::string_view line);
+// The name a journal records the kind by ("insert_finish"); a name once
+// written never changes.
+std::string_view StatementKindName(StatementKind kind);
+// The kind of a name StatementKindName gives; nullopt for any other text.
+std::optional<StatementKind> StatementKindNamed(std::string_view name);
+// The parameters a statement of the kind takes.
+std::size_t ParameterCount(StatementKind kind);
 
 // A float as a parameter: the shortest text that reads back bit for bit.
 std::string FloatParameter(float value);

@@ -150,12 +150,20 @@ wait_file "$t/journaled"
 kill -9 "$host_pid"
 wait "$host_pid" 2> /dev/null || true
 host_pid=
+# kerbo-track reads the killed server's journal as the next start does.
+status=0
+"$track_tool" journal "$journal" > "$t/journal.out" 2>&1 || status=$?
+[ "$status" -le 1 ] || fail "kerbo-track journal could not read the journal"
+grep -q '^  insert_finish ' "$t/journal.out" || fail "kerbo-track journal shows no finish"
+shown=$(sed -nE 's/^([0-9]+) changes?, .*/\1/p' "$t/journal.out")
 database_start
 printf 'wait 3000\nplugin unload\n' > "$t/next.scenario"
 "$host" --dir "$t/s" --plugin "$plugin" "$t/next.scenario" > "$t/next.out" 2> "$t/next.err" ||
   fail "the next start failed"
 grep -qE '^log "    > Kerbo: [1-9][0-9]* changes left in \\"scriptfiles/Kerbo/Store.journal\\" written to the PostgreSQL store\."$' \
   "$t/next.out" || fail "no line saying the journal was written"
+grep -qF "> Kerbo: $shown changes left in" "$t/next.out" ||
+  fail "kerbo-track journal showed $shown changes, the next start wrote others"
 check_counts "$t/storm.out" "$t/killed.out"
 [ "$(fleet_sql "SELECT count(*) FROM finishes")" = 16 ] || fail "not 16 finishes"
 echo "database away: the store went and came back, and after a kill the journal was written;" \

@@ -18,6 +18,14 @@
 #                 builds the same site; rows another program wrote are refused
 #                 or shown safely; no password is ever printed (exit 77, a
 #                 skip, without the test server or psql)
+# journal         a database store's journal shown change by change: GBK as
+#                 UTF-8, control bytes escaped, a damaged or torn record skipped
+#                 alone, a duplicate once, the earlier text form read; exit 1 for
+#                 an unreadable record, 2 (with the system's reason) for no file
+# journal_replay  a journal applied to a throw-away PostgreSQL database: each
+#                 change once however often replayed, a refusal told with the
+#                 database's reason, never the password (exit 77, a skip,
+#                 without the test server or psql)
 # web_render      the same site in headless Chromium: a screenshot of each page
 #                 kind and the expected names and times in its DOM, and no page
 #                 wider than the window for a 200-character name without a
@@ -305,6 +313,127 @@ database)
     grep -q 's3cret' <<<"$out" && fail "the password printed: $out"
     grep -q '^kerbo-track: cannot connect to the database (' <<<"$out" || fail "$bad: not the refusal: $out"
   done
+  psql -X -q "host=$socket user=kerbo dbname=postgres" -c "DROP DATABASE $db WITH (FORCE)"
+  ;;
+
+journal)
+  records=$src/tests/track/journal_records.py
+  journal=$work/Store.journal
+  {
+    # The earlier text form first, as a journal left at an upgrade.
+    printf '{old}\te2e\t5\t1\tDesert\n'
+    python3 "$records" '{a} e2e insert_finish f1 Harbour \xd0\xa1\xc3\xf7 42.25 42250 411 980.5 2 e2e 1700000000000 -- track_played Harbour' \
+      '{b} e2e notify tab\there\x01"quoted"\\back\xff\x81'
+    python3 "$records" '{b} e2e notify the\x20same\x20id\x20again'
+    # A record damaged in the middle (one byte of its payload changed).
+    python3 "$records" '{damaged} e2e track_played Desert' | sed 's/Desert/Dxsert/'
+    python3 "$records" '{c} other rename_track Harbour Port'
+    # A record torn by a kill.
+    python3 "$records" '{torn} e2e track_played Harbour' | head -c 15
+  } > "$journal"
+  out=$("$tool" journal "$journal"); status=$?
+  [ "$status" = 1 ] || fail "exit status $status, expected 1 for the unreadable records"
+  expected=$(cat <<'TEXT'
+change "{old}" from server "e2e"
+  track_played "Desert"
+
+change "{a}" from server "e2e"
+  insert_finish "f1" "Harbour" "小明" "42.25" "42250" "411" "980.5" "2" "e2e" "1700000000000"
+  track_played "Harbour"
+
+change "{b}" from server "e2e"
+  notify "tab\there\x01\"quoted\"\\back\xff\x81"
+
+change "{c}" from server "other"
+  rename_track "Harbour" "Port"
+
+4 changes, 2 unreadable or torn records skipped, 1 duplicate left out
+TEXT
+)
+  diff -u <(echo "$expected") <(echo "$out") || fail "the journal shown differs (expected -, actual +)"
+  # A whole journal; an empty one.
+  python3 "$records" '{a} e2e track_played Harbour' > "$work/whole"
+  out=$("$tool" journal "$work/whole"); status=$?
+  [ "$status" = 0 ] || fail "a whole journal: exit status $status"
+  grep -qx '1 change, 0 unreadable or torn records skipped, 0 duplicates left out' <<<"$out" \
+    || fail "a whole journal: not the summary: $out"
+  : > "$work/empty"
+  out=$("$tool" journal "$work/empty"); status=$?
+  [ "$status" = 0 ] || fail "an empty journal: exit status $status"
+  [ "$out" = '0 changes, 0 unreadable or torn records skipped, 0 duplicates left out' ] \
+    || fail "an empty journal: $out"
+  # No file to read: the system's reason, exit 2.
+  out=$("$tool" journal "$work/missing" 2>&1); status=$?
+  [ "$status" = 2 ] || fail "a missing file: exit status $status, expected 2"
+  [ "$out" = "kerbo-track: cannot read $work/missing: No such file or directory" ] \
+    || fail "a missing file: not the reason: $out"
+  out=$("$tool" journal "$work" 2>&1); status=$?
+  [ "$status" = 2 ] || fail "a directory: exit status $status, expected 2"
+  grep -qx "kerbo-track: cannot read $work: Is a directory" <<<"$out" || fail "a directory: $out"
+  for args in "journal" "journal a b" "journal --replay $journal" "journal --db x $journal" \
+              "top --replay $journal"; do
+    "$tool" $args > /dev/null 2>&1; status=$?
+    [ "$status" = 2 ] || fail "kerbo-track $args: exit status $status, expected 2"
+  done
+  ;;
+
+journal_replay)
+  socket=${KERBO_PG_SOCKET_DIR:-}
+  if [ ! -S "$socket/.s.PGSQL.5432" ] || ! command -v psql > /dev/null; then
+    echo "SKIP: no PostgreSQL test server or no psql"
+    exit 77
+  fi
+  db=kerbo_track_journal conn="host=$socket user=kerbo dbname=kerbo_track_journal"
+  sql() { psql -X -q -v ON_ERROR_STOP=1 -At "$conn" "$@"; }
+  psql -X -q "host=$socket user=kerbo dbname=postgres" \
+    -c "DROP DATABASE IF EXISTS $db WITH (FORCE)" -c "CREATE DATABASE $db" 2>&1 | grep -v NOTICE
+  mkdir "$work/server" && lay_fixture
+  "$tool" import --db "$conn" "$work/server" > /dev/null || fail "the fixture not imported"
+  plays=$(sql -c "SELECT play_count FROM tracks WHERE name = 'Desert'")
+  records=$src/tests/track/journal_records.py
+  journal=$work/Store.refused
+  # The second change's time is no number: the database refuses it, and its
+  # message quotes the value, here the connection string's password.
+  python3 "$records" '{a} e2e insert_finish f1 Harbour Zed 42.25 42250 411 980.5 2 e2e 1700000000000 -- track_played Harbour' \
+    '{b} e2e personal_best Zed Harbour s3cret' '{c} e2e track_played Desert' '{a} e2e track_played Desert' \
+    > "$journal"
+  secret="$conn password=s3cret"
+  expected=$(cat <<'TEXT'
+applied "{a}"
+refused "{b}": ERROR:  invalid input syntax for type real: "..."
+applied "{c}"
+2 applied, 0 already applied, 1 refused; 0 unreadable or torn records skipped, 1 duplicate left out
+TEXT
+)
+  out=$("$tool" journal --db "$secret" --replay "$journal" 2>&1); status=$?
+  [ "$status" = 1 ] || fail "a replay with a refusal: exit status $status, expected 1"
+  # The database's message is one line; what it adds after the first
+  # sentence (its context) is left out of the comparison.
+  diff -u <(echo "$expected") <(echo "$out" | sed -E 's/("\.\.\.")  *CONTEXT: .*$/\1/') \
+    || fail "the replay's lines differ (expected -, actual +)"
+  grep -q s3cret <<<"$out" && fail "the password printed: $out"
+  # Again: each change was applied once and is not again.
+  out=$("$tool" journal --db "$conn" --replay "$journal" 2>&1); status=$?
+  [ "$status" = 1 ] || fail "the second replay: exit status $status, expected 1"
+  grep -qx 'already applied "{a}", nothing done' <<<"$out" || fail "the second replay applied {a} again: $out"
+  grep -qx '0 applied, 2 already applied, 1 refused; 0 unreadable or torn records skipped, 1 duplicate left out' <<<"$out" \
+    || fail "the second replay's summary: $out"
+  [ "$(sql -c "SELECT count(*) FROM finishes WHERE finish_id = 'f1'")" = 1 ] || fail "the finish not stored once"
+  [ "$(sql -c "SELECT play_count FROM tracks WHERE name = 'Desert'")" = $((plays + 1)) ] \
+    || fail "Desert's plays not counted once"
+  [ "$(sql -c "SELECT count(*) FROM applied_changes WHERE change_id = '{b}'")" = 0 ] \
+    || fail "the refused change recorded as applied"
+  # The cause mended (here: the refused change made good), the replay applies it.
+  python3 "$records" '{b} e2e personal_best Zed Harbour 42.25' > "$work/mended"
+  out=$("$tool" journal --db "$conn" --replay "$work/mended" 2>&1); status=$?
+  [ "$status" = 0 ] || fail "the mended replay: exit status $status: $out"
+  [ "$(sql -c "SELECT time FROM personal_bests WHERE player = 'Zed' AND track = 'Harbour'")" = 42.25 ] \
+    || fail "the mended change not applied"
+  # A database that cannot be reached: one line, exit 2, never the password.
+  out=$("$tool" journal --db "host=$socket user=kerbo dbname=nosuch password=s3cret" --replay "$journal" 2>&1); status=$?
+  [ "$status" = 2 ] || fail "no database: exit status $status, expected 2"
+  [ "$(wc -l <<<"$out")" = 1 ] || fail "no database: not one line: $out"
+  grep -q s3cret <<<"$out" && fail "the password printed: $out"
   psql -X -q "host=$socket user=kerbo dbname=postgres" -c "DROP DATABASE $db WITH (FORCE)"
   ;;
 

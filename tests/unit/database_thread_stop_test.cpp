@@ -4,23 +4,16 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <unistd.h>
 
 #include "store/database_thread.h"
+#include "store/journal.h"
 #include "store/libpq_library.h"
 
 namespace kerbo::store {
 namespace {
-
-int LinesOf(const std::string& path) {
-    std::ifstream in(path);
-    int lines = 0;
-    for (std::string line; std::getline(in, line);) ++lines;
-    return lines;
-}
 
 TEST(PostgresThreadStop, AStopWithNoTimeLeftJournalsWhatWasHanded) {
     const LibpqLoad load = LoadLibpq();
@@ -40,7 +33,9 @@ TEST(PostgresThreadStop, AStopWithNoTimeLeftJournalsWhatWasHanded) {
         }
         thread.Stop(0);
     }
-    EXPECT_EQ(LinesOf(journal), kChanges);
+    const JournalContents contents = ReadJournal(journal);
+    EXPECT_EQ(contents.changes.size(), static_cast<std::size_t>(kChanges));
+    EXPECT_EQ(contents.unreadable, 0);
     std::filesystem::remove_all(dir);
 }
 

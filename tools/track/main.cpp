@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "database_commands.h"
+#include "journal_command.h"
 
 namespace {
 
@@ -28,6 +29,13 @@ constexpr const char* kUsage =
     "                                                to DIR's Tracks and Players; refuses\n"
     "                                                directories that hold .ini files unless\n"
     "                                                --force (then replaces only what it writes)\n"
+    "  kerbo-track journal FILE                      print a database store's journal or\n"
+    "                                                dead-letter file (Store.journal,\n"
+    "                                                Store.refused) change by change\n"
+    "  kerbo-track journal --db CONNINFO --replay FILE\n"
+    "                                                apply the file's changes to the database,\n"
+    "                                                each once: a change applied before does\n"
+    "                                                nothing\n"
     "The settings file defaults to scriptfiles/Kerbo/Settings.ini in the working directory,\n"
     "else the Settings.ini beside the track's Tracks directory. CONNINFO is a libpq\n"
     "connection string; give the password through ~/.pgpass, PGPASSWORD or a service file.\n";
@@ -44,6 +52,7 @@ struct Arguments {
     std::string database;
     std::vector<std::string> operands;
     bool force = false;
+    bool replay = false;
     const char* problem = nullptr;
 };
 
@@ -59,6 +68,8 @@ Arguments Parse(int argc, char** argv) {
             (arg == "-o" ? args.output : arg == "--db" ? args.database : args.settings) = argv[++i];
         } else if (arg == "--force") {
             args.force = true;
+        } else if (arg == "--replay") {
+            args.replay = true;
         } else if (arg == "--") {
             for (++i; i < argc; ++i) args.operands.push_back(argv[i]);
         } else if (!arg.empty() && arg[0] == '-') {
@@ -86,10 +97,12 @@ int main(int argc, char** argv) {
     if (args.force && command != "map" && command != "export") {
         return Usage("only map and export take --force");
     }
-    const bool databaseCommand = command == "web" || command == "import" || command == "export";
+    const bool databaseCommand =
+        command == "web" || command == "import" || command == "export" || command == "journal";
     if (!args.database.empty() && !databaseCommand) {
-        return Usage("only web, import and export take --db");
+        return Usage("only web, import, export and journal take --db");
     }
+    if (args.replay && command != "journal") return Usage("only journal takes --replay");
     using namespace kerbo::track;
     if (command == "check") {
         if (operands == 0 || !args.output.empty()) return Usage("check takes PATH... only");
@@ -117,6 +130,14 @@ int main(int argc, char** argv) {
         }
         return command == "import" ? ImportCommand(args.database, args.operands[0])
                                    : ExportCommand(args.database, args.operands[0], args.force);
+    }
+    if (command == "journal") {
+        if (operands != 1 || !args.output.empty() || !args.settings.empty() ||
+            args.replay == args.database.empty()) {
+            return Usage("journal takes FILE, or --db CONNINFO --replay FILE");
+        }
+        return args.replay ? JournalReplayCommand(args.database, args.operands[0])
+                           : JournalCommand(args.operands[0]);
     }
     return Usage("unknown command");
 }
