@@ -26,9 +26,11 @@ std::string TrackLine(int number, const data::Track& track) {
 // The catalogue entry a track line showed, or -1 when the line showed none
 // or its track has left the catalogue since.
 int TrackOfLine(const data::PlayerSlot& slot, int listitem) {
-    const int k = listitem - kFirstTrackLine;
-    if (k < 0 || static_cast<std::size_t>(k) >= slot.shownTracks.size()) return -1;
-    return data::FindTrack(slot.shownTracks[static_cast<std::size_t>(k)]);
+    // Compared before the subtraction: a forged item may be any int.
+    if (listitem < kFirstTrackLine) return -1;
+    const auto k = static_cast<std::size_t>(listitem - kFirstTrackLine);
+    if (k >= slot.shownTracks.size()) return -1;
+    return data::FindTrack(slot.shownTracks[k]);
 }
 
 }  // namespace

@@ -41,9 +41,11 @@ constexpr int kNoLevel = -2;
 // header, a line past the levels, or a level the track no longer has).
 int LevelOfTrackLine(const data::PlayerSlot& slot, const data::Track& track, int listitem) {
     if (listitem == commands::kUntimedLevelLine) return -1;
-    const int k = listitem - commands::kFirstTimedLevelLine;
-    if (k < 0 || static_cast<std::size_t>(k) >= slot.shownLevels.size()) return kNoLevel;
-    const int level = slot.shownLevels[static_cast<std::size_t>(k)];
+    // Compared before the subtraction: a forged item may be any int.
+    if (listitem < commands::kFirstTimedLevelLine) return kNoLevel;
+    const auto k = static_cast<std::size_t>(listitem - commands::kFirstTimedLevelLine);
+    if (k >= slot.shownLevels.size()) return kNoLevel;
+    const int level = slot.shownLevels[k];
     return ListsTimedLevel(track, level) ? level : kNoLevel;
 }
 

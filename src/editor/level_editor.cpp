@@ -74,7 +74,8 @@ void OnLevelInfoList(int playerid, data::PlayerSlot& slot, int response, int lis
         ShowTrackMenu(playerid, slot);
     } else if (listitem == kListFailedScoreFixLine) {
         ShowFailedScoreFixInput(playerid, slot);
-    } else if (IsEditableLevel(slot, listitem - kListFirstLevelLine)) {
+    } else if (listitem >= kListFirstLevelLine &&  // a forged item may be any int
+               IsEditableLevel(slot, listitem - kListFirstLevelLine)) {
         slot.levelIndex = listitem - kListFirstLevelLine;
         ShowLevelEntryInput(playerid, slot);
     } else {

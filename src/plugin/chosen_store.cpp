@@ -38,18 +38,20 @@ bool Refuse(const std::string& why) {
 
 bool OpenPostgresStore() {
     const std::string& conninfo = data::settings.storageConnection;
-    const std::string shown = "postgresql: " + store::DescribeConnectionForLog(conninfo);
-    const std::string fault = store::ConnectionStringFault(conninfo);
     if (conninfo.empty()) {
         return Refuse(std::string("The PostgreSQL store has no [Storage] Connection in \"") +
                       data::kSettingsPath + "\".");
     }
+    // libpq first: only its own parser reads the string as it will connect.
+    store::LibpqLoad libpq = store::LoadLibpq();
+    if (!libpq.libpq) return Refuse("The PostgreSQL store can't be used: " + libpq.failure + ".");
+    const store::LibpqFunctions& pq = libpq.libpq->functions;
+    const std::string fault = store::ConnectionStringFault(pq, conninfo);
     if (!fault.empty()) {
         return Refuse(std::string("The [Storage] Connection in \"") + data::kSettingsPath + "\" " +
                       fault + ".");
     }
-    store::LibpqLoad libpq = store::LoadLibpq();
-    if (!libpq.libpq) return Refuse("The PostgreSQL store can't be used: " + libpq.failure + ".");
+    const std::string shown = "postgresql: " + store::DescribeConnectionForLog(pq, conninfo);
     store::ConnectOutcome connected = store::Connect(libpq.libpq, conninfo);
     if (!connected.connection) {
         return Refuse("Failed to connect to \"" + shown + "\": " + connected.error);

@@ -36,6 +36,7 @@ void StartEvent(Event& event) {
     if (event.countingDown || event.started) return;
     data::Track* track = EventTrack(event);
     if (track) {
+        event.levelInfo = track->levelInfo;  // what the race scores with
         AddSaturating(track->PlayCount, 1);
         (void)data::SaveTrack(track->name, data::TrackChange::kPlayed);  // a failure is logged
     }
@@ -123,9 +124,10 @@ void StartRace(Event& event) {
 }
 
 void TeleportToStart(Event& event, int playerid) {
+    if (event.checkpoints.empty()) return;
+    // The interior is the track's; one that left the catalogue has none known.
     const data::Track* track = EventTrack(event);
-    if (!track || event.checkpoints.empty()) return;
-    const bool withInterior = track->version >= 2;
+    const bool withInterior = track != nullptr && track->version >= 2;
     const data::Checkpoint& start = event.checkpoints[0];
     if (withInterior) natives::SetPlayerInterior(playerid, track->Interior);
     if (natives::IsPlayerInAnyVehicle(playerid) != 0) {

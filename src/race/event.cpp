@@ -66,6 +66,7 @@ Event& CreateEvent(int creator, int trackIndex, int level) {
         const std::size_t count =
             std::min<std::size_t>(track->checkpointCount, track->checkpoints.size());
         event.checkpoints.assign(track->checkpoints.begin(), track->checkpoints.begin() + count);
+        event.levelInfo = track->levelInfo;
     }
     EventList.push_back(std::move(owned));
 
@@ -96,7 +97,7 @@ void JoinEvent(Event& event, int playerid) {
         if (event.level != -1) natives::TextDrawShowForPlayer(playerid, event.timeText);
         natives::TextDrawShowForPlayer(playerid, event.countdownText);
     }
-    if (track && event.checkpoints.size() >= 2) {
+    if (event.checkpoints.size() >= 2) {
         const data::Checkpoint& first = event.checkpoints[0];
         const data::Checkpoint& next = event.checkpoints[1];
         natives::SetPlayerRaceCheckpoint(playerid, 0, first.x, first.y, first.z, next.x, next.y,

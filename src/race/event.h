@@ -45,6 +45,13 @@ struct Event {
     // of the track that moves or drops checkpoints never leads a racer past
     // the end. Results still go to the track by name.
     std::vector<data::Checkpoint> checkpoints;
+    // The track's levels (scores, failed-score fix) at creation, taken again
+    // at the start: a race scores as it was started, and a track that left
+    // the catalogue meanwhile (a reload after its file went, another
+    // server's rename) still has its racers finish.
+    data::LevelInfo levelInfo;
+    // Set once the console was told that the event's results are dropped.
+    bool toldTrackGone = false;
     // The last result-text job while it is pending. Whoever destroys the
     // result text draw is decided through it (see DestroyEvent).
     std::weak_ptr<MissionStatsJob> resultJob;
@@ -55,7 +62,8 @@ struct Event {
 extern std::vector<std::unique_ptr<Event>> EventList;
 
 // Lists a new event for `creator` (who is not yet a participant: the caller
-// runs JoinEvent next) with its three text draws.
+// runs JoinEvent next) with its three text draws; it keeps the track's
+// checkpoints and levels.
 Event& CreateEvent(int creator, int trackIndex, int level);
 // Adds a player who is in no event to an event that has not started; the
 // caller runs TeleportToStart next.
@@ -93,7 +101,8 @@ bool AnyEventOnTrack(std::string_view trackName);
 
 // The event's track: the catalogue entry at its position while that still
 // carries the event's track name, else the entry of that name (the position
-// is updated), else nullptr (the track left the catalogue).
+// is updated), else nullptr (the track left the catalogue: the event races
+// on with what it kept, and its results go nowhere).
 data::Track* EventTrack(Event& event);
 
 // -1 (no time limit) or a level the settings name and the track defines.

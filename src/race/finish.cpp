@@ -5,6 +5,7 @@
 #include "data/player_slot.h"
 #include "data/profile_file.h"
 #include "data/store.h"
+#include "host/log.h"
 #include "host/module_state.h"
 #include "host/natives.h"
 #include "platform/clock.h"
@@ -36,7 +37,18 @@ void PassCheckpoint(int playerid, data::PlayerSlot& slot, const Event& event, in
     natives::GameTextForPlayer(playerid, FormatText("~y~%d/%d", i, count).c_str());
 }
 
-void Finish(Event& event, int playerid, data::PlayerSlot& slot, const data::Track& track) {
+// A track that left the catalogue mid-race takes no results; the console
+// hears of it once per event.
+void TellTrackGone(Event& event) {
+    if (event.toldTrackGone) return;
+    event.toldTrackGone = true;
+    host::Log(
+        "    > Kerbo: The track \"%s\" of a race under way is no longer there, the race's "
+        "results are not recorded.",
+        event.trackName.c_str());
+}
+
+void Finish(Event& event, int playerid, data::PlayerSlot& slot) {
     // The clock is read first: the saves below wait for the disk, and that
     // wait is not the player's.
     event.counterScratch = platform::CounterNow();
@@ -46,7 +58,9 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot, const data::Trac
     AddSaturating(slot.FinishedCount, 1);
 
     const std::string name = natives::PlayerName(playerid);
-    const std::string trackName = track.name;  // the track may be saved (not moved) below
+    const std::string trackName = event.trackName;
+    // The results go to the track of that name while there is one.
+    const bool trackThere = EventTrack(event) != nullptr;
     ++event.finishedCount;
     natives::SendClientMessageToAll(
         FormatText("{00EEEE} [赛车] %s 完成了比赛 %s, 用时: %.3fs, 小组排名第%d位.", name.c_str(),
@@ -56,7 +70,8 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot, const data::Trac
 
     const int entry = FindEventInfoEntry(playerid, trackName);
     const bool record =
-        entry == -1 || slot.EventInfo[static_cast<std::size_t>(entry)].bestTime > time;
+        trackThere &&
+        (entry == -1 || slot.EventInfo[static_cast<std::size_t>(entry)].bestTime > time);
     if (event.level != -1) {
         AwardScore(playerid, event, record, entry, time);
         natives::TextDrawShowForPlayer(playerid, event.resultText);
@@ -68,10 +83,14 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot, const data::Trac
         natives::SendClientMessage(playerid, "{00EEEE} [赛车] 恭喜您打破了您原有的记录.");
         RecordPersonalBest(playerid, entry, trackName, time);
     }
-    const bool entered = InsertTopEntry(event, playerid, name, time);
-    const FinishVehicle vehicle = VehicleAtFinish(playerid);
-    data::RecordFinish(
-        {trackName, name, time, ms, vehicle.model, vehicle.health, event.level, entered});
+    if (trackThere) {
+        const bool entered = InsertTopEntry(event, playerid, name, time);
+        const FinishVehicle vehicle = VehicleAtFinish(playerid);
+        data::RecordFinish(
+            {trackName, name, time, ms, vehicle.model, vehicle.health, event.level, entered});
+    } else {
+        TellTrackGone(event);
+    }
     // One save of everything the finish changed in the profile (finish
     // count, scores, record, top ranks): the same final file as a save
     // after each step, a quarter of the disk waits. A failure is logged; the
@@ -106,15 +125,14 @@ float RaceTimeSeconds(std::int64_t startCounter, std::int64_t now, std::int64_t 
 void OnRaceCheckpoint(Event& event, int playerid) {
     if (!data::IsPlayerSlotId(playerid)) return;
     data::PlayerSlot& slot = data::PlayerSlotTable[static_cast<std::size_t>(playerid)];
-    const data::Track* track = EventTrack(event);
-    if (!track) return;
+    // The race runs on the checkpoints the event kept, with or without its track.
     const int count = static_cast<int>(event.checkpoints.size());
     if (count < 2) return;
     slot.checkpointIndex = std::clamp(slot.checkpointIndex, 0, count - 1);
     if (slot.checkpointIndex != count - 1) {
         PassCheckpoint(playerid, slot, event, count);
     } else {
-        Finish(event, playerid, slot, *track);
+        Finish(event, playerid, slot);
     }
 }
 

@@ -93,13 +93,12 @@ int FindEventInfoEntry(int playerid, std::string_view trackName) {
 
 void AwardScore(int playerid, Event& event, bool personalRecord, int entryIndex, float time) {
     data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
-    const data::Track* track = EventTrack(event);
-    if (!slot || !track || event.level < 0 ||
-        static_cast<std::size_t>(event.level) >= track->levelInfo.levels.size()) {
+    const std::vector<data::TrackLevel>& levels = event.levelInfo.levels;
+    if (!slot || event.level < 0 || static_cast<std::size_t>(event.level) >= levels.size()) {
         return;
     }
     const int level = event.level;
-    const std::int32_t score = track->levelInfo.levels[static_cast<std::size_t>(level)].score;
+    const std::int32_t score = levels[static_cast<std::size_t>(level)].score;
 
     AddSaturating(slot->TotalScore, score);
     CountAt(slot->TrackTotalRanks, level);
@@ -120,7 +119,7 @@ void AwardScore(int playerid, Event& event, bool personalRecord, int entryIndex,
                    "评定值:%d, Rank 等级: %d",
                    score, rr, PlayerLevelFor(rr))
             .c_str());
-    RecordPersonalBest(playerid, entryIndex, track->name, time);
+    RecordPersonalBest(playerid, entryIndex, event.trackName, time);
 }
 
 void RecordPersonalBest(int playerid, int entryIndex, std::string_view trackName, float time) {
@@ -179,8 +178,7 @@ FinishVehicle VehicleAtFinish(int playerid) {
     return finish;
 }
 
-void ApplyFailedScoreFix(int playerid, const data::Track& track) {
-    const std::int32_t fix = track.levelInfo.FailedScoreFix;
+void ApplyFailedScoreFix(int playerid, std::int32_t fix) {
     natives::SendClientMessage(
         playerid,
         FormatText("{00EEEE} [赛车] 比赛结束, 挑战失败! 系统对您进行分数修正:%d.", fix).c_str());

@@ -32,8 +32,8 @@ int LevelForTime(const data::Track& track, float time);
 
 // Index of the player's first best-time entry for the track, or -1.
 int FindEventInfoEntry(int playerid, std::string_view trackName);
-// The level score of a timed finish, and the Rank score on a personal record.
-// The caller saves the profile.
+// The level score of a timed finish (of the levels the event kept), and the
+// Rank score on a personal record. The caller saves the profile.
 void AwardScore(int playerid, Event& event, bool personalRecord, int entryIndex, float time);
 // Sets entry `entryIndex`, or appends one for the track when it is -1.
 void RecordPersonalBest(int playerid, int entryIndex, std::string_view trackName, float time);
@@ -48,8 +48,9 @@ struct FinishVehicle {
     float health = 0.0f;  // 0.0 on foot or for a health that is no number
 };
 FinishVehicle VehicleAtFinish(int playerid);
-// The track's score correction for a participant who ran out of time.
-void ApplyFailedScoreFix(int playerid, const data::Track& track);
+// The score correction (the event's track's) for a participant who ran out
+// of time.
+void ApplyFailedScoreFix(int playerid, std::int32_t fix);
 
 // The place (0-based) a time takes in a top list, or -1 when it does not
 // enter.

@@ -41,10 +41,9 @@ void TimerTimeLimit(const platform::Guid& eventId) {
     }
 
     natives::TextDrawSetString(event.resultText, "~r~Mission Failed");
-    const data::Track* track = EventTrack(event);
     while (!event.participants.empty()) {
         const int playerid = event.participants.front();
-        if (track) ApplyFailedScoreFix(playerid, *track);
+        ApplyFailedScoreFix(playerid, event.levelInfo.FailedScoreFix);
         natives::TextDrawShowForPlayer(playerid, event.resultText);
         natives::DisablePlayerRaceCheckpoint(playerid);
         ClearPlayerEvent(playerid);

@@ -1,18 +1,23 @@
-// What of a libpq connection string may be logged: the host, port, database
-// and user, never a password or any other setting.
+// What of a libpq connection string may be logged, and whether it may be
+// used at all: both read the string with libpq's own parser, so that every
+// spelling libpq accepts (keyword=value, URIs, percent-encoded keys) is read
+// as libpq will read it when it connects.
 #pragma once
 
 #include <string>
 
+#include "store/libpq_library.h"
+
 namespace kerbo::store {
 
-// "host=... port=... dbname=... user=..." with the parts the string names,
-// in its order; both the keyword=value form and the postgresql:// URI form
-// are read. Anything else, a malformed remainder above all, is left out.
-std::string DescribeConnectionForLog(const std::string& conninfo);
+// "host=... port=... dbname=... user=..." with the parts the string sets,
+// in that order; never a password or any other setting. Empty for a string
+// libpq cannot parse.
+std::string DescribeConnectionForLog(const LibpqFunctions& libpq, const std::string& conninfo);
 
 // Why a connection string from the settings is not used ("is malformed",
-// "holds a password ..."), or empty when it may be.
-std::string ConnectionStringFault(const std::string& conninfo);
+// "holds a password ..."), or empty when it may be. libpq's own message
+// about a malformed string is never passed on: it may quote the string.
+std::string ConnectionStringFault(const LibpqFunctions& libpq, const std::string& conninfo);
 
 }  // namespace kerbo::store

@@ -29,6 +29,18 @@ struct LibpqNotify {
     char* extra;    // the payload
 };
 
+// PQconninfoOption, as libpq's manual documents it: one option of a parsed
+// connection string, in an array that ends with a null keyword.
+struct LibpqConninfoOption {
+    char* keyword;
+    char* envvar;    // the environment variable it falls back to
+    char* compiled;  // the default compiled in
+    char* val;       // the value the string sets, or null
+    char* label;
+    char* dispchar;
+    int dispsize;
+};
+
 struct LibpqFunctions {
     LibpqConnection* (*connectdb)(const char* conninfo) = nullptr;
     int (*status)(const LibpqConnection* connection) = nullptr;
@@ -48,6 +60,9 @@ struct LibpqFunctions {
     int (*consumeInput)(LibpqConnection* connection) = nullptr;
     LibpqNotify* (*notifies)(LibpqConnection* connection) = nullptr;
     void (*freemem)(void* memory) = nullptr;
+    // Connection strings read as libpq reads them (connection_description.h).
+    LibpqConninfoOption* (*conninfoParse)(const char* conninfo, char** errorMessage) = nullptr;
+    void (*conninfoFree)(LibpqConninfoOption* options) = nullptr;
 };
 
 struct LibraryCloser {

@@ -35,6 +35,8 @@ std::string ResolveLibpqFunctions(const SymbolLookup& lookup, LibpqFunctions& fu
     Resolve(lookup, "PQconsumeInput", functions.consumeInput, missing);
     Resolve(lookup, "PQnotifies", functions.notifies, missing);
     Resolve(lookup, "PQfreemem", functions.freemem, missing);
+    Resolve(lookup, "PQconninfoParse", functions.conninfoParse, missing);
+    Resolve(lookup, "PQconninfoFree", functions.conninfoFree, missing);
     return missing;
 }
 

@@ -258,8 +258,9 @@ bool PostgresStore::LoadProfile(int playerid, std::string_view playerName) {
         return false;
     }
     ProfileState& state = profiles_[static_cast<std::size_t>(playerid)];
-    ++state.generation;
-    state.base.reset();
+    // Nothing of the id's last player stays: a base or a provisional count
+    // left over would be taken for this player's.
+    state = ProfileState{state.generation + 1, std::nullopt, false};
     Thread().Hand(CareerRequest{playerid, state.generation, std::string(playerName)});
     return false;
 }
@@ -282,8 +283,7 @@ bool PostgresStore::SaveProfile(int playerid, std::string_view playerName) {
 void PostgresStore::ForgetProfile(int playerid) {
     if (!data::IsPlayerSlotId(playerid)) return;
     ProfileState& state = profiles_[static_cast<std::size_t>(playerid)];
-    ++state.generation;
-    state.base.reset();
+    state = ProfileState{state.generation + 1, std::nullopt, false};
 }
 
 std::string PostgresStore::TracksLocation() const { return options_.description; }

@@ -42,7 +42,9 @@
 #   KERBO_E2E_SYSTEM    "windows": the plugin prints paths below scriptfiles
 #                       with backslashes, so NAME.expected (the Linux form,
 #                       shared by both builds) is compared with every "/" in
-#                       such a path turned into one; a process ended by an
+#                       such a path turned into one (NAME.windows.expected
+#                       instead where one exists: the tests under Wine run
+#                       without libpq.dll); a process ended by an
 #                       unhandled exception exits with the code's low byte,
 #                       compared as the Linux status of the same fault
 #                       (128 + the signal)
@@ -108,9 +110,11 @@ done
 expected=$base.expected
 [ -n "$postgres" ] && [ -f "$base.pg.expected" ] && expected=$base.pg.expected
 if [ "${KERBO_E2E_SYSTEM:-}" = windows ]; then
+  windows_expected=$base.expected
+  [ -f "$base.windows.expected" ] && windows_expected=$base.windows.expected
   # In the transcript a backslash shows escaped, as \\.
   LC_ALL=C sed -E -e ':again' -e 's#(scriptfiles[^/" ]*)/#\1\\\\#' -e 't again' \
-    "$base.expected" > "$work.expected"
+    "$windows_expected" > "$work.expected"
   expected=$work.expected
 fi
 expected_status=0

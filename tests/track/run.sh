@@ -306,7 +306,8 @@ database)
     || fail "the changed row not exported as the server writes it"
   # Connections that fail: one line, exit 2, never the password.
   for bad in "host=$socket user=kerbo dbname=nosuch password=s3cret" "host=$socket passwords3cret" \
-             "postgresql://kerbo:s3cret@/nosuch?host=$socket"; do
+             "postgresql://kerbo:s3cret@/nosuch?host=$socket" \
+             "postgresql:///$db?host=$socket&user=kerbo&pass%77ord=s3cret"; do
     out=$("$tool" import --db "$bad" "$work/server" 2>&1); status=$?
     [ "$status" = 2 ] || fail "$bad: exit status $status, expected 2"
     [ "$(wc -l <<<"$out")" = 1 ] || fail "$bad: not one line: $out"

@@ -263,10 +263,22 @@ TEST_F(EventTest, AnEventFollowsItsTrackByNameAndNeverRacesAnother) {
     EXPECT_EQ(race::EventTrack(event), nullptr);
     race::StartEvent(event);
     RunFor(5500);
-    transcript.clear();
+    // The race runs on B's four checkpoints (C has three) to its finish;
+    // nothing of it reaches C.
+    for (int passed = 1; passed <= 3; ++passed) {
+        race::OnRaceCheckpoint(event, 1);
+        EXPECT_EQ(Slot(1).checkpointIndex, passed);
+    }
+    EXPECT_EQ(race::EventOfPlayer(1), &event);
     race::OnRaceCheckpoint(event, 1);
-    EXPECT_THAT(transcript, IsEmpty());
-    EXPECT_EQ(Slot(1).checkpointIndex, 0);
+    EXPECT_EQ(race::EventOfPlayer(1), nullptr);
+    EXPECT_FALSE(race::AnyEventRunning());
+    EXPECT_EQ(data::TrackAt(0)->topList[0].time, data::kEmptyTopTime);
+    EXPECT_EQ(Slot(1).FinishedCount, 1);
+    EXPECT_TRUE(Slot(1).EventInfo.empty());
+    EXPECT_THAT(server->log,
+                ElementsAre("    > Kerbo: The track \"B\" of a race under way is no longer "
+                            "there, the race's results are not recorded."));
 }
 
 }  // namespace

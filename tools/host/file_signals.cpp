@@ -35,4 +35,9 @@ void WaitForFile(const std::string& path, int maxMs) {
     }
 }
 
+void RemoveFile(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::remove(path, error)) Fail("remove: cannot remove " + path);
+}
+
 }  // namespace kerbo::hostsim

@@ -417,6 +417,11 @@ Action CommandTable::parseFileSignal(const Line& line) {
         const std::string path(line.restAfter(0));
         return [path] { TouchFile(path); };
     }
+    if (line.word(0) == "remove") {
+        if (line.size() < 2) Fail("remove takes PATH");
+        const std::string path(line.restAfter(0));
+        return [path] { RemoveFile(path); };
+    }
     if (line.size() < 3) Fail("wait-file takes MAXMS PATH");
     const abi::cell maxMs = Integer(line.word(1));
     if (maxMs < 0) BadNumber(line.word(1));
@@ -451,7 +456,9 @@ Action CommandTable::parse(const Line& line, bool* needsStart) {
         if (ms < 0) BadNumber(line.word(1));
         return [ms] { Wait(ms); };
     }
-    if (command == "touch" || command == "wait-file") return parseFileSignal(line);
+    if (command == "touch" || command == "wait-file" || command == "remove") {
+        return parseFileSignal(line);
+    }
     if (command == "check") return parseCheck(line);
     if (command == "fault" || command == "crash") {
         std::vector<std::string_view> words;

@@ -7,8 +7,9 @@
 
 namespace kerbo::track {
 
-std::string SafeConnectionError(const std::string& message, const std::string& conninfo) {
-    const std::string logged = store::DescribeConnectionForLog(conninfo);
+std::string SafeConnectionError(const store::LibpqFunctions& libpq, const std::string& message,
+                                const std::string& conninfo) {
+    const std::string logged = store::DescribeConnectionForLog(libpq, conninfo);
     std::string safe;
     std::size_t at = 0;
     while (at < message.size()) {
@@ -32,13 +33,19 @@ std::string SafeConnectionError(const std::string& message, const std::string& c
 }
 
 DatabaseOpen OpenDatabase(const std::string& conninfo) {
-    const std::string named = "the database (" + store::DescribeConnectionForLog(conninfo) + ")";
     store::LibpqLoad load = store::LoadLibpq();
-    if (!load.libpq) return {std::nullopt, "cannot reach " + named + ": " + load.failure};
-    store::ConnectOutcome outcome = store::Connect(std::move(load.libpq), conninfo);
+    if (!load.libpq) return {std::nullopt, "cannot reach the database: " + load.failure};
+    const store::LibpqFunctions& pq = load.libpq->functions;
+    const std::string named =
+        "the database (" + store::DescribeConnectionForLog(pq, conninfo) + ")";
+    const std::string fault = store::ConnectionStringFault(pq, conninfo);
+    if (!fault.empty()) {
+        return {std::nullopt, "cannot connect to " + named + ": the connection string " + fault};
+    }
+    store::ConnectOutcome outcome = store::Connect(load.libpq, conninfo);
     if (!outcome.connection) {
-        return {std::nullopt,
-                "cannot connect to " + named + ": " + SafeConnectionError(outcome.error, conninfo)};
+        return {std::nullopt, "cannot connect to " + named + ": " +
+                                  SafeConnectionError(pq, outcome.error, conninfo)};
     }
     // The server's notices (a migration's "already exists") are not for the operator.
     (void)store::Execute(*outcome.connection,
