@@ -134,7 +134,7 @@ int JournalReplayCommand(const std::string& conninfo, const std::string& file) {
     // The database as the server would find it at its start.
     const store::MigrationOutcome migrated = store::MigrateSchema(connection);
     if (!migrated.ok) {
-        Error("the database's schema: " + SafeConnectionError(migrated.error, conninfo));
+        Error("the database's schema: " + SafeConnectionError(connection.libpq->functions, migrated.error, conninfo));
         return kCannotRun;
     }
     int applied = 0;
@@ -147,7 +147,7 @@ int JournalReplayCommand(const std::string& conninfo, const std::string& file) {
         const std::string id = QuotedParameter(change.id);
         if (outcome == store::ApplyOutcome::kConnectionLost) {
             Error("the connection to the database was lost at the change " + id + ": " +
-                  SafeConnectionError(error, conninfo) + "; " +
+                  SafeConnectionError(connection.libpq->functions, error, conninfo) + "; " +
                   std::to_string(contents->changes.size() - i) +
                   " changes not tried (a replay again does each once)");
             return kCannotRun;
@@ -160,7 +160,7 @@ int JournalReplayCommand(const std::string& conninfo, const std::string& file) {
             Print("already applied " + id + ", nothing done\n");
         } else {
             ++refused;
-            Print("refused " + id + ": " + Shown(SafeConnectionError(error, conninfo)) + "\n");
+            Print("refused " + id + ": " + Shown(SafeConnectionError(connection.libpq->functions, error, conninfo)) + "\n");
         }
     }
     Print(std::to_string(applied) + " applied, " + std::to_string(before) + " already applied, " +
