@@ -236,6 +236,7 @@ PostgresStore::PostgresStore(PostgresStoreOptions options, std::optional<Connect
 PostgresStore::~PostgresStore() { Stop(0); }
 
 void PostgresStore::Stop(int milliseconds) {
+    HandHeld();  // into the journal at least
     if (thread_) thread_->Stop(milliseconds);
     thread_.reset();
 }
