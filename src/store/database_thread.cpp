@@ -282,7 +282,7 @@ bool DatabaseThread::RunRequest(const Request& request, std::uint64_t sequence) 
         LoseConnection(error);
         return false;
     }
-    HandBack(ReadFailed{error});
+    HandBack(ReadFailed{error, std::holds_alternative<AllTracksRequest>(request)});
     return true;
 }
 

@@ -101,6 +101,7 @@ struct ChangeRefused {
 };
 struct ReadFailed {
     std::string error;
+    bool catalogue = false;  // a read of every track (AllTracksRequest)
 };
 struct JournalFailed {};
 using Result = std::variant<CareerLoaded, CareerUnavailable, TopTenRead, TrackRead, AllTracksRead,

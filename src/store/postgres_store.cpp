@@ -546,7 +546,7 @@ void PostgresStore::Apply(Result& result) {
             } else if constexpr (std::is_same_v<R, ReadFailed>) {
                 host::Log("    > Kerbo: Failed to read \"%s\": %s", options_.description.c_str(),
                           OneLine(r.error).c_str());
-                if (!catalogueReads_.empty()) FinishReload();
+                if (r.catalogue && !catalogueReads_.empty()) FinishReload();
             } else {
                 host::Log("    > Kerbo: Failed to write \"%s\".",
                           options_.thread.journalPath.c_str());
