@@ -15,6 +15,9 @@ namespace kerbo::editor {
 // Remembers that `playerid` saved the track file at `path`; a later save of
 // the same file takes the record over.
 void AwaitTrackSaveOutcome(int playerid, const std::string& path);
+// The same for a store that hears of a refusal later, by the track's name
+// (the database's): kept until the game master leaves.
+void AwaitStoredTrackSave(int playerid, const std::string& name);
 
 // The awaited paths whose writes are done or have failed. Taken before the
 // layer's failed paths: a write fails before the layer lets go of its path,
@@ -23,6 +26,9 @@ std::vector<std::string> SettledTrackSaves(const platform::WriteBehindFileSystem
 
 // Tells the game master who saved `path`, if any is awaited, that it failed.
 void TellTrackSaveFailed(const std::string& path);
+// Tells the game master who last saved the track `name`, if any, that the
+// store refused it.
+void TellStoredTrackSaveFailed(const std::string& name);
 
 // Forgets the records of `paths` (the settled ones, once their failures are
 // told).

@@ -143,6 +143,7 @@ void SaveWorkingTrack(int playerid, data::PlayerSlot& slot) {
     if (platform::ActiveWriteBehind() != nullptr) {
         AwaitTrackSaveOutcome(playerid, data::TrackFilePath(saved.name));
     }
+    AwaitStoredTrackSave(playerid, saved.name);
     Tell(playerid, "{00EEEE} [赛车] 赛道已保存.");
     slot.buildMode = false;
     ResetEditor(playerid);

@@ -6,6 +6,7 @@
 #include "data/paths.h"
 #include "data/settings.h"
 #include "data/store.h"
+#include "editor/save_outcome.h"
 #include "host/log.h"
 #include "platform/guid.h"
 #include "store/connection_description.h"
@@ -85,6 +86,13 @@ bool OpenChosenStore() {
     if (EqualsNoCase(kind, "postgresql")) return OpenPostgresStore();
     return Refuse("The storage kind \"" + kind + "\" in \"" + data::kSettingsPath +
                   "\" is unknown (ini or postgresql).");
+}
+
+void TellRefusedTrackSaves() {
+    if (!postgresStore) return;
+    for (const std::string& name : postgresStore->TakeRefusedTrackSaves()) {
+        editor::TellStoredTrackSaveFailed(name);
+    }
 }
 
 void CloseChosenStore() {

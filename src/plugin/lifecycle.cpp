@@ -101,6 +101,7 @@ void PluginProcessTick() {
     Timers().Pump();
     LogFailedWriteBehindSaves();
     data::ActiveStore().Tick();
+    TellRefusedTrackSaves();
 }
 
 }  // namespace kerbo::plugin

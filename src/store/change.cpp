@@ -15,7 +15,7 @@ namespace {
     "::bigint, -2147483648), 2147483647)"            \
     "::integer"
 
-constexpr std::array<const char*, 10> kStatements = {
+constexpr std::array<const char*, 11> kStatements = {
     // kInsertFinish
     "INSERT INTO finishes (finish_id, track, player, time, time_ms, vehicle, health, level,"
     " server, finished_at) VALUES ($1, $2, $3, $4::real, $5::bigint, $6::integer, $7::real,"
@@ -48,18 +48,32 @@ constexpr std::array<const char*, 10> kStatements = {
     nullptr,
     // kClearTopList
     "UPDATE tracks SET top_cleared_at = now() WHERE name = $1",
-    // kRenameTrack: the track's finishes (its top list) go with it.
-    "WITH moved AS (UPDATE tracks SET name = $2 WHERE name = $1)"
-    " UPDATE finishes SET track = $2 WHERE track = $1",
+    // kRenameTrack: the track's finishes (its top list) go with it. Only
+    // while the track still has its old name and the new one is free: a
+    // rename another server made first is not followed by a second track.
+    // Otherwise the statement fails, so the change it is part of (the
+    // track's new content with it) does nothing. The failing cast's input is
+    // not a constant, so that the planner cannot fold it into every run.
+    "WITH moved AS (UPDATE tracks SET name = $2 WHERE name = $1"
+    " AND NOT EXISTS (SELECT 1 FROM tracks WHERE name = $2) RETURNING name),"
+    " carried AS (UPDATE finishes SET track = $2"
+    " WHERE track = $1 AND EXISTS (SELECT 1 FROM moved))"
+    " SELECT CASE WHEN count(*) = 1 THEN 0 ELSE ('kerbo: the track was renamed meanwhile or"
+    " its new name is taken (' || count(*) || ' renamed)')::integer END FROM moved",
     // kDeleteTrack: its top list goes with it, as with its file.
     "WITH removed AS (DELETE FROM tracks WHERE name = $1)"
     " DELETE FROM finishes WHERE track = $1",
+    // kClearTopListAt: the finishes this server made before the clear go,
+    // whenever the clear reaches the database; a clear never brings back
+    // what a later one cleared.
+    "UPDATE tracks SET top_cleared_at ="
+    " GREATEST(top_cleared_at, to_timestamp($2::double precision / 1000)) WHERE name = $1",
 };
 
 #undef KERBO_ADD_INT
 
 // The parameters of each kind; a journal line with another count is refused.
-constexpr std::array<std::size_t, 10> kParameterCounts = {10, 1, 8, 4, 3, 1, 10, 1, 2, 1};
+constexpr std::array<std::size_t, 11> kParameterCounts = {10, 1, 8, 4, 3, 1, 10, 1, 2, 1, 2};
 
 // The names a journal records the kinds by: journals outlive versions, so a
 // name once written never changes, whatever the enum's order.

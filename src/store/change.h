@@ -24,9 +24,11 @@ enum class StatementKind {
     kPersonalBest,  // player, track, time
     kTrackPlayed,   // name
     kUpsertTrack,   // the columns of a TrackRow, in its order
-    kClearTopList,  // name
-    kRenameTrack,   // from, to
+    kClearTopList,  // name (a journal of before: cleared at the database's time)
+    kRenameTrack,   // from, to: only while the track has its old name, the new one free
     kDeleteTrack,   // name
+    // name, cleared at (ms since 1970 by the clearing server's clock)
+    kClearTopListAt,
 };
 
 struct Statement {

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <utility>
 
+#include "store/row_values.h"
+
 namespace kerbo::store {
 namespace {
 
@@ -24,7 +26,6 @@ std::int64_t SteadyMilliseconds() {
         .count();
 }
 
-// "KIND\tINSTANCE\tNAME[\tTO]": what another server changed.
 std::vector<std::string> PayloadFields(const std::string& payload) {
     std::vector<std::string> fields(1);
     for (char c : payload) {
@@ -36,6 +37,8 @@ std::vector<std::string> PayloadFields(const std::string& payload) {
     }
     return fields;
 }
+
+constexpr const char* kPlayCountsSql = "SELECT name, play_count FROM tracks";
 
 }  // namespace
 
@@ -216,7 +219,7 @@ bool DatabaseThread::ApplyChangeItem(const Change& change) {
             LoseConnection(error);
             return false;
         case ApplyOutcome::kRefused:
-            HandBack(ChangeRefused{error});
+            HandBack(ChangeRefused{error, change.id});
             break;
         case ApplyOutcome::kApplied:
         case ApplyOutcome::kAlreadyApplied:
@@ -254,6 +257,16 @@ bool DatabaseThread::RunRequest(const Request& request, std::uint64_t sequence) 
             if (!rows.rows.empty()) read.row = std::move(rows.rows.front());
             result = std::move(read);
         }
+    } else if (std::holds_alternative<PlayCountsRequest>(request)) {
+        QueryResult counts = Execute(*connection_, kPlayCountsSql);
+        error = counts.error;
+        if (counts.ok) {
+            PlayCountsRead read{sequence, {}};
+            for (const std::vector<std::string>& row : counts.rows) {
+                if (row.size() == 2) read.counts.emplace_back(row[0], IntValue(row[1]));
+            }
+            result = std::move(read);
+        }
     } else {
         TrackRowsResult rows = ReadTrackRows(*connection_);
         AllTopTensResult tops = rows.ok ? AllTopTens(*connection_) : AllTopTensResult{};
@@ -269,7 +282,7 @@ bool DatabaseThread::RunRequest(const Request& request, std::uint64_t sequence) 
         LoseConnection(error);
         return false;
     }
-    HandBack(ReadFailed{error});
+    HandBack(ReadFailed{error, std::holds_alternative<AllTracksRequest>(request)});
     return true;
 }
 
@@ -278,23 +291,35 @@ void DatabaseThread::ReadNotifications() {
         LoseConnection("the connection to the database was closed");
         return;
     }
+    // A payload names what to read again, and the rows say what it is: any
+    // database user may notify, only the kerbo role writes the rows. Every
+    // field count is exact; anything else is ignored. A server of before
+    // says "played\tINSTANCE\tNAME\tID" and "rename\tINSTANCE\tFROM\tTO".
+    ReadHints hints;
+    bool any = false;
     for (const Notification& notification : TakeNotifications(*connection_)) {
         if (notification.channel != kChannel) continue;
-        const std::vector<std::string> fields = PayloadFields(notification.payload);
-        if (fields.size() < 3 || fields[1] == options_.instance) continue;
-        // Read at once, after every change of this server done so far.
-        const std::uint64_t through = done_;
-        if (fields[0] == "top") {
-            RunRequest(TopTenRequest{fields[2]}, through);
-        } else if (fields[0] == "track") {
-            RunRequest(TrackRequest{fields[2]}, through);
-        } else if (fields[0] == "played") {
-            HandBack(TrackPlayed{fields[2]});
-        } else if (fields[0] == "rename" && fields.size() >= 4) {
-            HandBack(TrackRenamed{fields[2], fields[3]});
+        const std::vector<std::string> f = PayloadFields(notification.payload);
+        if (f.size() < 2 || f[1].empty() || f[1] == options_.instance) continue;
+        const std::string& kind = f[0];
+        const auto named = [&f](std::size_t i) { return IsTrackRowName(f[i]); };
+        if (kind == "top" && f.size() == 3 && named(2)) {
+            hints.topTens.insert(f[2]);
+        } else if (kind == "track" && f.size() == 3 && named(2)) {
+            hints.tracks.insert(f[2]);
+        } else if (kind == "rename" && f.size() == 4 && named(2) && named(3)) {
+            hints.tracks.insert(f[2]);
+            hints.tracks.insert(f[3]);
+        } else if (kind == "tracks" && f.size() == 2) {
+            hints.catalogue = true;
+        } else if ((kind == "plays" && f.size() == 2) || (kind == "played" && f.size() == 4)) {
+            hints.playCounts = true;
+        } else {
+            continue;
         }
-        if (!connection_) return;
+        any = true;
     }
+    if (any) HandBack(std::move(hints));
 }
 
 void DatabaseThread::TellWaitingCareerReads() {

@@ -14,8 +14,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -40,7 +42,10 @@ struct TrackRequest {
     std::string name;
 };
 struct AllTracksRequest {};
-using Request = std::variant<CareerRequest, TopTenRequest, TrackRequest, AllTracksRequest>;
+// Every track's play count, in one query.
+struct PlayCountsRequest {};
+using Request =
+    std::variant<CareerRequest, TopTenRequest, TrackRequest, AllTracksRequest, PlayCountsRequest>;
 
 struct CareerLoaded {
     int playerid = -1;
@@ -68,13 +73,18 @@ struct AllTracksRead {
     std::vector<TrackRow> rows;
     std::map<std::string, std::vector<TopTenEntry>> tops;
 };
-// Another server started an event on the track.
-struct TrackPlayed {
-    std::string name;
+struct PlayCountsRead {
+    std::uint64_t processedThrough = 0;
+    std::vector<std::pair<std::string, std::int32_t>> counts;  // by track name
 };
-struct TrackRenamed {
-    std::string from;
-    std::string to;
+// What other servers' notifications ask to read again, gathered since the
+// last of these: only which things, never what they hold (any database
+// user may notify).
+struct ReadHints {
+    std::set<std::string> tracks;   // a track's row and its top ten
+    std::set<std::string> topTens;  // a track's top ten
+    bool catalogue = false;         // every track
+    bool playCounts = false;        // every track's play count
 };
 struct StoreAway {
     std::string error;
@@ -87,14 +97,16 @@ struct JournalReplayed {
 };
 struct ChangeRefused {
     std::string error;
+    std::string changeId;
 };
 struct ReadFailed {
     std::string error;
+    bool catalogue = false;  // a read of every track (AllTracksRequest)
 };
 struct JournalFailed {};
 using Result = std::variant<CareerLoaded, CareerUnavailable, TopTenRead, TrackRead, AllTracksRead,
-                            TrackPlayed, TrackRenamed, StoreAway, StoreBack, JournalReplayed,
-                            ChangeRefused, ReadFailed, JournalFailed>;
+                            StoreAway, StoreBack, JournalReplayed, ChangeRefused, ReadFailed,
+                            JournalFailed, PlayCountsRead, ReadHints>;
 
 struct DatabaseThreadOptions {
     std::shared_ptr<const Libpq> libpq;

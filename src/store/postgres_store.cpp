@@ -12,6 +12,7 @@
 #include "data/track_file.h"
 #include "host/log.h"
 #include "host/natives.h"
+#include "platform/clock.h"
 #include "platform/guid.h"
 #include "platform/system_clock.h"
 
@@ -67,16 +68,19 @@ const data::EventInfoEntry* FindBest(const std::vector<data::EventInfoEntry>& be
     return nullptr;
 }
 
-// The changes that bring the stored career from `base` to the slot's: the
-// counters, the description, the best times, each a change of its own, so
-// that a text the database refuses (a description typed in bytes that are
-// no GBK) never takes a score with it.
-std::vector<std::vector<Statement>> CareerChanges(const std::string& player, const PlayerSlot& slot,
-                                                  const CareerBase& base) {
+// The statements that bring the stored career from `base` to the slot's.
+struct CareerStatements {
+    std::vector<Statement> scores;       // the counters and the best times
+    std::vector<Statement> description;  // empty: unchanged
+};
+
+CareerStatements CareerChanges(const std::string& player, const PlayerSlot& slot,
+                               const CareerBase& base) {
     const auto change = [](std::int32_t now, std::int32_t before) {
         return Number(std::int64_t{now} - before);
     };
-    std::vector<Statement> counters;
+    CareerStatements career;
+    std::vector<Statement>& counters = career.scores;
     counters.push_back(Make(
         StatementKind::kCareerTotals,
         {player, data::kNoneText, "f", change(slot.TotalScore, base.totalScore),
@@ -84,21 +88,32 @@ std::vector<std::vector<Statement>> CareerChanges(const std::string& player, con
          change(slot.FinishedCount, base.finishedCount), change(slot.TopRanks, base.topRanks)}));
     AddRankChanges(player, 0, slot.TrackTotalRanks, base.totalRanks, counters);
     AddRankChanges(player, 1, slot.TrackRankedRanks, base.rankedRanks, counters);
-    std::vector<std::vector<Statement>> changes{std::move(counters)};
-    if (slot.Description != base.description) {
-        changes.push_back({Make(StatementKind::kCareerTotals,
-                                {player, slot.Description, "t", "0", "0", "0", "0", "0"})});
-    }
-    std::vector<Statement> bests;
     for (const data::EventInfoEntry& best : slot.EventInfo) {
         const data::EventInfoEntry* before = FindBest(base.bests, best.track);
         if (before != nullptr && SameBits(before->bestTime, best.bestTime)) continue;
-        bests.push_back(Make(StatementKind::kPersonalBest,
-                             {player, best.track, FloatParameter(best.bestTime)}));
+        counters.push_back(Make(StatementKind::kPersonalBest,
+                                {player, best.track, FloatParameter(best.bestTime)}));
     }
-    if (!bests.empty()) changes.push_back(std::move(bests));
-    return changes;
+    if (slot.Description != base.description) {
+        career.description.push_back(
+            Make(StatementKind::kCareerTotals,
+                 {player, slot.Description, "t", "0", "0", "0", "0", "0"}));
+    }
+    return career;
 }
+
+void Append(std::vector<Statement>& into, std::vector<Statement> statements) {
+    for (Statement& statement : statements) {
+        if (statement.kind == StatementKind::kNotify &&
+            std::find(into.begin(), into.end(), statement) != into.end()) {
+            continue;  // one hint of a thing is enough
+        }
+        into.push_back(std::move(statement));
+    }
+}
+
+// Hints are coalesced per tick; play counts are read at most this often.
+constexpr std::int64_t kPlayCountsReadMilliseconds = 1000;
 
 // Saturated, as the race saturates its counters.
 void AddSaturating(std::int32_t& total, std::int32_t add) {
@@ -212,7 +227,7 @@ std::optional<data::Track> TrackOfRow(const TrackRow& row, const std::vector<Top
 
 }  // namespace
 
-PostgresStore::PostgresStore(PostgresStoreOptions options, Connection connection,
+PostgresStore::PostgresStore(PostgresStoreOptions options, std::optional<Connection> connection,
                              std::vector<Change> replay)
     : options_(std::move(options)),
       startConnection_(std::move(connection)),
@@ -221,6 +236,7 @@ PostgresStore::PostgresStore(PostgresStoreOptions options, Connection connection
 PostgresStore::~PostgresStore() { Stop(0); }
 
 void PostgresStore::Stop(int milliseconds) {
+    HandHeld();  // into the journal at least
     if (thread_) thread_->Stop(milliseconds);
     thread_.reset();
 }
@@ -238,12 +254,59 @@ Change PostgresStore::NewChange() {
     return {platform::GuidText(platform::CreateGuid()), options_.server, {}};
 }
 
-std::uint64_t PostgresStore::Hand(Change change) { return Thread().Hand(std::move(change)); }
+std::uint64_t PostgresStore::Hand(Change change) {
+    HandHeld();
+    return Thread().Hand(std::move(change));
+}
 
-Statement PostgresStore::Notification(const std::string& kind, const std::string& name,
-                                      const std::string& to) const {
-    std::string payload = kind + '\t' + options_.thread.instance + '\t' + name;
-    if (!to.empty()) payload += '\t' + to;
+std::uint64_t PostgresStore::Hand(Request request) {
+    HandHeld();
+    return Thread().Hand(std::move(request));
+}
+
+void PostgresStore::HandHeld() {
+    if (!held_) return;
+    HeldChange held = std::move(*held_);
+    held_.reset();
+    if (held.kind == HeldChange::Kind::kRename) {
+        (void)HandTrackSave(std::move(held.change), held.track, true);
+    } else {
+        lastTopChange_[held.track] = Thread().Hand(std::move(held.change));
+    }
+}
+
+std::optional<PostgresStore::HeldChange> PostgresStore::TakeHeld(HeldChange::Kind kind,
+                                                                 const std::string& key) {
+    if (!held_ || held_->kind != kind || held_->key != key) return std::nullopt;
+    return std::exchange(held_, std::nullopt);
+}
+
+std::uint64_t PostgresStore::HandTrackSave(Change change, const std::string& name, bool renamed) {
+    const std::string id = change.id;
+    std::string from;
+    for (const Statement& statement : change.statements) {
+        if (statement.kind == StatementKind::kRenameTrack) from = statement.parameters[0];
+    }
+    const std::uint64_t sequence = Hand(std::move(change));
+    trackSaves_[sequence] = {id, name, renamed};
+    NoteRowChange(name, sequence);
+    if (!from.empty()) NoteRowChange(from, sequence);
+    return sequence;
+}
+
+void PostgresStore::NoteRowChange(const std::string& name, std::uint64_t sequence) {
+    lastRowChange_[name] = sequence;
+}
+
+std::int64_t PostgresStore::ServerMilliseconds() {
+    lastStamp_ = std::max(platform::WallClockMilliseconds(), lastStamp_ + 1);
+    return lastStamp_;
+}
+
+// "KIND\tINSTANCE[\tNAME]": which thing other servers should read again.
+Statement PostgresStore::Notification(const std::string& kind, const std::string& name) const {
+    std::string payload = kind + '\t' + options_.thread.instance;
+    if (!name.empty()) payload += '\t' + name;
     return Make(StatementKind::kNotify, {payload});
 }
 
@@ -270,11 +333,21 @@ bool PostgresStore::SaveProfile(int playerid, std::string_view playerName) {
     const PlayerSlot& slot = PlayerSlotTable[static_cast<std::size_t>(playerid)];
     ProfileState& state = profiles_[static_cast<std::size_t>(playerid)];
     if (!slot.profileLoaded || !state.base) return false;
-    for (std::vector<Statement>& statements :
-         CareerChanges(std::string(playerName), slot, *state.base)) {
-        Change change = NewChange();
-        change.statements = std::move(statements);
-        Hand(std::move(change));
+    const std::string player(playerName);
+    CareerStatements career = CareerChanges(player, slot, *state.base);
+    // The player's finish just recorded, its counters and best: one change,
+    // so that no kill, refusal or replay stores one without the other. A
+    // description is a change of its own: a text the database refuses never
+    // takes a score with it.
+    std::optional<HeldChange> finish = TakeHeld(HeldChange::Kind::kFinish, player);
+    Change scored = finish ? std::move(finish->change) : NewChange();
+    Append(scored.statements, std::move(career.scores));
+    const std::uint64_t sequence = Hand(std::move(scored));
+    if (finish) lastTopChange_[finish->track] = sequence;
+    if (!career.description.empty()) {
+        Change described = NewChange();
+        described.statements = std::move(career.description);
+        Hand(std::move(described));
     }
     state.base = BaseOf(slot);
     return true;
@@ -305,8 +378,12 @@ void PostgresStore::LoadTracks() {
 
 void PostgresStore::ReloadTracks() {
     host::Log("\n    > Kerbo: Reloading tracks in \"%s\"...", options_.description.c_str());
-    ++reloadsPending_;
-    Thread().Hand(AllTracksRequest{});
+    ReadCatalogue(true);
+}
+
+void PostgresStore::ReadCatalogue(bool reload) {
+    catalogueReads_.push_back(reload);
+    Hand(AllTracksRequest{});
 }
 
 bool PostgresStore::ReloadTrack(std::string_view name) {
@@ -326,42 +403,47 @@ bool PostgresStore::ReloadTrack(std::string_view name) {
 }
 
 void PostgresStore::NoteStored(data::StoredTrack stored) {
-    if (reloadsPending_ > 0) storedMeanwhile_.push_back(std::move(stored));
+    if (!catalogueReads_.empty()) storedMeanwhile_.push_back(std::move(stored));
 }
 
 bool PostgresStore::SaveTrack(const data::Track& track, data::TrackChange reason) {
     NoteStored({data::StoredTrack::Kind::kSaved, track.name, {}});
-    Change change = NewChange();
     switch (reason) {
         case data::TrackChange::kTopEntry:
             return true;  // the finish (RecordFinish) carries it
-        case data::TrackChange::kPlayed:
-            // Other servers count it on their own copy: no read of the track
-            // at every start. The change's id keeps two starts two
-            // notifications; a server away meanwhile catches up at its next
-            // start or reload.
+        case data::TrackChange::kPlayed: {
+            // Shown here at once; other servers read every track's count
+            // again, so that each shows what the database holds.
+            Change change = NewChange();
             change.statements.push_back(Make(StatementKind::kTrackPlayed, {track.name}));
-            change.statements.push_back(Notification("played", track.name, change.id));
-            Hand(std::move(change));
+            change.statements.push_back(Notification("plays"));
+            NoteRowChange(track.name, Hand(std::move(change)));
             return true;
-        case data::TrackChange::kEdited:
-        case data::TrackChange::kEditedTopCleared: {
-            std::string& document = documents_[track.name];
-            TrackRow row = RowOfTrack(track, document);
-            document = row.document;
-            change.statements.push_back(Make(
-                StatementKind::kUpsertTrack,
-                {row.name, row.document, row.description, row.designer, row.interior, row.playCount,
-                 row.checkpoints, row.objects, row.levels, row.failedScoreFix}));
-            if (reason == data::TrackChange::kEditedTopCleared) {
-                change.statements.push_back(Make(StatementKind::kClearTopList, {track.name}));
-                lastTopChange_.erase(track.name);
-            }
-            break;
         }
+        case data::TrackChange::kEdited:
+        case data::TrackChange::kEditedTopCleared:
+            break;
     }
-    change.statements.push_back(Notification("track", track.name));
-    Hand(std::move(change));
+    // A rename just made is completed by this content, in one change: a
+    // rename the database refuses takes the content with it.
+    std::optional<HeldChange> rename = TakeHeld(HeldChange::Kind::kRename, track.name);
+    Change change = rename ? std::move(rename->change) : NewChange();
+    std::string& document = documents_[track.name];
+    TrackRow row = RowOfTrack(track, document);
+    document = row.document;
+    change.statements.push_back(
+        Make(StatementKind::kUpsertTrack,
+             {row.name, row.document, row.description, row.designer, row.interior, row.playCount,
+              row.checkpoints, row.objects, row.levels, row.failedScoreFix}));
+    if (reason == data::TrackChange::kEditedTopCleared) {
+        // By this server's clock: the finishes it made before the clear go,
+        // those after stay, however late the clear reaches the database.
+        change.statements.push_back(
+            Make(StatementKind::kClearTopListAt, {track.name, Number(ServerMilliseconds())}));
+        lastTopChange_.erase(track.name);
+    }
+    Append(change.statements, {Notification("track", track.name)});
+    (void)HandTrackSave(std::move(change), track.name, rename.has_value());
     return true;
 }
 
@@ -370,9 +452,11 @@ bool PostgresStore::MoveTrack(std::string_view fromName, std::string_view toName
     const std::string to(toName);
     if (from == to) return true;
     NoteStored({data::StoredTrack::Kind::kMoved, from, to});
+    HandHeld();
     Change change = NewChange();
     change.statements.push_back(Make(StatementKind::kRenameTrack, {from, to}));
-    change.statements.push_back(Notification("rename", from, to));
+    change.statements.push_back(Notification("track", from));
+    change.statements.push_back(Notification("track", to));
     if (auto document = documents_.extract(from)) {
         document.key() = to;
         documents_.insert_or_assign(to, std::move(document.mapped()));
@@ -380,7 +464,8 @@ bool PostgresStore::MoveTrack(std::string_view fromName, std::string_view toName
     if (auto last = lastTopChange_.extract(from)) {
         lastTopChange_[to] = last.mapped();
     }
-    Hand(std::move(change));
+    // Held for the content the editor saves under the new name next.
+    held_ = HeldChange{HeldChange::Kind::kRename, to, std::move(change), to};
     return true;
 }
 
@@ -392,26 +477,34 @@ bool PostgresStore::DeleteTrack(std::string_view nameView) {
     change.statements.push_back(Notification("track", name));
     documents_.erase(name);
     lastTopChange_.erase(name);
-    Hand(std::move(change));
+    NoteRowChange(name, Hand(std::move(change)));
     return true;
 }
 
 void PostgresStore::RecordFinish(const data::FinishRecord& finish) {
+    HandHeld();
     Change change = NewChange();
     change.statements.push_back(Make(
         StatementKind::kInsertFinish,
         {change.id, finish.track, finish.player, FloatParameter(finish.time), Number(finish.timeMs),
          Number(finish.vehicleModel), FloatParameter(finish.vehicleHealth), Number(finish.level),
-         options_.server, Number(platform::WallClockMilliseconds())}));
+         options_.server, Number(ServerMilliseconds())}));
     // Only a time that entered the list changes what other servers show;
-    // their lists follow the database's at every such finish.
+    // they read the list again at every such finish.
     if (finish.enteredTopList) change.statements.push_back(Notification("top", finish.track));
-    lastTopChange_[finish.track] = Hand(std::move(change));
+    // Held for the career the race saves next (SaveProfile).
+    held_ = HeldChange{HeldChange::Kind::kFinish, finish.player, std::move(change), finish.track};
 }
 
 void PostgresStore::Tick() {
+    HandHeld();
     if (!thread_) return;
+    // Read before the results: a change done by then has had its refusal
+    // handed back among them.
+    const std::uint64_t done = thread_->Progress().done;
     for (Result& result : thread_->TakeResults()) Apply(result);
+    ForgetSettledTrackSaves(done);
+    ReadHinted();
 }
 
 void PostgresStore::Apply(Result& result) {
@@ -428,12 +521,10 @@ void PostgresStore::Apply(Result& result) {
                 ApplyTrack(r);
             } else if constexpr (std::is_same_v<R, AllTracksRead>) {
                 ApplyAllTracks(r);
-            } else if constexpr (std::is_same_v<R, TrackPlayed>) {
-                if (data::Track* track = data::TrackAt(data::FindTrack(r.name))) {
-                    AddSaturating(track->PlayCount, 1);
-                }
-            } else if constexpr (std::is_same_v<R, TrackRenamed>) {
-                ApplyRename(r);
+            } else if constexpr (std::is_same_v<R, PlayCountsRead>) {
+                ApplyPlayCounts(r);
+            } else if constexpr (std::is_same_v<R, ReadHints>) {
+                TakeHints(r);
             } else if constexpr (std::is_same_v<R, StoreAway>) {
                 host::Log(
                     "    > Kerbo: The PostgreSQL store can't be reached (%s), changes wait in "
@@ -444,24 +535,92 @@ void PostgresStore::Apply(Result& result) {
                           r.replayed);
                 // What other servers set meanwhile was told to nobody here.
                 for (int position = 0; position < data::TrackCount(); ++position) {
-                    Thread().Hand(TopTenRequest{data::TrackAt(position)->name});
+                    hints_.topTens.insert(data::TrackAt(position)->name);
                 }
+                hints_.playCounts = true;
             } else if constexpr (std::is_same_v<R, JournalReplayed>) {
                 host::Log("    > Kerbo: %d changes left in \"%s\" written to the PostgreSQL store.",
                           r.replayed, options_.thread.journalPath.c_str());
             } else if constexpr (std::is_same_v<R, ChangeRefused>) {
-                host::Log("    > Kerbo: The PostgreSQL store refused a change: %s",
-                          OneLine(r.error).c_str());
+                ApplyRefused(r);
             } else if constexpr (std::is_same_v<R, ReadFailed>) {
                 host::Log("    > Kerbo: Failed to read \"%s\": %s", options_.description.c_str(),
                           OneLine(r.error).c_str());
-                if (reloadsPending_ > 0) FinishReload();
+                if (r.catalogue && !catalogueReads_.empty()) FinishReload();
             } else {
                 host::Log("    > Kerbo: Failed to write \"%s\".",
                           options_.thread.journalPath.c_str());
             }
         },
         result);
+}
+
+void PostgresStore::ApplyRefused(const ChangeRefused& refused) {
+    host::Log("    > Kerbo: The PostgreSQL store refused a change: %s",
+              OneLine(refused.error).c_str());
+    const auto save = std::find_if(trackSaves_.begin(), trackSaves_.end(), [&](const auto& entry) {
+        return entry.second.changeId == refused.changeId;
+    });
+    if (save == trackSaves_.end()) return;
+    refusedTrackSaves_.push_back(save->second.name);
+    // A rename another server made first: the catalogue as the database
+    // holds it, one track under the winner's name.
+    if (save->second.renamed) {
+        ReadCatalogue(false);
+    } else {
+        hints_.tracks.insert(save->second.name);
+    }
+    trackSaves_.erase(save);
+}
+
+void PostgresStore::ForgetSettledTrackSaves(std::uint64_t done) {
+    trackSaves_.erase(trackSaves_.begin(), trackSaves_.upper_bound(done));
+}
+
+void PostgresStore::TakeHints(const ReadHints& hints) {
+    hints_.tracks.insert(hints.tracks.begin(), hints.tracks.end());
+    hints_.topTens.insert(hints.topTens.begin(), hints.topTens.end());
+    hints_.catalogue = hints_.catalogue || hints.catalogue;
+    hints_.playCounts = hints_.playCounts || hints.playCounts;
+}
+
+void PostgresStore::ReadHinted() {
+    ReadHints hints = std::exchange(hints_, {});
+    const bool playCounts = hints.playCounts;
+    if (hints.catalogue) {
+        ReadCatalogue(false);  // every row and top ten with it
+    } else {
+        for (const std::string& name : hints.tracks) Hand(TrackRequest{name});
+        for (const std::string& name : hints.topTens) {
+            // A list this server does not show needs no read.
+            if (hints.tracks.count(name) == 0 && data::FindTrack(name) != -1) {
+                Hand(TopTenRequest{name});
+            }
+        }
+    }
+    if (!playCounts) return;
+    const std::int64_t now = platform::NowMilliseconds();
+    if (playCountsRead_ && now - lastPlayCountsRead_ < kPlayCountsReadMilliseconds) {
+        hints_.playCounts = true;  // at a later tick
+        return;
+    }
+    playCountsRead_ = true;
+    lastPlayCountsRead_ = now;
+    Hand(PlayCountsRequest{});
+}
+
+void PostgresStore::ApplyPlayCounts(const PlayCountsRead& read) {
+    for (const auto& [name, count] : read.counts) {
+        data::Track* track = data::TrackAt(data::FindTrack(name));
+        if (track == nullptr) continue;
+        const auto last = lastRowChange_.find(name);
+        if (last != lastRowChange_.end() && last->second > read.processedThrough) {
+            // Read before this server's own play was applied: read again.
+            hints_.playCounts = true;
+            continue;
+        }
+        track->PlayCount = count;
+    }
 }
 
 void PostgresStore::ApplyCareer(CareerLoaded& loaded) {
@@ -524,6 +683,12 @@ void PostgresStore::ApplyTopTen(TopTenRead& read) {
 }
 
 void PostgresStore::ApplyTrack(TrackRead& read) {
+    const auto lastRow = lastRowChange_.find(read.name);
+    if (lastRow != lastRowChange_.end() && lastRow->second > read.processedThrough) {
+        // Read before this server's own change of the track was applied.
+        hints_.tracks.insert(read.name);
+        return;
+    }
     const int position = data::FindTrack(read.name);
     if (!read.row) {
         if (position != -1) data::RemoveTrackAt(position);
@@ -577,24 +742,14 @@ void PostgresStore::ApplyAllTracks(AllTracksRead& read) {
         }
         documents_[name] = documentsBefore[name];
     });
-    if (reloadsPending_ > 0) FinishReload();
+    if (!catalogueReads_.empty()) FinishReload();
 }
 
 void PostgresStore::FinishReload() {
-    if (--reloadsPending_ == 0) storedMeanwhile_.clear();
-    host::Log("    > Kerbo: %d tracks loaded.\n", data::TrackCount());
-}
-
-void PostgresStore::ApplyRename(const TrackRenamed& renamed) {
-    data::Track* track = data::TrackAt(data::FindTrack(renamed.from));
-    // Another server's payload: a name this server could not hold is not taken.
-    if (track == nullptr || !IsTrackRowName(renamed.to) || data::FindTrack(renamed.to) != -1) {
-        return;
-    }
-    track->name = renamed.to;
-    if (auto document = documents_.extract(renamed.from)) {
-        documents_.insert_or_assign(renamed.to, std::move(document.mapped()));
-    }
+    const bool reload = catalogueReads_.front();
+    catalogueReads_.pop_front();
+    if (catalogueReads_.empty()) storedMeanwhile_.clear();
+    if (reload) host::Log("    > Kerbo: %d tracks loaded.\n", data::TrackCount());
 }
 
 }  // namespace kerbo::store

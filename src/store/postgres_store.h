@@ -7,10 +7,12 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/player_slot.h"
@@ -43,8 +45,10 @@ struct CareerBase {
 class PostgresStore final : public data::Store {
 public:
     // `connection`: open, migrated; used for the start-up reads, then handed
-    // to the database thread. `tracks`: read at Load, with their documents.
-    PostgresStore(PostgresStoreOptions options, Connection connection, std::vector<Change> replay);
+    // to the database thread (none: the thread connects). `replay`: a
+    // journal's changes left from before.
+    PostgresStore(PostgresStoreOptions options, std::optional<Connection> connection,
+                  std::vector<Change> replay);
     ~PostgresStore() override;
 
     bool LoadProfile(int playerid, std::string_view playerName) override;
@@ -66,6 +70,12 @@ public:
     // Benchmarks and tests: waits until the thread has done all handed over.
     bool WaitIdle(int milliseconds) { return thread_ && thread_->WaitIdle(milliseconds); }
     DatabaseProgress Progress() { return thread_ ? thread_->Progress() : DatabaseProgress{}; }
+    // The names of track saves of this server the database refused (a
+    // rename another server made first, a permanent refusal), each as it
+    // was saved: the plugin's tick tells the game master who saved it.
+    std::vector<std::string> TakeRefusedTrackSaves() {
+        return std::exchange(refusedTrackSaves_, {});
+    }
 
 private:
     struct ProfileState {
@@ -77,21 +87,55 @@ private:
         bool provisional = false;
     };
 
+    // A change held back until the save that completes it in the same call:
+    // a finish waits for its player's career (SaveProfile), a rename for the
+    // track's content under its new name (SaveTrack), so that neither half
+    // is ever stored alone. Any other hand-over, and the tick, hands it as
+    // it is.
+    struct HeldChange {
+        enum class Kind { kFinish, kRename } kind;
+        std::string key;  // the finisher's name; the track's new name
+        Change change;
+        std::string track;
+    };
+    // A track save handed over: the game master who made it hears of its
+    // refusal.
+    struct TrackSave {
+        std::string changeId;
+        std::string name;
+        bool renamed = false;
+    };
+
     DatabaseThread& Thread();
     Change NewChange();
+    // Hands the held change first, keeping the order of hand-overs.
     std::uint64_t Hand(Change change);
-    Statement Notification(const std::string& kind, const std::string& name,
-                           const std::string& to = {}) const;
+    std::uint64_t Hand(Request request);
+    void HandHeld();
+    std::optional<HeldChange> TakeHeld(HeldChange::Kind kind, const std::string& key);
+    std::uint64_t HandTrackSave(Change change, const std::string& name, bool renamed);
+    void NoteRowChange(const std::string& name, std::uint64_t sequence);
+    // This server's clock for order: wall-clock milliseconds, strictly
+    // increasing, so that of a clear and a finish made one after the other
+    // the later is later also within one millisecond.
+    std::int64_t ServerMilliseconds();
+    Statement Notification(const std::string& kind, const std::string& name = {}) const;
+    void ApplyRefused(const ChangeRefused& refused);
+    void ApplyPlayCounts(const PlayCountsRead& read);
+    void TakeHints(const ReadHints& hints);
+    // The reads the hints gathered since the last tick ask for, each once.
+    void ReadHinted();
+    void ForgetSettledTrackSaves(std::uint64_t done);
     void Apply(Result& result);
     void ApplyCareer(CareerLoaded& loaded);
     void ApplyCareerUnavailable(const CareerUnavailable& unavailable);
     void ApplyTopTen(TopTenRead& read);
     void ApplyTrack(TrackRead& read);
     void ApplyAllTracks(AllTracksRead& read);
-    // A reload applied (or failed): its count line.
+    // A catalogue read applied (or failed): a reload's count line.
     void FinishReload();
+    void ReadCatalogue(bool reload);
     void NoteStored(data::StoredTrack stored);
-    void ApplyRename(const TrackRenamed& renamed);
 
     PostgresStoreOptions options_;
     std::optional<Connection> startConnection_;  // until the thread takes it
@@ -102,11 +146,22 @@ private:
     // The last change of this server touching each track's top list: a top
     // list read before it was applied would drop this server's own entry.
     std::map<std::string, std::uint64_t> lastTopChange_;
-    // Reloads handed to the database thread and not yet applied, and what
-    // this server stored since the first of them: the database read them
-    // before, so each reload does them again on what it swaps in.
-    int reloadsPending_ = 0;
+    // The last change of this server touching each track's row: a read of
+    // the row before it was applied would undo this server's own change.
+    std::map<std::string, std::uint64_t> lastRowChange_;
+    // Catalogue reads handed to the database thread and not yet applied
+    // (true: a reload, with its count line), and what this server stored
+    // since the first of them: the database read them before, so each read
+    // does them again on what it swaps in.
+    std::deque<bool> catalogueReads_;
     std::vector<data::StoredTrack> storedMeanwhile_;
+    std::optional<HeldChange> held_;
+    std::int64_t lastStamp_ = 0;
+    std::map<std::uint64_t, TrackSave> trackSaves_;  // by sequence, until done
+    std::vector<std::string> refusedTrackSaves_;
+    ReadHints hints_;
+    std::int64_t lastPlayCountsRead_ = 0;
+    bool playCountsRead_ = false;  // one was handed already
 };
 
 }  // namespace kerbo::store
