@@ -81,7 +81,7 @@ struct KindName {
     StatementKind kind;
     std::string_view name;
 };
-constexpr std::array<KindName, 10> kKindNames = {{
+constexpr std::array<KindName, 11> kKindNames = {{
     {StatementKind::kInsertFinish, "insert_finish"},
     {StatementKind::kNotify, "notify"},
     {StatementKind::kCareerTotals, "career_totals"},
@@ -92,6 +92,7 @@ constexpr std::array<KindName, 10> kKindNames = {{
     {StatementKind::kClearTopList, "clear_top_list"},
     {StatementKind::kRenameTrack, "rename_track"},
     {StatementKind::kDeleteTrack, "delete_track"},
+    {StatementKind::kClearTopListAt, "clear_top_list_at"},
 }};
 
 constexpr bool NamesEveryKindInOrder() {
