@@ -394,25 +394,27 @@ journal_replay)
   records=$src/tests/track/journal_records.py
   journal=$work/Store.refused
   # The second change's time is no number: the database refuses it, and its
-  # message quotes the value, here the connection string's password.
+  # message quotes the value.
   python3 "$records" '{a} e2e insert_finish f1 Harbour Zed 42.25 42250 411 980.5 2 e2e 1700000000000 -- track_played Harbour' \
-    '{b} e2e personal_best Zed Harbour s3cret' '{c} e2e track_played Desert' '{a} e2e track_played Desert' \
+    '{b} e2e personal_best Zed Harbour quick' '{c} e2e track_played Desert' '{a} e2e track_played Desert' \
     > "$journal"
-  secret="$conn password=s3cret"
+  # A connection string holding a password is refused before anything is tried.
+  out=$("$tool" journal --db "$conn password=s3cret" --replay "$journal" 2>&1); status=$?
+  [ "$status" = 2 ] || fail "a password in the connection string: exit status $status, expected 2"
+  grep -q s3cret <<<"$out" && fail "the password printed: $out"
   expected=$(cat <<'TEXT'
 applied "{a}"
-refused "{b}": ERROR:  invalid input syntax for type real: "..."
+refused "{b}": ERROR:  invalid input syntax for type real: "quick"
 applied "{c}"
 2 applied, 0 already applied, 1 refused; 0 unreadable or torn records skipped, 1 duplicate left out
 TEXT
 )
-  out=$("$tool" journal --db "$secret" --replay "$journal" 2>&1); status=$?
+  out=$("$tool" journal --db "$conn" --replay "$journal" 2>&1); status=$?
   [ "$status" = 1 ] || fail "a replay with a refusal: exit status $status, expected 1"
   # The database's message is one line; what it adds after the first
   # sentence (its context) is left out of the comparison.
-  diff -u <(echo "$expected") <(echo "$out" | sed -E 's/("\.\.\.")  *CONTEXT: .*$/\1/') \
+  diff -u <(echo "$expected") <(echo "$out" | sed -E 's/("quick")  *CONTEXT: .*$/\1/') \
     || fail "the replay's lines differ (expected -, actual +)"
-  grep -q s3cret <<<"$out" && fail "the password printed: $out"
   # Again: each change was applied once and is not again.
   out=$("$tool" journal --db "$conn" --replay "$journal" 2>&1); status=$?
   [ "$status" = 1 ] || fail "the second replay: exit status $status, expected 1"
