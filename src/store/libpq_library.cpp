@@ -19,7 +19,10 @@ const char* LibpqPackage() { return sizeof(void*) == 4 ? "libpq5:i386" : "libpq5
 
 LibpqLoad LoadLibpq(const std::string& path) {
     // RTLD_LOCAL: libpq's symbols stay out of the server's global namespace.
-    LibraryHandle library(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+    // RTLD_NODELETE: libpq and the TLS libraries it brings keep thread-local
+    // storage and exit handlers that must outlive a module unloaded and
+    // loaded again; once mapped, they stay.
+    LibraryHandle library(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
     if (!library) {
         const char* reason = dlerror();
         return {nullptr, "the PostgreSQL client library \"" + path + "\" cannot be loaded (" +
