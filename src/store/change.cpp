@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <initializer_list>
 
+#include "store/bytea_text.h"
 #include "store/track_rows.h"
 
 namespace kerbo::store {
@@ -18,16 +20,17 @@ namespace {
 constexpr std::array<const char*, 10> kStatements = {
     // kInsertFinish
     "INSERT INTO finishes (finish_id, track, player, time, time_ms, vehicle, health, level,"
-    " server, finished_at) VALUES ($1, $2, $3, $4::real, $5::bigint, $6::integer, $7::real,"
-    " $8::integer, $9, to_timestamp($10::double precision / 1000))"
+    " server, finished_at) VALUES ($1, decode($2, 'hex'), decode($3, 'hex'), $4::real,"
+    " $5::bigint, $6::integer, $7::real, $8::integer, decode($9, 'hex'),"
+    " to_timestamp($10::double precision / 1000))"
     " ON CONFLICT (finish_id) DO NOTHING",
     // kNotify
     "SELECT pg_notify('kerbo', $1)",
     // kCareerTotals
     "INSERT INTO careers AS c (player, description, total_score, ranked_score, play_count,"
-    " finished_count, top_ranks) VALUES ($1, $2, " KERBO_ADD_INT("0", "$4") ", " KERBO_ADD_INT(
-        "0", "$5") ", " KERBO_ADD_INT("0", "$6") ", " KERBO_ADD_INT("0", "$7") ", " KERBO_ADD_INT("0",
-                                                                                              "$8")
+    " finished_count, top_ranks) VALUES (decode($1, 'hex'), decode($2, 'hex'), "
+    KERBO_ADD_INT("0", "$4") ", " KERBO_ADD_INT("0", "$5") ", " KERBO_ADD_INT("0", "$6") ", "
+    KERBO_ADD_INT("0", "$7") ", " KERBO_ADD_INT("0", "$8")
     ") ON CONFLICT (player) DO UPDATE SET"
     " description = CASE WHEN $3::boolean THEN EXCLUDED.description ELSE c.description END,"
     " total_score = " KERBO_ADD_INT("c.total_score", "$4") ","
@@ -37,29 +40,62 @@ constexpr std::array<const char*, 10> kStatements = {
     " top_ranks = " KERBO_ADD_INT("c.top_ranks", "$8"),
     // kCareerRank
     "INSERT INTO career_ranks AS r (player, kind, level, count)"
-    " VALUES ($1, $2::smallint, $3::integer, " KERBO_ADD_INT("0", "$4") ")"
+    " VALUES (decode($1, 'hex'), $2::smallint, $3::integer, " KERBO_ADD_INT("0", "$4") ")"
     " ON CONFLICT (player, kind, level) DO UPDATE SET count = " KERBO_ADD_INT("r.count", "$4"),
     // kPersonalBest: a best only ever improves (NaN is above every time here).
-    "INSERT INTO personal_bests AS b (player, track, time) VALUES ($1, $2, $3::real)"
+    "INSERT INTO personal_bests AS b (player, track, time)"
+    " VALUES (decode($1, 'hex'), decode($2, 'hex'), $3::real)"
     " ON CONFLICT (player, track) DO UPDATE SET time = LEAST(b.time, EXCLUDED.time)",
     // kTrackPlayed
-    "UPDATE tracks SET play_count = " KERBO_ADD_INT("play_count", "1") " WHERE name = $1",
+    "UPDATE tracks SET play_count = " KERBO_ADD_INT("play_count", "1")
+    " WHERE name = decode($1, 'hex')",
     // kUpsertTrack: run through UpsertTrack
     nullptr,
     // kClearTopList
-    "UPDATE tracks SET top_cleared_at = now() WHERE name = $1",
+    "UPDATE tracks SET top_cleared_at = now() WHERE name = decode($1, 'hex')",
     // kRenameTrack: the track's finishes (its top list) go with it.
-    "WITH moved AS (UPDATE tracks SET name = $2 WHERE name = $1)"
-    " UPDATE finishes SET track = $2 WHERE track = $1",
+    "WITH moved AS (UPDATE tracks SET name = decode($2, 'hex') WHERE name = decode($1, 'hex'))"
+    " UPDATE finishes SET track = decode($2, 'hex') WHERE track = decode($1, 'hex')",
     // kDeleteTrack: its top list goes with it, as with its file.
-    "WITH removed AS (DELETE FROM tracks WHERE name = $1)"
-    " DELETE FROM finishes WHERE track = $1",
+    "WITH removed AS (DELETE FROM tracks WHERE name = decode($1, 'hex'))"
+    " DELETE FROM finishes WHERE track = decode($1, 'hex')",
 };
 
 #undef KERBO_ADD_INT
 
 // The parameters of each kind; a journal line with another count is refused.
 constexpr std::array<std::size_t, 10> kParameterCounts = {10, 1, 8, 4, 3, 1, 10, 1, 2, 1};
+
+constexpr unsigned Positions(std::initializer_list<unsigned> positions) {
+    unsigned bits = 0;
+    for (const unsigned position : positions) bits |= 1u << position;
+    return bits;
+}
+
+// The parameters of each kind that go into bytea columns (names,
+// descriptions): the journal keeps their bytes, the statement takes them in
+// hex, so that no byte is read as text in the client's encoding.
+constexpr std::array<unsigned, 10> kByteaParameters = {
+    Positions({1, 2, 8}),  // kInsertFinish: track, player, server
+    0,                     // kNotify
+    Positions({0, 1}),     // kCareerTotals: player, description
+    Positions({0}),        // kCareerRank: player
+    Positions({0, 1}),     // kPersonalBest: player, track
+    Positions({0}),        // kTrackPlayed: name
+    0,                     // kUpsertTrack: UpsertTrack's own
+    Positions({0}),        // kClearTopList: name
+    Positions({0, 1}),     // kRenameTrack: from, to
+    Positions({0}),        // kDeleteTrack: name
+};
+
+std::vector<std::string> ParametersAsSent(const Statement& statement) {
+    const unsigned bytea = kByteaParameters[static_cast<std::size_t>(statement.kind)];
+    std::vector<std::string> sent = statement.parameters;
+    for (std::size_t at = 0; at < sent.size(); ++at) {
+        if ((bytea >> at) & 1u) sent[at] = HexOfBytes(sent[at]);
+    }
+    return sent;
+}
 
 QueryResult Run(Connection& connection, const Statement& statement) {
     if (statement.kind == StatementKind::kUpsertTrack) {
@@ -68,7 +104,7 @@ QueryResult Run(Connection& connection, const Statement& statement) {
                            TrackRow{p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9]});
     }
     return Execute(connection, kStatements[static_cast<std::size_t>(statement.kind)],
-                   statement.parameters);
+                   ParametersAsSent(statement));
 }
 
 ApplyOutcome Failure(Connection& connection, const std::string& failure, std::string& error) {
@@ -139,10 +175,11 @@ bool ParseCount(const std::string& text, std::size_t& count) {
 // The change's id recorded in the open transaction: false when it was
 // recorded before (the change is done), or the statement failed (`failed`).
 bool RecordNew(Connection& connection, const Change& change, QueryResult& result) {
-    result = Execute(connection,
-                     "INSERT INTO applied_changes (change_id, server) VALUES ($1, $2)"
-                     " ON CONFLICT (change_id) DO NOTHING RETURNING change_id",
-                     {change.id, change.server});
+    result =
+        Execute(connection,
+                "INSERT INTO applied_changes (change_id, server) VALUES ($1, decode($2, 'hex'))"
+                " ON CONFLICT (change_id) DO NOTHING RETURNING change_id",
+                {change.id, HexOfBytes(change.server)});
     return result.ok && !result.rows.empty();
 }
 

@@ -12,6 +12,7 @@
 #include "data/track_file.h"
 #include "plugin/module_reset.h"
 #include "postgres_fixture.h"
+#include "store/bytea_text.h"
 #include "store/career_rows.h"
 #include "store/schema.h"
 #include "store/track_import.h"
@@ -52,8 +53,8 @@ protected:
     // A row as another program might write it.
     void InsertRow(const std::string& name, const std::string& checkpoints) {
         Sql("INSERT INTO tracks (name, document, description, designer, checkpoints, levels)"
-            " VALUES ($1, '', 'd', 'me', $2, '90.000,100|60.000,200')",
-            {name, checkpoints});
+            " VALUES (decode($1, 'hex'), '', 'd', 'me', $2, '90.000,100|60.000,200')",
+            {HexOfBytes(name), checkpoints});
     }
     std::string ExportedText(const std::string& name) {
         const TrackRowsResult rows = ReadTrackRows(Db());
@@ -84,7 +85,7 @@ TEST_F(PostgresRows, AnImportedTrackReadsBackAsItsFile) {
     // The tie at 42.25 keeps the file's order; the name with a comma is whole.
     EXPECT_EQ(stored->track.topList[1].name, "Mira");
     EXPECT_EQ(stored->track.topList[2].name, "a,b");
-    EXPECT_EQ(Sql("SELECT time_ms, server FROM finishes ORDER BY finished_at"),
+    EXPECT_EQ(Sql("SELECT time_ms, convert_from(server, 'GBK') FROM finishes ORDER BY finished_at"),
               (Rows{{"42250", "import"}, {"42250", "import"}, {"58875", "import"}}));
 }
 
@@ -108,7 +109,8 @@ TEST_F(PostgresRows, UpsertLeavesThePlayCountAndTheClearTime) {
     TrackRow row = RowOfFileText("Harbour", kHarbour);
     row.designer = "you";
     ASSERT_TRUE(UpsertTrack(Db(), row).ok);
-    EXPECT_EQ(Sql("SELECT designer, play_count, top_cleared_at = '2026-01-01 00:00:00+00'"
+    EXPECT_EQ(Sql("SELECT convert_from(designer, 'GBK'), play_count,"
+                  " top_cleared_at = '2026-01-01 00:00:00+00'"
                   " FROM tracks"),
               (Rows{{"you", "40", "t"}}));
 }
