@@ -88,6 +88,9 @@ constexpr std::array<unsigned, 10> kByteaParameters = {
     Positions({0}),        // kDeleteTrack: name
 };
 
+static_assert(kByteaParameters.size() == kStatements.size(),
+              "every statement kind says which of its parameters are bytes");
+
 std::vector<std::string> ParametersAsSent(const Statement& statement) {
     const unsigned bytea = kByteaParameters[static_cast<std::size_t>(statement.kind)];
     std::vector<std::string> sent = statement.parameters;

@@ -242,10 +242,10 @@ database)
   mkdir "$work/server" && lay_fixture
   kerbo=$work/server/scriptfiles/Kerbo
   # Edited by hand: LF, comments, an unknown key and section, numbers as
-  # nobody's writer writes them, a tie in the top list.
-  printf '; by hand\n[TrackInfo]\nDesigner=me\nMood=calm\nPlayCount= 07\n[CheckpointInfo]\nCount=2\nCheckpoint1=1,2,3,4\n; the finish\nCheckpoint2=-1e2,6.5,7,8\n[LevelInfo]\nData=90,100|60,200|0,300\n[PlayerTopInfo]\n1=Kaito,50.5,411,1000,0\n2=a,b,50.500,411,999.5,0\n[Notes]\nk=v\n' \
+  # nobody's writer writes them, a tie in the top list, bytes that are no GBK.
+  printf '; by hand\n[TrackInfo]\nDescription=caf\xff\x80\nDesigner=me\nMood=calm\nPlayCount= 07\n[CheckpointInfo]\nCount=2\nCheckpoint1=1,2,3,4\n; the finish\nCheckpoint2=-1e2,6.5,7,8\n[LevelInfo]\nData=90,100|60,200|0,300\n[PlayerTopInfo]\n1=Kaito\xff,50.5,411,1000,0\n2=a,b,50.500,411,999.5,0\n[Notes]\nk=v\n' \
     > "$kerbo/Tracks/Odd.ini"
-  printf '; by hand\n[PlayerInfo]\nTotalScore= 040\nTrackTotalRanks=1, 2,0\n[EventInfo]\nData=Odd,50.5\n' \
+  printf '; by hand\n[PlayerInfo]\nDescription=hi\x80lo\nTotalScore= 040\nTrackTotalRanks=1, 2,0\n[EventInfo]\nData=Odd,50.5\n' \
     > "$kerbo/Players/Zed.ini"
   out=$("$tool" import --db "$conn" "$work/server" 2>&1); status=$?
   [ "$status" = 0 ] || fail "import: exit status $status: $out"
