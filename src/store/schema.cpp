@@ -142,6 +142,9 @@ bool RunAll(Connection& connection, std::span<const std::string_view> statements
     return true;
 }
 
+constexpr const char* kVersionQuery =
+    "SELECT version::text, version IS NULL FROM kerbo_schema LIMIT 2";
+
 // The version inside the open transaction (0 for a database without kerbo's
 // tables). Whatever kerbo_schema holds is read as text: another program may
 // have changed its rows or the column's type.
@@ -156,8 +159,7 @@ bool ReadVersion(Connection& connection, int& version, std::string& error) {
              error)) {
         return false;
     }
-    QueryResult read =
-        Execute(connection, "SELECT version::text, version IS NULL FROM kerbo_schema LIMIT 2");
+    QueryResult read = Execute(connection, kVersionQuery);
     if (!read.ok) {
         error = read.error;
         return false;
@@ -220,6 +222,16 @@ SchemaVersionRead ParseSchemaVersion(const std::vector<std::vector<std::string>>
     if (version <= kModuleSchemaVersion) return {version, {}};
     return {version, what + " " + ShownVersion(number) + " is newer than this module's " +
                          std::to_string(kModuleSchemaVersion)};
+}
+
+std::string SchemaVersionFault(Connection& connection) {
+    const QueryResult read = Execute(connection, kVersionQuery);
+    if (!read.ok) return read.error;
+    const SchemaVersionRead parsed = ParseSchemaVersion(read.rows);
+    if (!parsed.error.empty() || parsed.version == kModuleSchemaVersion) return parsed.error;
+    return "the database's schema version " + std::to_string(parsed.version) +
+           " is older than this one's " + std::to_string(kModuleSchemaVersion) +
+           " (a server's Load or kerbo-track import migrates it)";
 }
 
 MigrationOutcome MigrateSchema(Connection& connection) {

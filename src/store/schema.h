@@ -35,6 +35,11 @@ struct SchemaVersionRead {
 // module's. The refusals are console texts ("the database's schema version ...").
 SchemaVersionRead ParseSchemaVersion(const std::vector<std::vector<std::string>>& rows);
 
+// Why a reader of the tables (kerbo-track's export and web site) cannot
+// read this database as it stands, without changing it: empty when it is at
+// this module's version.
+std::string SchemaVersionFault(Connection& connection);
+
 // Applies, inside one transaction, every version the database lacks; a
 // database already at this module's version is left as it is. A database
 // of a newer version is refused and left untouched.

@@ -296,6 +296,19 @@ database)
   grep -qF 'kerbo-track: the track "say "hi"|," left out' <<<"$out" || fail "no left-out line: $out"
   grep -q '^Checkpoint1=0.000000,1500.000000,75.000000,10.000000' "$work/out/scriptfiles/Kerbo/Tracks/Desert.ini" \
     || fail "the changed row not exported as the server writes it"
+  # A database of another version is not read as this one: exit 2, the version line.
+  sql -c "UPDATE kerbo_schema SET version = 1" || fail "the version not set"
+  for command in export web; do
+    if [ "$command" = export ]; then
+      out=$("$tool" export --db "$conn" --force "$work/out" 2>&1); status=$?
+    else
+      out=$("$tool" web --db "$conn" "$work/server" -o "$work/site-old" 2>&1); status=$?
+    fi
+    [ "$status" = 2 ] || fail "$command of version 1: exit status $status, expected 2"
+    grep -qF "the database's schema version 1 is older than this one's 2" <<<"$out" ||
+      fail "$command of version 1: not the version line: $out"
+  done
+  sql -c "UPDATE kerbo_schema SET version = 2" || fail "the version not set back"
   # Connections that fail: one line, exit 2, never the password.
   for bad in "host=$socket user=kerbo dbname=nosuch password=s3cret" "host=$socket passwords3cret" \
              "postgresql://kerbo:s3cret@/nosuch?host=$socket"; do
