@@ -12,8 +12,8 @@ namespace {
 constexpr const char* kTopTenQuery =
     "SELECT encode(f.player, 'hex'), f.time, f.vehicle, f.health, f.level"
     " FROM finishes f JOIN tracks t ON t.name = f.track"
-    " WHERE f.track = decode($1, 'hex') AND f.finished_at > t.top_cleared_at AND f.time < "
-    "'Infinity'"
+    " WHERE f.track = decode($1, 'hex') AND f.finished_at > t.top_cleared_at"
+    " AND f.time < 'Infinity'"
     " ORDER BY f.time, f.finished_at, f.id"
     " LIMIT 10";
 
