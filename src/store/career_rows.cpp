@@ -63,8 +63,8 @@ bool ReadCareerRow(Connection& connection, const std::string& player, StoredCare
     result = Execute(connection,
                      "SELECT encode(document, 'hex'), encode(description, 'hex'), total_score,"
                      " ranked_score, play_count, finished_count, top_ranks FROM careers"
-                     " WHERE player = decode($1, 'hex')",
-                     {HexOfBytes(player)});
+                     " WHERE player = $1::bytea",
+                     {ByteaParameter(player)});
     if (!result.ok || result.rows.empty()) return false;
     if (!HasColumns(result, 2 + std::size(kCareerNumbers))) {
         result = {false, kOtherShape, {}};
@@ -87,9 +87,9 @@ QueryResult ReadRanks(Connection& connection, const std::string& player,
                       data::PlayerSlot& profile) {
     QueryResult result = Execute(connection,
                                  "SELECT kind, level, count FROM career_ranks"
-                                 " WHERE player = decode($1, 'hex') AND kind IN (0, 1)"
+                                 " WHERE player = $1::bytea AND kind IN (0, 1)"
                                  " AND level >= 0 AND level < $2::integer ORDER BY kind, level",
-                                 {HexOfBytes(player), std::to_string(kMaxCareerLevels)});
+                                 {ByteaParameter(player), std::to_string(kMaxCareerLevels)});
     if (!result.ok) return result;
     if (!HasColumns(result, 3)) return {false, kOtherShape, {}};
     profile.TrackTotalRanks.clear();
@@ -109,8 +109,8 @@ QueryResult ReadBests(Connection& connection, const std::string& player,
                       data::PlayerSlot& profile) {
     QueryResult result = Execute(connection,
                                  "SELECT encode(track, 'hex'), time FROM personal_bests"
-                                 " WHERE player = decode($1, 'hex') ORDER BY id",
-                                 {HexOfBytes(player)});
+                                 " WHERE player = $1::bytea ORDER BY id",
+                                 {ByteaParameter(player)});
     if (!result.ok) return result;
     if (!HasColumns(result, 2)) return {false, kOtherShape, {}};
     profile.EventInfo.clear();
@@ -127,13 +127,13 @@ QueryResult UpsertCareerRow(Connection& connection, const std::string& player,
         connection,
         "INSERT INTO careers (player, document, description, total_score,"
         " ranked_score, play_count, finished_count, top_ranks)"
-        " VALUES (decode($1, 'hex'), decode($2, 'hex'), decode($3, 'hex'), $4::integer,"
+        " VALUES ($1::bytea, $2::bytea, $3::bytea, $4::integer,"
         " $5::integer, $6::integer, $7::integer, $8::integer)"
         " ON CONFLICT (player) DO UPDATE SET document = EXCLUDED.document,"
         " description = EXCLUDED.description, total_score = EXCLUDED.total_score,"
         " ranked_score = EXCLUDED.ranked_score, play_count = EXCLUDED.play_count,"
         " finished_count = EXCLUDED.finished_count, top_ranks = EXCLUDED.top_ranks",
-        {HexOfBytes(player), HexOfBytes(career.document), HexOfBytes(p.Description),
+        {ByteaParameter(player), ByteaParameter(career.document), ByteaParameter(p.Description),
          std::to_string(p.TotalScore), std::to_string(p.RankedScore), std::to_string(p.PlayCount),
          std::to_string(p.FinishedCount), std::to_string(p.TopRanks)});
 }
@@ -142,21 +142,21 @@ QueryResult InsertRanks(Connection& connection, const std::string& player, int k
                         const std::vector<std::int32_t>& counters) {
     return Execute(connection,
                    "INSERT INTO career_ranks (player, kind, level, count)"
-                   " SELECT decode($1, 'hex'), $2::smallint, u.place - 1, u.count"
+                   " SELECT $1::bytea, $2::smallint, u.place - 1, u.count"
                    " FROM unnest($3::integer[]) WITH ORDINALITY AS u(count, place)",
-                   {HexOfBytes(player), std::to_string(kind), IntArrayText(counters)});
+                   {ByteaParameter(player), std::to_string(kind), IntArrayText(counters)});
 }
 
 // A track named twice keeps its first time, the one the server finds.
 QueryResult InsertBests(Connection& connection, const std::string& player,
                         const std::vector<data::EventInfoEntry>& entries) {
     for (const data::EventInfoEntry& entry : entries) {
-        QueryResult inserted =
-            Execute(connection,
-                    "INSERT INTO personal_bests (player, track, time)"
-                    " VALUES (decode($1, 'hex'), decode($2, 'hex'), $3::real)"
-                    " ON CONFLICT DO NOTHING",
-                    {HexOfBytes(player), HexOfBytes(entry.track), FloatText(entry.bestTime)});
+        QueryResult inserted = Execute(
+            connection,
+            "INSERT INTO personal_bests (player, track, time)"
+            " VALUES ($1::bytea, $2::bytea, $3::real)"
+            " ON CONFLICT DO NOTHING",
+            {ByteaParameter(player), ByteaParameter(entry.track), FloatText(entry.bestTime)});
         if (!inserted.ok) return inserted;
     }
     return {true, {}, {}};
@@ -219,9 +219,9 @@ QueryResult ReplaceCareer(Connection& connection, const std::string& player,
                           const StoredCareer& career) {
     QueryResult result = UpsertCareerRow(connection, player, career);
     if (!result.ok) return result;
-    for (const char* clear : {"DELETE FROM career_ranks WHERE player = decode($1, 'hex')",
-                              "DELETE FROM personal_bests WHERE player = decode($1, 'hex')"}) {
-        result = Execute(connection, clear, {HexOfBytes(player)});
+    for (const char* clear : {"DELETE FROM career_ranks WHERE player = $1::bytea",
+                              "DELETE FROM personal_bests WHERE player = $1::bytea"}) {
+        result = Execute(connection, clear, {ByteaParameter(player)});
         if (!result.ok) return result;
     }
     result = InsertRanks(connection, player, kTotalRanksKind, career.profile.TrackTotalRanks);

@@ -20,15 +20,15 @@ namespace {
 constexpr std::array<const char*, 10> kStatements = {
     // kInsertFinish
     "INSERT INTO finishes (finish_id, track, player, time, time_ms, vehicle, health, level,"
-    " server, finished_at) VALUES ($1, decode($2, 'hex'), decode($3, 'hex'), $4::real,"
-    " $5::bigint, $6::integer, $7::real, $8::integer, decode($9, 'hex'),"
+    " server, finished_at) VALUES ($1, $2::bytea, $3::bytea, $4::real,"
+    " $5::bigint, $6::integer, $7::real, $8::integer, $9::bytea,"
     " to_timestamp($10::double precision / 1000))"
     " ON CONFLICT (finish_id) DO NOTHING",
     // kNotify
     "SELECT pg_notify('kerbo', $1)",
     // kCareerTotals
     "INSERT INTO careers AS c (player, description, total_score, ranked_score, play_count,"
-    " finished_count, top_ranks) VALUES (decode($1, 'hex'), decode($2, 'hex'), "
+    " finished_count, top_ranks) VALUES ($1::bytea, $2::bytea, "
     KERBO_ADD_INT("0", "$4") ", " KERBO_ADD_INT("0", "$5") ", " KERBO_ADD_INT("0", "$6") ", "
     KERBO_ADD_INT("0", "$7") ", " KERBO_ADD_INT("0", "$8")
     ") ON CONFLICT (player) DO UPDATE SET"
@@ -40,25 +40,25 @@ constexpr std::array<const char*, 10> kStatements = {
     " top_ranks = " KERBO_ADD_INT("c.top_ranks", "$8"),
     // kCareerRank
     "INSERT INTO career_ranks AS r (player, kind, level, count)"
-    " VALUES (decode($1, 'hex'), $2::smallint, $3::integer, " KERBO_ADD_INT("0", "$4") ")"
+    " VALUES ($1::bytea, $2::smallint, $3::integer, " KERBO_ADD_INT("0", "$4") ")"
     " ON CONFLICT (player, kind, level) DO UPDATE SET count = " KERBO_ADD_INT("r.count", "$4"),
     // kPersonalBest: a best only ever improves (NaN is above every time here).
     "INSERT INTO personal_bests AS b (player, track, time)"
-    " VALUES (decode($1, 'hex'), decode($2, 'hex'), $3::real)"
+    " VALUES ($1::bytea, $2::bytea, $3::real)"
     " ON CONFLICT (player, track) DO UPDATE SET time = LEAST(b.time, EXCLUDED.time)",
     // kTrackPlayed
     "UPDATE tracks SET play_count = " KERBO_ADD_INT("play_count", "1")
-    " WHERE name = decode($1, 'hex')",
+    " WHERE name = $1::bytea",
     // kUpsertTrack: run through UpsertTrack
     nullptr,
     // kClearTopList
-    "UPDATE tracks SET top_cleared_at = now() WHERE name = decode($1, 'hex')",
+    "UPDATE tracks SET top_cleared_at = now() WHERE name = $1",
     // kRenameTrack: the track's finishes (its top list) go with it.
-    "WITH moved AS (UPDATE tracks SET name = decode($2, 'hex') WHERE name = decode($1, 'hex'))"
-    " UPDATE finishes SET track = decode($2, 'hex') WHERE track = decode($1, 'hex')",
+    "WITH moved AS (UPDATE tracks SET name = $2 WHERE name = $1)"
+    " UPDATE finishes SET track = $2 WHERE track = $1",
     // kDeleteTrack: its top list goes with it, as with its file.
-    "WITH removed AS (DELETE FROM tracks WHERE name = decode($1, 'hex'))"
-    " DELETE FROM finishes WHERE track = decode($1, 'hex')",
+    "WITH removed AS (DELETE FROM tracks WHERE name = $1::bytea)"
+    " DELETE FROM finishes WHERE track = $1::bytea",
 };
 
 #undef KERBO_ADD_INT
@@ -74,7 +74,9 @@ constexpr unsigned Positions(std::initializer_list<unsigned> positions) {
 
 // The parameters of each kind that go into bytea columns (names,
 // descriptions): the journal keeps their bytes, the statement takes them in
-// hex, so that no byte is read as text in the client's encoding.
+// bytea's hex form, so that no byte is read as text in the client's
+// encoding. A parameter compared with or assigned to a bytea column is a
+// bytea without a cast.
 constexpr std::array<unsigned, 10> kByteaParameters = {
     Positions({1, 2, 8}),  // kInsertFinish: track, player, server
     0,                     // kNotify
@@ -95,7 +97,7 @@ std::vector<std::string> ParametersAsSent(const Statement& statement) {
     const unsigned bytea = kByteaParameters[static_cast<std::size_t>(statement.kind)];
     std::vector<std::string> sent = statement.parameters;
     for (std::size_t at = 0; at < sent.size(); ++at) {
-        if ((bytea >> at) & 1u) sent[at] = HexOfBytes(sent[at]);
+        if ((bytea >> at) & 1u) sent[at] = ByteaParameter(sent[at]);
     }
     return sent;
 }
@@ -178,11 +180,10 @@ bool ParseCount(const std::string& text, std::size_t& count) {
 // The change's id recorded in the open transaction: false when it was
 // recorded before (the change is done), or the statement failed (`failed`).
 bool RecordNew(Connection& connection, const Change& change, QueryResult& result) {
-    result =
-        Execute(connection,
-                "INSERT INTO applied_changes (change_id, server) VALUES ($1, decode($2, 'hex'))"
-                " ON CONFLICT (change_id) DO NOTHING RETURNING change_id",
-                {change.id, HexOfBytes(change.server)});
+    result = Execute(connection,
+                     "INSERT INTO applied_changes (change_id, server) VALUES ($1, $2::bytea)"
+                     " ON CONFLICT (change_id) DO NOTHING RETURNING change_id",
+                     {change.id, ByteaParameter(change.server)});
     return result.ok && !result.rows.empty();
 }
 

@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kTopTenQuery =
     "SELECT encode(f.player, 'hex'), f.time, f.vehicle, f.health, f.level"
     " FROM finishes f JOIN tracks t ON t.name = f.track"
-    " WHERE f.track = decode($1, 'hex') AND f.finished_at > t.top_cleared_at"
+    " WHERE f.track = $1::bytea AND f.finished_at > t.top_cleared_at"
     " AND f.time < 'Infinity'"
     " ORDER BY f.time, f.finished_at, f.id"
     " LIMIT 10";
@@ -37,7 +37,7 @@ TopTenEntry EntryFrom(const std::vector<std::string>& row, std::size_t first) {
 }  // namespace
 
 TopTenResult TopTen(Connection& connection, const std::string& track) {
-    QueryResult result = Execute(connection, kTopTenQuery, {HexOfBytes(track)});
+    QueryResult result = Execute(connection, kTopTenQuery, {ByteaParameter(track)});
     if (!result.ok) return {false, result.error, {}};
     if (!HasColumns(result, kEntryColumns)) return {false, kOtherShape, {}};
     TopTenResult top{true, {}, {}};

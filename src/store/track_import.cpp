@@ -23,12 +23,12 @@ QueryResult InsertPlace(Connection& connection, const std::string& track, int pl
     return Execute(
         connection,
         "INSERT INTO finishes (finish_id, track, player, time, time_ms, vehicle, health,"
-        " level, server, finished_at) VALUES ($1, decode($2, 'hex'), decode($3, 'hex'),"
+        " level, server, finished_at) VALUES ($1, $2::bytea, $3::bytea,"
         " $4::real, $5::bigint,"
         " $6::integer, $7::real, $8::integer, 'import',"
         " '1970-01-01 00:00:00+00'::timestamptz + $9::integer * interval '1 microsecond')"
         " ON CONFLICT (finish_id) DO NOTHING",
-        {ImportedFinishId(track, place), HexOfBytes(track), HexOfBytes(entry.name),
+        {ImportedFinishId(track, place), ByteaParameter(track), ByteaParameter(entry.name),
          FloatText(entry.time), std::to_string(TimeMilliseconds(entry.time)),
          std::to_string(entry.vehicleModel), FloatText(entry.vehicleHealth),
          std::to_string(entry.level), std::to_string(place)});
@@ -51,13 +51,13 @@ QueryResult ImportTrackText(Connection& connection, const std::string& name, std
     if (!result.ok) return result;
     result = Execute(connection,
                      "UPDATE tracks SET play_count = $2::integer, top_cleared_at = '-infinity'"
-                     " WHERE name = decode($1, 'hex')",
-                     {HexOfBytes(name), row.playCount});
+                     " WHERE name = $1::bytea",
+                     {ByteaParameter(name), row.playCount});
     if (!result.ok) return result;
     result = Execute(connection,
-                     "DELETE FROM finishes WHERE track = decode($1, 'hex')"
+                     "DELETE FROM finishes WHERE track = $1::bytea"
                      " AND starts_with(finish_id, 'import/')",
-                     {HexOfBytes(name)});
+                     {ByteaParameter(name)});
     if (!result.ok) return result;
     const ini::IniFile file = ini::IniFile::Parse(row.document);
     for (int place = 1; place <= data::kTopListSize; ++place) {

@@ -177,15 +177,15 @@ QueryResult UpsertTrack(Connection& connection, const TrackRow& row) {
         connection,
         "INSERT INTO tracks (name, document, description, designer, interior,"
         " play_count, checkpoints, objects, levels, failed_score_fix)"
-        " VALUES (decode($1, 'hex'), decode($2, 'hex'), decode($3, 'hex'), decode($4, 'hex'),"
+        " VALUES ($1::bytea, $2::bytea, $3::bytea, $4::bytea,"
         " $5::integer, $6::integer, $7, $8, $9, $10::integer)"
         " ON CONFLICT (name) DO UPDATE SET document = EXCLUDED.document,"
         " description = EXCLUDED.description, designer = EXCLUDED.designer,"
         " interior = EXCLUDED.interior, checkpoints = EXCLUDED.checkpoints,"
         " objects = EXCLUDED.objects, levels = EXCLUDED.levels,"
         " failed_score_fix = EXCLUDED.failed_score_fix",
-        {HexOfBytes(row.name), HexOfBytes(row.document), HexOfBytes(row.description),
-         HexOfBytes(row.designer), std::to_string(IntValue(row.interior)),
+        {ByteaParameter(row.name), ByteaParameter(row.document), ByteaParameter(row.description),
+         ByteaParameter(row.designer), std::to_string(IntValue(row.interior)),
          std::to_string(IntValue(row.playCount)), row.checkpoints, row.objects, row.levels,
          std::to_string(IntValue(row.failedScoreFix))});
 }
@@ -212,7 +212,7 @@ std::optional<StoredTrack> StoredTrackOf(TrackRow row, const std::vector<TopTenE
 TrackRowsResult ReadTrackRows(Connection& connection, const std::string* name) {
     const std::string select = std::string("SELECT ") + kRowColumns + " FROM tracks";
     QueryResult result =
-        name ? Execute(connection, select + " WHERE name = decode($1, 'hex')", {HexOfBytes(*name)})
+        name ? Execute(connection, select + " WHERE name = $1::bytea", {ByteaParameter(*name)})
              // The file store's order: the bytes of the file names.
              : Execute(connection, select + " ORDER BY name || '.ini'::bytea");
     if (!result.ok) return {false, result.error, {}};
