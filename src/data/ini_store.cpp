@@ -18,7 +18,10 @@ public:
         return SaveProfileToFile(playerid, playerName);
     }
     std::string TracksLocation() const override { return kTracksDirectory; }
-    void LoadTracks() override { ScanTrackDirectory(); }
+    bool LoadTracks() override {
+        ScanTrackDirectory();
+        return true;
+    }
     void ReloadTracks() override { ReloadTrackDirectory(); }
     bool ReloadTrack(std::string_view name) override {
         return LoadTrackFile(TrackFilePath(name), FindTrack(name));

@@ -29,7 +29,7 @@ struct FinishRecord {
     std::int64_t timeMs = 0;
     std::int32_t vehicleModel = 0;
     float vehicleHealth = 0.0f;
-    std::int32_t level = 0;  // -1 for an event without time limit
+    std::int32_t level = 0;       // -1 for an event without time limit
     bool enteredTopList = false;  // as this server's list saw it
 };
 
@@ -48,8 +48,9 @@ public:
 
     // Where the tracks are, for console lines ("scriptfiles/Kerbo/Tracks").
     virtual std::string TracksLocation() const = 0;
-    // Start-up: appends every stored track to the catalogue.
-    virtual void LoadTracks() = 0;
+    // Start-up: appends every stored track to the catalogue. False when the
+    // tracks could not be read: the module does not start without them.
+    [[nodiscard]] virtual bool LoadTracks() = 0;
     // "kerbo reload tracks", with its console lines.
     virtual void ReloadTracks() = 0;
     // The named track as stored now, into its catalogue position (appended

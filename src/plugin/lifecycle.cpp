@@ -62,7 +62,13 @@ bool LoadDataFiles() {
     StartWriteBehindSaves();
     Log("\n    > Kerbo: Plugin loaded.\n");
     Log("    > Kerbo: Loading tracks in \"%s\"...", data::ActiveStore().TracksLocation().c_str());
-    data::ActiveStore().LoadTracks();
+    if (!data::ActiveStore().LoadTracks()) {
+        // The server does not unload a module whose Load failed.
+        CloseChosenStore();
+        StopWriteBehindSaves();
+        Log("    > Kerbo: Plugin unloaded.\n");
+        return false;
+    }
     Log("    > Kerbo: %d tracks loaded.\n", data::TrackCount());
     return true;
 }

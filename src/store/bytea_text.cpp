@@ -25,6 +25,8 @@ std::string HexOfBytes(std::string_view bytes) {
     return hex;
 }
 
+std::string ByteaParameter(std::string_view bytes) { return "\\x" + HexOfBytes(bytes); }
+
 std::optional<std::string> BytesOfHex(std::string_view hex) {
     if (hex.size() % 2 != 0) return std::nullopt;
     std::string bytes;

@@ -61,17 +61,22 @@ void SetEventsWhereDifferent(IniFile& file, const std::vector<data::EventInfoEnt
 bool ReadCareerRow(Connection& connection, const std::string& player, StoredCareer& career,
                    QueryResult& result) {
     result = Execute(connection,
-                     "SELECT encode(document, 'hex'), description, total_score, ranked_score,"
-                     " play_count, finished_count, top_ranks FROM careers WHERE player = $1",
-                     {player});
+                     "SELECT encode(document, 'hex'), encode(description, 'hex'), total_score,"
+                     " ranked_score, play_count, finished_count, top_ranks FROM careers"
+                     " WHERE player = $1::bytea",
+                     {ByteaParameter(player)});
     if (!result.ok || result.rows.empty()) return false;
+    if (!HasColumns(result, 2 + std::size(kCareerNumbers))) {
+        result = {false, kOtherShape, {}};
+        return false;
+    }
     const std::vector<std::string>& row = result.rows[0];
     career.document = BytesOfHex(row[0]).value_or("");
     data::PlayerSlot& profile = career.profile;
     if (!career.document.empty()) {
         profile.version = IniFile::Parse(career.document).GetInt("FileInfo", "Version", 0);
     }
-    profile.Description = row[1];
+    profile.Description = BytesOfHex(row[1]).value_or("");
     for (std::size_t i = 0; i < std::size(kCareerNumbers); ++i) {
         profile.*kCareerNumbers[i].field = IntValue(row[2 + i]);
     }
@@ -82,10 +87,11 @@ QueryResult ReadRanks(Connection& connection, const std::string& player,
                       data::PlayerSlot& profile) {
     QueryResult result = Execute(connection,
                                  "SELECT kind, level, count FROM career_ranks"
-                                 " WHERE player = $1 AND kind IN (0, 1) AND level >= 0"
-                                 " AND level < $2::integer ORDER BY kind, level",
-                                 {player, std::to_string(kMaxCareerLevels)});
+                                 " WHERE player = $1::bytea AND kind IN (0, 1)"
+                                 " AND level >= 0 AND level < $2::integer ORDER BY kind, level",
+                                 {ByteaParameter(player), std::to_string(kMaxCareerLevels)});
     if (!result.ok) return result;
+    if (!HasColumns(result, 3)) return {false, kOtherShape, {}};
     profile.TrackTotalRanks.clear();
     profile.TrackRankedRanks.clear();
     for (const std::vector<std::string>& row : result.rows) {
@@ -101,13 +107,15 @@ QueryResult ReadRanks(Connection& connection, const std::string& player,
 
 QueryResult ReadBests(Connection& connection, const std::string& player,
                       data::PlayerSlot& profile) {
-    QueryResult result =
-        Execute(connection, "SELECT track, time FROM personal_bests WHERE player = $1 ORDER BY id",
-                {player});
+    QueryResult result = Execute(connection,
+                                 "SELECT encode(track, 'hex'), time FROM personal_bests"
+                                 " WHERE player = $1::bytea ORDER BY id",
+                                 {ByteaParameter(player)});
     if (!result.ok) return result;
+    if (!HasColumns(result, 2)) return {false, kOtherShape, {}};
     profile.EventInfo.clear();
     for (const std::vector<std::string>& row : result.rows) {
-        profile.EventInfo.push_back({row[0], FloatValue(row[1])});
+        profile.EventInfo.push_back({BytesOfHex(row[0]).value_or(""), FloatValue(row[1])});
     }
     return result;
 }
@@ -119,14 +127,14 @@ QueryResult UpsertCareerRow(Connection& connection, const std::string& player,
         connection,
         "INSERT INTO careers (player, document, description, total_score,"
         " ranked_score, play_count, finished_count, top_ranks)"
-        " VALUES ($1, decode($2, 'hex'), $3, $4::integer, $5::integer, $6::integer,"
-        " $7::integer, $8::integer)"
+        " VALUES ($1::bytea, $2::bytea, $3::bytea, $4::integer,"
+        " $5::integer, $6::integer, $7::integer, $8::integer)"
         " ON CONFLICT (player) DO UPDATE SET document = EXCLUDED.document,"
         " description = EXCLUDED.description, total_score = EXCLUDED.total_score,"
         " ranked_score = EXCLUDED.ranked_score, play_count = EXCLUDED.play_count,"
         " finished_count = EXCLUDED.finished_count, top_ranks = EXCLUDED.top_ranks",
-        {player, HexOfBytes(career.document), p.Description, std::to_string(p.TotalScore),
-         std::to_string(p.RankedScore), std::to_string(p.PlayCount),
+        {ByteaParameter(player), ByteaParameter(career.document), ByteaParameter(p.Description),
+         std::to_string(p.TotalScore), std::to_string(p.RankedScore), std::to_string(p.PlayCount),
          std::to_string(p.FinishedCount), std::to_string(p.TopRanks)});
 }
 
@@ -134,19 +142,21 @@ QueryResult InsertRanks(Connection& connection, const std::string& player, int k
                         const std::vector<std::int32_t>& counters) {
     return Execute(connection,
                    "INSERT INTO career_ranks (player, kind, level, count)"
-                   " SELECT $1, $2::smallint, u.place - 1, u.count"
+                   " SELECT $1::bytea, $2::smallint, u.place - 1, u.count"
                    " FROM unnest($3::integer[]) WITH ORDINALITY AS u(count, place)",
-                   {player, std::to_string(kind), IntArrayText(counters)});
+                   {ByteaParameter(player), std::to_string(kind), IntArrayText(counters)});
 }
 
 // A track named twice keeps its first time, the one the server finds.
 QueryResult InsertBests(Connection& connection, const std::string& player,
                         const std::vector<data::EventInfoEntry>& entries) {
     for (const data::EventInfoEntry& entry : entries) {
-        QueryResult inserted = Execute(connection,
-                                       "INSERT INTO personal_bests (player, track, time)"
-                                       " VALUES ($1, $2, $3::real) ON CONFLICT DO NOTHING",
-                                       {player, entry.track, FloatText(entry.bestTime)});
+        QueryResult inserted = Execute(
+            connection,
+            "INSERT INTO personal_bests (player, track, time)"
+            " VALUES ($1::bytea, $2::bytea, $3::real)"
+            " ON CONFLICT DO NOTHING",
+            {ByteaParameter(player), ByteaParameter(entry.track), FloatText(entry.bestTime)});
         if (!inserted.ok) return inserted;
     }
     return {true, {}, {}};
@@ -209,9 +219,9 @@ QueryResult ReplaceCareer(Connection& connection, const std::string& player,
                           const StoredCareer& career) {
     QueryResult result = UpsertCareerRow(connection, player, career);
     if (!result.ok) return result;
-    for (const char* clear : {"DELETE FROM career_ranks WHERE player = $1",
-                              "DELETE FROM personal_bests WHERE player = $1"}) {
-        result = Execute(connection, clear, {player});
+    for (const char* clear : {"DELETE FROM career_ranks WHERE player = $1::bytea",
+                              "DELETE FROM personal_bests WHERE player = $1::bytea"}) {
+        result = Execute(connection, clear, {ByteaParameter(player)});
         if (!result.ok) return result;
     }
     result = InsertRanks(connection, player, kTotalRanksKind, career.profile.TrackTotalRanks);
@@ -227,10 +237,14 @@ QueryResult WriteCareer(Connection& connection, const std::string& player,
 }
 
 CareerNamesResult ListCareers(Connection& connection) {
-    QueryResult result = Execute(connection, "SELECT player FROM careers ORDER BY player");
+    QueryResult result =
+        Execute(connection, "SELECT encode(player, 'hex') FROM careers ORDER BY player");
     if (!result.ok) return {false, result.error, {}};
+    if (!HasColumns(result, 1)) return {false, kOtherShape, {}};
     CareerNamesResult names{true, {}, {}};
-    for (std::vector<std::string>& row : result.rows) names.players.push_back(std::move(row[0]));
+    for (const std::vector<std::string>& row : result.rows) {
+        names.players.push_back(BytesOfHex(row[0]).value_or(""));
+    }
     return names;
 }
 

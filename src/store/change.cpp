@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <initializer_list>
 
+#include "store/bytea_text.h"
 #include "store/track_rows.h"
 
 namespace kerbo::store {
@@ -18,16 +20,17 @@ namespace {
 constexpr std::array<const char*, 11> kStatements = {
     // kInsertFinish
     "INSERT INTO finishes (finish_id, track, player, time, time_ms, vehicle, health, level,"
-    " server, finished_at) VALUES ($1, $2, $3, $4::real, $5::bigint, $6::integer, $7::real,"
-    " $8::integer, $9, to_timestamp($10::double precision / 1000))"
+    " server, finished_at) VALUES ($1, $2::bytea, $3::bytea, $4::real,"
+    " $5::bigint, $6::integer, $7::real, $8::integer, $9::bytea,"
+    " to_timestamp($10::double precision / 1000))"
     " ON CONFLICT (finish_id) DO NOTHING",
     // kNotify
     "SELECT pg_notify('kerbo', $1)",
     // kCareerTotals
     "INSERT INTO careers AS c (player, description, total_score, ranked_score, play_count,"
-    " finished_count, top_ranks) VALUES ($1, $2, " KERBO_ADD_INT("0", "$4") ", " KERBO_ADD_INT(
-        "0", "$5") ", " KERBO_ADD_INT("0", "$6") ", " KERBO_ADD_INT("0", "$7") ", " KERBO_ADD_INT("0",
-                                                                                              "$8")
+    " finished_count, top_ranks) VALUES ($1::bytea, $2::bytea, "
+    KERBO_ADD_INT("0", "$4") ", " KERBO_ADD_INT("0", "$5") ", " KERBO_ADD_INT("0", "$6") ", "
+    KERBO_ADD_INT("0", "$7") ", " KERBO_ADD_INT("0", "$8")
     ") ON CONFLICT (player) DO UPDATE SET"
     " description = CASE WHEN $3::boolean THEN EXCLUDED.description ELSE c.description END,"
     " total_score = " KERBO_ADD_INT("c.total_score", "$4") ","
@@ -37,13 +40,15 @@ constexpr std::array<const char*, 11> kStatements = {
     " top_ranks = " KERBO_ADD_INT("c.top_ranks", "$8"),
     // kCareerRank
     "INSERT INTO career_ranks AS r (player, kind, level, count)"
-    " VALUES ($1, $2::smallint, $3::integer, " KERBO_ADD_INT("0", "$4") ")"
+    " VALUES ($1::bytea, $2::smallint, $3::integer, " KERBO_ADD_INT("0", "$4") ")"
     " ON CONFLICT (player, kind, level) DO UPDATE SET count = " KERBO_ADD_INT("r.count", "$4"),
     // kPersonalBest: a best only ever improves (NaN is above every time here).
-    "INSERT INTO personal_bests AS b (player, track, time) VALUES ($1, $2, $3::real)"
+    "INSERT INTO personal_bests AS b (player, track, time)"
+    " VALUES ($1::bytea, $2::bytea, $3::real)"
     " ON CONFLICT (player, track) DO UPDATE SET time = LEAST(b.time, EXCLUDED.time)",
     // kTrackPlayed
-    "UPDATE tracks SET play_count = " KERBO_ADD_INT("play_count", "1") " WHERE name = $1",
+    "UPDATE tracks SET play_count = " KERBO_ADD_INT("play_count", "1")
+    " WHERE name = $1::bytea",
     // kUpsertTrack: run through UpsertTrack
     nullptr,
     // kClearTopList
@@ -61,8 +66,8 @@ constexpr std::array<const char*, 11> kStatements = {
     " SELECT CASE WHEN count(*) = 1 THEN 0 ELSE ('kerbo: the track was renamed meanwhile or"
     " its new name is taken (' || count(*) || ' renamed)')::integer END FROM moved",
     // kDeleteTrack: its top list goes with it, as with its file.
-    "WITH removed AS (DELETE FROM tracks WHERE name = $1)"
-    " DELETE FROM finishes WHERE track = $1",
+    "WITH removed AS (DELETE FROM tracks WHERE name = $1::bytea)"
+    " DELETE FROM finishes WHERE track = $1::bytea",
     // kClearTopListAt: the finishes this server made before the clear go,
     // whenever the clear reaches the database; a clear never brings back
     // what a later one cleared.
@@ -107,6 +112,43 @@ static_assert(kKindNames.size() == kStatements.size() && NamesEveryKindInOrder()
               "every StatementKind needs its journal name, in the enum's order");
 static_assert(kParameterCounts.size() == kStatements.size());
 
+constexpr unsigned Positions(std::initializer_list<unsigned> positions) {
+    unsigned bits = 0;
+    for (const unsigned position : positions) bits |= 1u << position;
+    return bits;
+}
+
+// The parameters of each kind that go into bytea columns (names,
+// descriptions): the journal keeps their bytes, the statement takes them in
+// bytea's hex form, so that no byte is read as text in the client's
+// encoding. A parameter compared with or assigned to a bytea column is a
+// bytea without a cast.
+constexpr std::array<unsigned, 11> kByteaParameters = {
+    Positions({1, 2, 8}),  // kInsertFinish: track, player, server
+    0,                     // kNotify
+    Positions({0, 1}),     // kCareerTotals: player, description
+    Positions({0}),        // kCareerRank: player
+    Positions({0, 1}),     // kPersonalBest: player, track
+    Positions({0}),        // kTrackPlayed: name
+    0,                     // kUpsertTrack: UpsertTrack's own
+    Positions({0}),        // kClearTopList: name
+    Positions({0, 1}),     // kRenameTrack: from, to
+    Positions({0}),        // kDeleteTrack: name
+    Positions({0}),        // kClearTopListAt: name
+};
+
+static_assert(kByteaParameters.size() == kStatements.size(),
+              "every statement kind says which of its parameters are bytes");
+
+std::vector<std::string> ParametersAsSent(const Statement& statement) {
+    const unsigned bytea = kByteaParameters[static_cast<std::size_t>(statement.kind)];
+    std::vector<std::string> sent = statement.parameters;
+    for (std::size_t at = 0; at < sent.size(); ++at) {
+        if ((bytea >> at) & 1u) sent[at] = ByteaParameter(sent[at]);
+    }
+    return sent;
+}
+
 QueryResult Run(Connection& connection, const Statement& statement) {
     if (statement.kind == StatementKind::kUpsertTrack) {
         const std::vector<std::string>& p = statement.parameters;
@@ -114,7 +156,7 @@ QueryResult Run(Connection& connection, const Statement& statement) {
                            TrackRow{p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9]});
     }
     return Execute(connection, kStatements[static_cast<std::size_t>(statement.kind)],
-                   statement.parameters);
+                   ParametersAsSent(statement));
 }
 
 ApplyOutcome Failure(Connection& connection, const std::string& failure, std::string& error) {
@@ -128,9 +170,9 @@ ApplyOutcome Failure(Connection& connection, const std::string& failure, std::st
 // recorded before (the change is done), or the statement failed (`failed`).
 bool RecordNew(Connection& connection, const Change& change, QueryResult& result) {
     result = Execute(connection,
-                     "INSERT INTO applied_changes (change_id, server) VALUES ($1, $2)"
+                     "INSERT INTO applied_changes (change_id, server) VALUES ($1, $2::bytea)"
                      " ON CONFLICT (change_id) DO NOTHING RETURNING change_id",
-                     {change.id, change.server});
+                     {change.id, ByteaParameter(change.server)});
     return result.ok && !result.rows.empty();
 }
 

@@ -361,12 +361,14 @@ void PostgresStore::ForgetProfile(int playerid) {
 
 std::string PostgresStore::TracksLocation() const { return options_.description; }
 
-void PostgresStore::LoadTracks() {
+bool PostgresStore::LoadTracks() {
     if (startConnection_) {
         StoredTracksResult stored = ReadStoredTracks(*startConnection_);
         if (!stored.ok) {
             host::Log("    > Kerbo: Failed to read \"%s\": %s", options_.description.c_str(),
                       OneLine(stored.error).c_str());
+            // Started with none, every server would save over what it could not read.
+            return false;
         }
         for (StoredTrack& track : stored.tracks) {
             documents_[track.track.name] = std::move(track.document);
@@ -374,6 +376,7 @@ void PostgresStore::LoadTracks() {
         }
     }
     Thread();
+    return true;
 }
 
 void PostgresStore::ReloadTracks() {

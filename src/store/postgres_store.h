@@ -54,7 +54,7 @@ public:
     bool LoadProfile(int playerid, std::string_view playerName) override;
     bool SaveProfile(int playerid, std::string_view playerName) override;
     void ForgetProfile(int playerid) override;
-    void LoadTracks() override;
+    bool LoadTracks() override;
     void ReloadTracks() override;
     bool ReloadTrack(std::string_view name) override;
     bool SaveTrack(const data::Track& track, data::TrackChange change) override;

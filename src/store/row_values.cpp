@@ -37,4 +37,11 @@ std::int32_t IntValue(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
+bool HasColumns(const QueryResult& result, std::size_t columns) {
+    for (const std::vector<std::string>& row : result.rows) {
+        if (row.size() < columns) return false;
+    }
+    return true;
+}
+
 }  // namespace kerbo::store

@@ -1,6 +1,9 @@
 #include "store/schema.h"
 
+#include <algorithm>
+#include <charconv>
 #include <iterator>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -81,11 +84,45 @@ constexpr std::string_view kVersion1[] = {
     " PRIMARY KEY (player, track))",
 };
 
+// Version 2. Names, track names, designers and descriptions are kept as
+// their bytes, as the files keep them: a text column refuses what is no GBK.
+// Version 1 stored what the client sent as GBK converted to the database's
+// encoding, so converting back gives the bytes that were sent. The indexes
+// on these columns are rebuilt by the type change.
+constexpr std::string_view kVersion2[] = {
+    "ALTER TABLE tracks"
+    " ALTER name TYPE bytea USING convert_to(name, 'GBK'),"
+    " ALTER description TYPE bytea USING convert_to(description, 'GBK'),"
+    " ALTER designer TYPE bytea USING convert_to(designer, 'GBK')",
+    "ALTER TABLE applied_changes ALTER server TYPE bytea USING convert_to(server, 'GBK')",
+    "ALTER TABLE finishes"
+    " ALTER track TYPE bytea USING convert_to(track, 'GBK'),"
+    " ALTER player TYPE bytea USING convert_to(player, 'GBK'),"
+    " ALTER server TYPE bytea USING convert_to(server, 'GBK')",
+    "ALTER TABLE careers"
+    " ALTER player TYPE bytea USING convert_to(player, 'GBK'),"
+    " ALTER description TYPE bytea USING convert_to(description, 'GBK')",
+    "ALTER TABLE career_ranks ALTER player TYPE bytea USING convert_to(player, 'GBK')",
+    "ALTER TABLE personal_bests"
+    " ALTER player TYPE bytea USING convert_to(player, 'GBK'),"
+    " ALTER track TYPE bytea USING convert_to(track, 'GBK')",
+};
+
 // The statements that bring version i to i + 1, at index i.
-constexpr std::span<const std::string_view> kMigrations[] = {kVersion1};
+constexpr std::span<const std::string_view> kMigrations[] = {kVersion1, kVersion2};
 
 static_assert(std::size(kMigrations) == kModuleSchemaVersion,
               "every version needs its migration in kMigrations");
+
+// A text of another program's row, fit for one console line.
+std::string ShownVersion(std::string_view text) {
+    constexpr std::size_t kMostShown = 20;
+    std::string shown(text.substr(0, kMostShown));
+    for (char& c : shown) {
+        if (c < 0x20 || c > 0x7E) c = '?';
+    }
+    return text.size() > kMostShown ? shown + "..." : shown;
+}
 
 MigrationOutcome Failed(const std::string& error, int version = 0) {
     return {false, version, error};
@@ -105,7 +142,12 @@ bool RunAll(Connection& connection, std::span<const std::string_view> statements
     return true;
 }
 
-// The version inside the open transaction (0 for a database without kerbo's tables).
+constexpr const char* kVersionQuery =
+    "SELECT version::text, version IS NULL FROM kerbo_schema LIMIT 2";
+
+// The version inside the open transaction (0 for a database without kerbo's
+// tables). Whatever kerbo_schema holds is read as text: another program may
+// have changed its rows or the column's type.
 bool ReadVersion(Connection& connection, int& version, std::string& error) {
     QueryResult lock = Execute(connection, "SELECT pg_advisory_xact_lock($1::bigint)",
                                {std::string(kMigrationLockKey)});
@@ -117,13 +159,15 @@ bool ReadVersion(Connection& connection, int& version, std::string& error) {
              error)) {
         return false;
     }
-    QueryResult read = Execute(connection, "SELECT coalesce(max(version), 0) FROM kerbo_schema");
-    if (!read.ok || read.rows.size() != 1 || read.rows[0].size() != 1) {
-        error = read.ok ? "kerbo_schema gave no version" : read.error;
+    QueryResult read = Execute(connection, kVersionQuery);
+    if (!read.ok) {
+        error = read.error;
         return false;
     }
-    version = std::stoi(read.rows[0][0]);
-    return true;
+    const SchemaVersionRead parsed = ParseSchemaVersion(read.rows);
+    version = parsed.version;
+    error = parsed.error;
+    return parsed.error.empty();
 }
 
 bool WriteVersion(Connection& connection, int version, std::string& error) {
@@ -135,16 +179,10 @@ bool WriteVersion(Connection& connection, int version, std::string& error) {
     return write.ok;
 }
 
-std::string NewerVersionText(int version) {
-    return "the database's schema version " + std::to_string(version) +
-           " is newer than this module's " + std::to_string(kModuleSchemaVersion);
-}
-
 MigrationOutcome MigrateInTransaction(Connection& connection) {
     std::string error;
     int version = 0;
-    if (!ReadVersion(connection, version, error)) return Failed(error);
-    if (version > kModuleSchemaVersion) return Failed(NewerVersionText(version), version);
+    if (!ReadVersion(connection, version, error)) return Failed(error, version);
     const int found = version;
     for (; version < kModuleSchemaVersion; ++version) {
         if (!RunAll(connection, kMigrations[static_cast<size_t>(version)], error)) {
@@ -157,6 +195,44 @@ MigrationOutcome MigrateInTransaction(Connection& connection) {
 }
 
 }  // namespace
+
+std::span<const std::string_view> MigrationStatements(int version) {
+    if (version < 1 || version > kModuleSchemaVersion) return {};
+    return kMigrations[static_cast<std::size_t>(version - 1)];
+}
+
+SchemaVersionRead ParseSchemaVersion(const std::vector<std::vector<std::string>>& rows) {
+    const std::string what = "the database's schema version";
+    if (rows.empty()) return {0, {}};
+    if (rows.size() > 1) return {0, what + " is in more than one row of kerbo_schema"};
+    if (rows[0].size() != 2) return {0, "kerbo_schema gave no version"};
+    if (rows[0][1] != "f") return {0, what + " is NULL"};
+    const std::string& text = rows[0][0];
+    const std::size_t digits = text.find_first_not_of("0123456789");
+    if (text.empty() || digits != std::string::npos) {
+        return {0, what + " \"" + ShownVersion(text) + "\" is not a version number"};
+    }
+    // Ten digits and more are beyond every version this module knows.
+    const std::size_t significant = std::min(text.find_first_not_of('0'), text.size() - 1);
+    const std::string_view number = std::string_view(text).substr(significant);
+    int version = std::numeric_limits<int>::max();
+    if (number.size() < 10) {
+        (void)std::from_chars(number.data(), number.data() + number.size(), version);
+    }
+    if (version <= kModuleSchemaVersion) return {version, {}};
+    return {version, what + " " + ShownVersion(number) + " is newer than this module's " +
+                         std::to_string(kModuleSchemaVersion)};
+}
+
+std::string SchemaVersionFault(Connection& connection) {
+    const QueryResult read = Execute(connection, kVersionQuery);
+    if (!read.ok) return read.error;
+    const SchemaVersionRead parsed = ParseSchemaVersion(read.rows);
+    if (!parsed.error.empty() || parsed.version == kModuleSchemaVersion) return parsed.error;
+    return "the database's schema version " + std::to_string(parsed.version) +
+           " is older than this one's " + std::to_string(kModuleSchemaVersion) +
+           " (a server's Load or kerbo-track import migrates it)";
+}
 
 MigrationOutcome MigrateSchema(Connection& connection) {
     std::string error;

@@ -6,24 +6,32 @@
 #include "data/track.h"
 #include "data/track_values.h"
 #include "ini/ini.h"
+#include "store/bytea_text.h"
 #include "store/parameter_text.h"
 #include "store/track_rows.h"
 
 namespace kerbo::store {
 namespace {
 
+// The track's name in hex: finish ids are text, a name any bytes.
+std::string ImportedFinishId(const std::string& track, int place) {
+    return "import/" + HexOfBytes(track) + "/" + std::to_string(place);
+}
+
 QueryResult InsertPlace(Connection& connection, const std::string& track, int place,
                         const data::TopEntry& entry) {
     return Execute(
         connection,
         "INSERT INTO finishes (finish_id, track, player, time, time_ms, vehicle, health,"
-        " level, server, finished_at) VALUES ($1, $2, $3, $4::real, $5::bigint,"
+        " level, server, finished_at) VALUES ($1, $2::bytea, $3::bytea,"
+        " $4::real, $5::bigint,"
         " $6::integer, $7::real, $8::integer, 'import',"
         " '1970-01-01 00:00:00+00'::timestamptz + $9::integer * interval '1 microsecond')"
         " ON CONFLICT (finish_id) DO NOTHING",
-        {"import/" + track + "/" + std::to_string(place), track, entry.name, FloatText(entry.time),
-         std::to_string(TimeMilliseconds(entry.time)), std::to_string(entry.vehicleModel),
-         FloatText(entry.vehicleHealth), std::to_string(entry.level), std::to_string(place)});
+        {ImportedFinishId(track, place), ByteaParameter(track), ByteaParameter(entry.name),
+         FloatText(entry.time), std::to_string(TimeMilliseconds(entry.time)),
+         std::to_string(entry.vehicleModel), FloatText(entry.vehicleHealth),
+         std::to_string(entry.level), std::to_string(place)});
 }
 
 }  // namespace
@@ -43,12 +51,13 @@ QueryResult ImportTrackText(Connection& connection, const std::string& name, std
     if (!result.ok) return result;
     result = Execute(connection,
                      "UPDATE tracks SET play_count = $2::integer, top_cleared_at = '-infinity'"
-                     " WHERE name = $1",
-                     {name, row.playCount});
+                     " WHERE name = $1::bytea",
+                     {ByteaParameter(name), row.playCount});
     if (!result.ok) return result;
     result = Execute(connection,
-                     "DELETE FROM finishes WHERE track = $1 AND starts_with(finish_id, 'import/')",
-                     {name});
+                     "DELETE FROM finishes WHERE track = $1::bytea"
+                     " AND starts_with(finish_id, 'import/')",
+                     {ByteaParameter(name)});
     if (!result.ok) return result;
     const ini::IniFile file = ini::IniFile::Parse(row.document);
     for (int place = 1; place <= data::kTopListSize; ++place) {

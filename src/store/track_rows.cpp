@@ -21,9 +21,12 @@ namespace {
 
 using ini::IniFile;
 
+// The bytea columns come in hex (RowOf decodes them).
 constexpr const char* kRowColumns =
-    "name, encode(document, 'hex'), description, designer, interior, play_count, checkpoints,"
-    " objects, levels, failed_score_fix";
+    "encode(name, 'hex'), encode(document, 'hex'), encode(description, 'hex'),"
+    " encode(designer, 'hex'), interior, play_count, checkpoints, objects, levels,"
+    " failed_score_fix";
+constexpr std::size_t kRowColumnCount = 10;
 
 // Value texts never hold a line break (a file's line ends end them): each
 // is followed by one, so an empty line is one too. A last line without its
@@ -99,10 +102,10 @@ void SetTopList(IniFile& file, const std::vector<TopTenEntry>& top) {
 
 TrackRow RowOf(const std::vector<std::string>& columns) {
     TrackRow row;
-    row.name = columns[0];
+    row.name = BytesOfHex(columns[0]).value_or("");
     row.document = BytesOfHex(columns[1]).value_or("");
-    row.description = columns[2];
-    row.designer = columns[3];
+    row.description = BytesOfHex(columns[2]).value_or("");
+    row.designer = BytesOfHex(columns[3]).value_or("");
     row.interior = columns[4];
     row.playCount = columns[5];
     row.checkpoints = columns[6];
@@ -174,16 +177,17 @@ QueryResult UpsertTrack(Connection& connection, const TrackRow& row) {
         connection,
         "INSERT INTO tracks (name, document, description, designer, interior,"
         " play_count, checkpoints, objects, levels, failed_score_fix)"
-        " VALUES ($1, decode($2, 'hex'), $3, $4, $5::integer, $6::integer, $7, $8, $9,"
-        " $10::integer)"
+        " VALUES ($1::bytea, $2::bytea, $3::bytea, $4::bytea,"
+        " $5::integer, $6::integer, $7, $8, $9, $10::integer)"
         " ON CONFLICT (name) DO UPDATE SET document = EXCLUDED.document,"
         " description = EXCLUDED.description, designer = EXCLUDED.designer,"
         " interior = EXCLUDED.interior, checkpoints = EXCLUDED.checkpoints,"
         " objects = EXCLUDED.objects, levels = EXCLUDED.levels,"
         " failed_score_fix = EXCLUDED.failed_score_fix",
-        {row.name, HexOfBytes(row.document), row.description, row.designer,
-         std::to_string(IntValue(row.interior)), std::to_string(IntValue(row.playCount)),
-         row.checkpoints, row.objects, row.levels, std::to_string(IntValue(row.failedScoreFix))});
+        {ByteaParameter(row.name), ByteaParameter(row.document), ByteaParameter(row.description),
+         ByteaParameter(row.designer), std::to_string(IntValue(row.interior)),
+         std::to_string(IntValue(row.playCount)), row.checkpoints, row.objects, row.levels,
+         std::to_string(IntValue(row.failedScoreFix))});
 }
 
 bool IsTrackRowName(std::string_view name) {
@@ -208,10 +212,11 @@ std::optional<StoredTrack> StoredTrackOf(TrackRow row, const std::vector<TopTenE
 TrackRowsResult ReadTrackRows(Connection& connection, const std::string* name) {
     const std::string select = std::string("SELECT ") + kRowColumns + " FROM tracks";
     QueryResult result =
-        name ? Execute(connection, select + " WHERE name = $1", {*name})
-             // The file store's order: the bytes of the GBK file names.
-             : Execute(connection, select + " ORDER BY convert_to(name || '.ini', 'GBK')");
+        name ? Execute(connection, select + " WHERE name = $1::bytea", {ByteaParameter(*name)})
+             // The file store's order: the bytes of the file names.
+             : Execute(connection, select + " ORDER BY name || '.ini'::bytea");
     if (!result.ok) return {false, result.error, {}};
+    if (!HasColumns(result, kRowColumnCount)) return {false, kOtherShape, {}};
     TrackRowsResult rows{true, {}, {}};
     for (const std::vector<std::string>& columns : result.rows) rows.rows.push_back(RowOf(columns));
     return rows;

@@ -126,8 +126,9 @@ check_counts() {
 }
 check_counts "$t/storm.out"
 [ "$(fleet_sql "SELECT count(*) FROM finishes")" = 12 ] || fail "not 12 finishes"
-[ "$(fleet_sql "SELECT string_agg(description, ' ' ORDER BY player) FROM careers")" \
-  = "away-1 away-2 away-3 away-4" ] || fail "descriptions: $(fleet_sql 'SELECT player, description FROM careers')"
+[ "$(fleet_sql "SELECT string_agg(convert_from(description, 'GBK'), ' ' ORDER BY player) FROM careers")" \
+  = "away-1 away-2 away-3 away-4" ] ||
+  fail "descriptions: $(fleet_sql "SELECT convert_from(player, 'GBK'), convert_from(description, 'GBK') FROM careers")"
 [ ! -s "$journal" ] || fail "the journal still holds changes after the Unload"
 
 # Killed with a journal pending.

@@ -89,9 +89,10 @@ wait "$b_pid" || status=$((status + $?))
 
 fail() { show; fleet_fail "$@"; }
 # Both races' finishes, each once, from the server it was made on.
-[ "$(fleet_sql "SELECT string_agg(player || '@' || server, ' ' ORDER BY player, id) FROM finishes")" \
-  = "Alice@a Alice@a Bob@b" ] || fail "finishes: $(fleet_sql 'SELECT player, server FROM finishes')"
-[ "$(fleet_sql "SELECT string_agg(player || ':' || play_count || '/' || finished_count, ' ' ORDER BY player) FROM careers")" \
+[ "$(fleet_sql "SELECT string_agg(convert_from(player || '@' || server, 'GBK'), ' ' ORDER BY player, id) FROM finishes")" \
+  = "Alice@a Alice@a Bob@b" ] ||
+  fail "finishes: $(fleet_sql "SELECT convert_from(player, 'GBK'), convert_from(server, 'GBK') FROM finishes")"
+[ "$(fleet_sql "SELECT string_agg(convert_from(player, 'GBK') || ':' || play_count || '/' || finished_count, ' ' ORDER BY player) FROM careers")" \
   = "Alice:2/2 Bob:1/1" ] || fail "careers: $(fleet_sql 'SELECT * FROM careers')"
 
 # A dialog of a kind, without the viewer's id: N picks the Nth (-1 the last).

@@ -250,10 +250,10 @@ database)
   mkdir "$work/server" && lay_fixture
   kerbo=$work/server/scriptfiles/Kerbo
   # Edited by hand: LF, comments, an unknown key and section, numbers as
-  # nobody's writer writes them, a tie in the top list.
-  printf '; by hand\n[TrackInfo]\nDesigner=me\nMood=calm\nPlayCount= 07\n[CheckpointInfo]\nCount=2\nCheckpoint1=1,2,3,4\n; the finish\nCheckpoint2=-1e2,6.5,7,8\n[LevelInfo]\nData=90,100|60,200|0,300\n[PlayerTopInfo]\n1=Kaito,50.5,411,1000,0\n2=a,b,50.500,411,999.5,0\n[Notes]\nk=v\n' \
+  # nobody's writer writes them, a tie in the top list, bytes that are no GBK.
+  printf '; by hand\n[TrackInfo]\nDescription=caf\xff\x80\nDesigner=me\nMood=calm\nPlayCount= 07\n[CheckpointInfo]\nCount=2\nCheckpoint1=1,2,3,4\n; the finish\nCheckpoint2=-1e2,6.5,7,8\n[LevelInfo]\nData=90,100|60,200|0,300\n[PlayerTopInfo]\n1=Kaito\xff,50.5,411,1000,0\n2=a,b,50.500,411,999.5,0\n[Notes]\nk=v\n' \
     > "$kerbo/Tracks/Odd.ini"
-  printf '; by hand\n[PlayerInfo]\nTotalScore= 040\nTrackTotalRanks=1, 2,0\n[EventInfo]\nData=Odd,50.5\n' \
+  printf '; by hand\n[PlayerInfo]\nDescription=hi\x80lo\nTotalScore= 040\nTrackTotalRanks=1, 2,0\n[EventInfo]\nData=Odd,50.5\n' \
     > "$kerbo/Players/Zed.ini"
   out=$("$tool" import --db "$conn" "$work/server" 2>&1); status=$?
   [ "$status" = 0 ] || fail "import: exit status $status: $out"
@@ -304,6 +304,19 @@ database)
   grep -qF 'kerbo-track: the track "say "hi"|," left out' <<<"$out" || fail "no left-out line: $out"
   grep -q '^Checkpoint1=0.000000,1500.000000,75.000000,10.000000' "$work/out/scriptfiles/Kerbo/Tracks/Desert.ini" \
     || fail "the changed row not exported as the server writes it"
+  # A database of another version is not read as this one: exit 2, the version line.
+  sql -c "UPDATE kerbo_schema SET version = 1" || fail "the version not set"
+  for command in export web; do
+    if [ "$command" = export ]; then
+      out=$("$tool" export --db "$conn" --force "$work/out" 2>&1); status=$?
+    else
+      out=$("$tool" web --db "$conn" "$work/server" -o "$work/site-old" 2>&1); status=$?
+    fi
+    [ "$status" = 2 ] || fail "$command of version 1: exit status $status, expected 2"
+    grep -qF "the database's schema version 1 is older than this one's 2" <<<"$out" ||
+      fail "$command of version 1: not the version line: $out"
+  done
+  sql -c "UPDATE kerbo_schema SET version = 2" || fail "the version not set back"
   # Connections that fail: one line, exit 2, never the password.
   for bad in "host=$socket user=kerbo dbname=nosuch password=s3cret" "host=$socket passwords3cret" \
              "postgresql://kerbo:s3cret@/nosuch?host=$socket" \

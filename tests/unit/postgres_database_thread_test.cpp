@@ -103,7 +103,7 @@ TEST_F(PostgresDatabaseThread, ARefusedChangeIsToldAndTheOnesAfterItGoOn) {
     ASSERT_EQ(top->entries.size(), 1u);
     EXPECT_EQ(top->entries[0].player, "Bob");
     EXPECT_EQ(top->entries[0].time, 9.5f);
-    EXPECT_EQ(Sql("SELECT player FROM careers"), (Rows{{"Bob"}}));
+    EXPECT_EQ(Sql("SELECT convert_from(player, 'GBK') FROM careers"), (Rows{{"Bob"}}));
 }
 
 TEST_F(PostgresDatabaseThread, AJournalLeftFromBeforeIsReplayedOnceAndEmptied) {

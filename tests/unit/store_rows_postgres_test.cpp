@@ -12,7 +12,9 @@
 #include "data/track_file.h"
 #include "plugin/module_reset.h"
 #include "postgres_fixture.h"
+#include "store/bytea_text.h"
 #include "store/career_rows.h"
+#include "store/change.h"
 #include "store/schema.h"
 #include "store/track_import.h"
 #include "store/track_rows.h"
@@ -52,8 +54,8 @@ protected:
     // A row as another program might write it.
     void InsertRow(const std::string& name, const std::string& checkpoints) {
         Sql("INSERT INTO tracks (name, document, description, designer, checkpoints, levels)"
-            " VALUES ($1, '', 'd', 'me', $2, '90.000,100|60.000,200')",
-            {name, checkpoints});
+            " VALUES (decode($1, 'hex'), '', 'd', 'me', $2, '90.000,100|60.000,200')",
+            {HexOfBytes(name), checkpoints});
     }
     std::string ExportedText(const std::string& name) {
         const TrackRowsResult rows = ReadTrackRows(Db());
@@ -84,7 +86,7 @@ TEST_F(PostgresRows, AnImportedTrackReadsBackAsItsFile) {
     // The tie at 42.25 keeps the file's order; the name with a comma is whole.
     EXPECT_EQ(stored->track.topList[1].name, "Mira");
     EXPECT_EQ(stored->track.topList[2].name, "a,b");
-    EXPECT_EQ(Sql("SELECT time_ms, server FROM finishes ORDER BY finished_at"),
+    EXPECT_EQ(Sql("SELECT time_ms, convert_from(server, 'GBK') FROM finishes ORDER BY finished_at"),
               (Rows{{"42250", "import"}, {"42250", "import"}, {"58875", "import"}}));
 }
 
@@ -108,7 +110,8 @@ TEST_F(PostgresRows, UpsertLeavesThePlayCountAndTheClearTime) {
     TrackRow row = RowOfFileText("Harbour", kHarbour);
     row.designer = "you";
     ASSERT_TRUE(UpsertTrack(Db(), row).ok);
-    EXPECT_EQ(Sql("SELECT designer, play_count, top_cleared_at = '2026-01-01 00:00:00+00'"
+    EXPECT_EQ(Sql("SELECT convert_from(designer, 'GBK'), play_count,"
+                  " top_cleared_at = '2026-01-01 00:00:00+00'"
                   " FROM tracks"),
               (Rows{{"you", "40", "t"}}));
 }
@@ -212,6 +215,98 @@ TEST_F(PostgresRows, CareerRowsAnotherProgramWroteCannotHurt) {
     EXPECT_EQ(career.profile.EventInfo[0].bestTime, 0.0f);
     // The entry whose name would read back as two is left out of the file.
     EXPECT_NE(CareerFileText(career).find("Data=Harbour,3.000"), std::string::npos);
+}
+
+// Bytes that are no GBK (a first byte without its second, bytes GBK has no
+// character for) race, rank and save as the files keep them.
+TEST_F(PostgresRows, NamesAndDescriptionsOfAnyBytesComeBackByteForByte) {
+    const std::string texts[] = {"half\x81", "hi\x80lo", "tail\xfe", "caf\x81", "\xff\x80\xa1",
+                                 "O'Brien $1;--x"};
+    int made = 0;
+    const auto apply = [&](const std::string& server, std::vector<Statement> statements) {
+        const Change change{"change/" + std::to_string(++made), server, std::move(statements)};
+        std::string error;
+        EXPECT_EQ(ApplyChange(Db(), change, error), ApplyOutcome::kApplied) << error;
+    };
+    for (const std::string& text : texts) {
+        const std::string track = "T " + text;
+        const std::string player = "P " + text;
+        const std::string server = "S " + text;
+        TrackRow row = RowOfFileText(track, kHarbour);
+        row.description = text;
+        row.designer = text;
+        apply(server,
+              {{StatementKind::kUpsertTrack,
+                {row.name, row.document, row.description, row.designer, row.interior,
+                 row.playCount, row.checkpoints, row.objects, row.levels, row.failedScoreFix}},
+               {StatementKind::kInsertFinish,
+                {"finish/" + std::to_string(made), track, player, "40.5", "40500", "411", "1000",
+                 "0", server, "1767225600000"}},
+               {StatementKind::kCareerTotals, {player, text, "t", "100", "0", "1", "1", "1"}},
+               {StatementKind::kCareerRank, {player, "0", "1", "1"}},
+               {StatementKind::kPersonalBest, {player, track, "40.5"}},
+               {StatementKind::kTrackPlayed, {track}}});
+        EXPECT_EQ(Sql("SELECT encode(server, 'hex') FROM finishes WHERE track = decode($1, 'hex')",
+                      {HexOfBytes(track)}),
+                  (Rows{{HexOfBytes(server)}}));
+
+        const TopTenResult top = TopTen(Db(), track);
+        ASSERT_TRUE(top.ok) << top.error;
+        ASSERT_FALSE(top.entries.empty());
+        EXPECT_EQ(top.entries[0].player, player);
+        std::string error;
+        std::optional<StoredTrack> stored = ReadStoredTrack(Db(), track, error);
+        ASSERT_TRUE(stored.has_value()) << error;
+        EXPECT_EQ(stored->track.name, track);
+        EXPECT_EQ(stored->track.Description, text);
+        EXPECT_EQ(stored->track.Designer, text);
+        EXPECT_EQ(stored->track.PlayCount, 13);
+        EXPECT_EQ(stored->track.topList[0].name, player);
+        StoredCareer career;
+        ASSERT_EQ(ReadCareer(Db(), player, career, error), CareerRead::kFound) << error;
+        EXPECT_EQ(career.profile.Description, text);
+        EXPECT_EQ(career.profile.TotalScore, 100);
+        EXPECT_EQ(career.profile.TrackTotalRanks, (std::vector<std::int32_t>{0, 1}));
+        ASSERT_EQ(career.profile.EventInfo.size(), 1u);
+        EXPECT_EQ(career.profile.EventInfo[0].track, track);
+        const std::vector<std::string> players = ListCareers(Db()).players;
+        EXPECT_NE(std::find(players.begin(), players.end(), player), players.end());
+
+        // A rename takes the top list along; a clear and a removal find the track.
+        const std::string renamed = track + " 2";
+        apply(server, {{StatementKind::kRenameTrack, {track, renamed}}});
+        stored = ReadStoredTrack(Db(), renamed, error);
+        ASSERT_TRUE(stored.has_value()) << error;
+        EXPECT_EQ(stored->track.topList[0].name, player);
+        apply(server, {{StatementKind::kClearTopList, {renamed}}});
+        EXPECT_TRUE(TopTen(Db(), renamed).entries.empty());
+        apply(server, {{StatementKind::kDeleteTrack, {renamed}}});
+        EXPECT_FALSE(ReadStoredTrack(Db(), renamed, error).has_value()) << error;
+    }
+}
+
+// An import of such files exports the same bytes.
+TEST_F(PostgresRows, FilesOfAnyBytesImportAndExportUnchanged) {
+    const std::string track =
+        "[TrackInfo]\r\nDescription=caf\x81\r\nDesigner=tail\xfe\r\n[CheckpointInfo]\r\n"
+        "Count=2\r\nCheckpoint1=1,2,3,4\r\nCheckpoint2=5,6,7,8\r\n[LevelInfo]\r\n"
+        "Data=90,100|60,200\r\n[PlayerTopInfo]\r\n1=half\x81,42.25,411,980,2\r\n"
+        "2=hi\x80lo,43.5,411,980,2\r\n";
+    Import("hi\x80lo", track);
+    EXPECT_EQ(ExportedText("hi\x80lo"), track);
+    const TopTenResult top = TopTen(Db(), "hi\x80lo");
+    ASSERT_EQ(top.entries.size(), 2u);
+    EXPECT_EQ(top.entries[0].player, "half\x81");
+
+    const std::string profile =
+        "[PlayerInfo]\r\nDescription=caf\x81\r\nTotalScore=5\r\n[EventInfo]\r\n"
+        "Data=hi\x80lo,42.25\r\n";
+    ASSERT_TRUE(WriteCareer(Db(), "half\x81", CareerOfFileText(profile)).ok);
+    EXPECT_EQ(ListCareers(Db()).players, (std::vector<std::string>{"half\x81"}));
+    StoredCareer career;
+    std::string error;
+    ASSERT_EQ(ReadCareer(Db(), "half\x81", career, error), CareerRead::kFound) << error;
+    EXPECT_EQ(CareerFileText(career), profile);
 }
 
 }  // namespace

@@ -230,6 +230,11 @@ int ExportCommand(const std::string& conninfo, const std::string& directory, boo
     }
     std::optional<store::Connection> connection = Open(conninfo);
     if (!connection) return kCannotRun;
+    const std::string fault = store::SchemaVersionFault(*connection);
+    if (!fault.empty()) {
+        Error("the database's schema: " + fault);
+        return kCannotRun;
+    }
     if (!MakeDirectory(kerbo) || !MakeDirectory(tracksDirectory) ||
         !MakeDirectory(playersDirectory)) {
         return kCannotRun;

@@ -5,6 +5,7 @@
 #include "console_capture.h"
 #include "data/profile_file.h"
 #include "store/career_rows.h"
+#include "store/schema.h"
 #include "store/track_rows.h"
 
 namespace kerbo::track {
@@ -42,6 +43,8 @@ bool ReadPlayers(store::Connection& connection, std::vector<PlayerProfile>& play
 
 bool ReadDatabaseSite(store::Connection& connection, SiteData& site,
                       std::vector<std::string>& consoleLines, std::string& error) {
+    error = store::SchemaVersionFault(connection);
+    if (!error.empty()) return false;
     ConsoleCapture capture;
     store::StoredTracksResult tracks = store::ReadStoredTracks(connection);
     if (!tracks.ok) {
