@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "store/bytea_text.h"
 #include "store/row_values.h"
 
 namespace kerbo::store {
@@ -38,7 +39,7 @@ std::vector<std::string> PayloadFields(const std::string& payload) {
     return fields;
 }
 
-constexpr const char* kPlayCountsSql = "SELECT name, play_count FROM tracks";
+constexpr const char* kPlayCountsSql = "SELECT encode(name, 'hex'), play_count FROM tracks";
 
 }  // namespace
 
@@ -263,7 +264,9 @@ bool DatabaseThread::RunRequest(const Request& request, std::uint64_t sequence) 
         if (counts.ok) {
             PlayCountsRead read{sequence, {}};
             for (const std::vector<std::string>& row : counts.rows) {
-                if (row.size() == 2) read.counts.emplace_back(row[0], IntValue(row[1]));
+                std::optional<std::string> name;
+                if (row.size() == 2) name = BytesOfHex(row[0]);
+                if (name) read.counts.emplace_back(std::move(*name), IntValue(row[1]));
             }
             result = std::move(read);
         }
@@ -293,8 +296,7 @@ void DatabaseThread::ReadNotifications() {
     }
     // A payload names what to read again, and the rows say what it is: any
     // database user may notify, only the kerbo role writes the rows. Every
-    // field count is exact; anything else is ignored. A server of before
-    // says "played\tINSTANCE\tNAME\tID" and "rename\tINSTANCE\tFROM\tTO".
+    // field count is exact; a track's name is in hex; anything else is ignored.
     ReadHints hints;
     bool any = false;
     for (const Notification& notification : TakeNotifications(*connection_)) {
@@ -302,17 +304,16 @@ void DatabaseThread::ReadNotifications() {
         const std::vector<std::string> f = PayloadFields(notification.payload);
         if (f.size() < 2 || f[1].empty() || f[1] == options_.instance) continue;
         const std::string& kind = f[0];
-        const auto named = [&f](std::size_t i) { return IsTrackRowName(f[i]); };
-        if (kind == "top" && f.size() == 3 && named(2)) {
-            hints.topTens.insert(f[2]);
-        } else if (kind == "track" && f.size() == 3 && named(2)) {
-            hints.tracks.insert(f[2]);
-        } else if (kind == "rename" && f.size() == 4 && named(2) && named(3)) {
-            hints.tracks.insert(f[2]);
-            hints.tracks.insert(f[3]);
+        std::optional<std::string> name;
+        if (f.size() == 3) name = BytesOfHex(f[2]);
+        if (name && !IsTrackRowName(*name)) name.reset();
+        if (kind == "top" && name) {
+            hints.topTens.insert(*name);
+        } else if (kind == "track" && name) {
+            hints.tracks.insert(*name);
         } else if (kind == "tracks" && f.size() == 2) {
             hints.catalogue = true;
-        } else if ((kind == "plays" && f.size() == 2) || (kind == "played" && f.size() == 4)) {
+        } else if (kind == "plays" && f.size() == 2) {
             hints.playCounts = true;
         } else {
             continue;

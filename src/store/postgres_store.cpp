@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/guid.h"
 #include "platform/system_clock.h"
+#include "store/bytea_text.h"
 
 namespace kerbo::store {
 namespace {
@@ -306,7 +307,8 @@ std::int64_t PostgresStore::ServerMilliseconds() {
 // "KIND\tINSTANCE[\tNAME]": which thing other servers should read again.
 Statement PostgresStore::Notification(const std::string& kind, const std::string& name) const {
     std::string payload = kind + '\t' + options_.thread.instance;
-    if (!name.empty()) payload += '\t' + name;
+    // In hex: a name is bytes, and a payload is text in the database's encoding.
+    if (!name.empty()) payload += '\t' + HexOfBytes(name);
     return Make(StatementKind::kNotify, {payload});
 }
 

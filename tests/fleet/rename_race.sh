@@ -53,9 +53,9 @@ show() {
 }
 # The winner's rename is in; the loser's change, handed at the same moment,
 # is refused at most a moment later (the scenarios wait 1500 ms more).
-fleet_wait_sql "SELECT count(*) FROM tracks WHERE name IN ('Alpha', 'Beta', 'Sprint')" 1 60000 ||
+fleet_wait_sql "SELECT count(*) FROM tracks WHERE convert_from(name, 'GBK') IN ('Alpha', 'Beta', 'Sprint')" 1 60000 ||
   { show; exit 1; }
-fleet_wait_sql "SELECT count(*) FROM tracks WHERE name = 'Sprint'" 0 60000 || { show; exit 1; }
+fleet_wait_sql "SELECT count(*) FROM tracks WHERE convert_from(name, 'GBK') = 'Sprint'" 0 60000 || { show; exit 1; }
 touch "$t/renamed"
 status=0
 wait "$a_pid" || status=$?
@@ -63,7 +63,7 @@ wait "$b_pid" || status=$((status + $?))
 fail() { show; fleet_fail "$@"; }
 [ "$status" = 0 ] || fail "a kerbo-host ended with a failure"
 
-tracks=$(fleet_sql "SELECT string_agg(name, ' ' ORDER BY name) FROM tracks")
+tracks=$(fleet_sql "SELECT string_agg(convert_from(name, 'GBK'), ' ' ORDER BY name) FROM tracks")
 case "$tracks" in
   "Alpha Dash") winner=a loser=b ;;
   "Beta Dash") winner=b loser=a ;;

@@ -161,9 +161,9 @@ TEST_F(PostgresFleet, AFinishItsCountersAndBestAreOneChangeAndAReplayStoresThemT
 
     Replay("a");
     EXPECT_EQ(Sql("SELECT count(*) FROM finishes WHERE player = 'Alice'"), (Rows{{"1"}}));
-    EXPECT_EQ(Sql("SELECT finished_count, total_score, description FROM careers"),
+    EXPECT_EQ(Sql("SELECT finished_count, total_score, convert_from(description, 'GBK') FROM careers"),
               (Rows{{"1", "10", "fast"}}));
-    EXPECT_EQ(Sql("SELECT track, time FROM personal_bests"), (Rows{{"Sprint", "12.5"}}));
+    EXPECT_EQ(Sql("SELECT convert_from(track, 'GBK'), time FROM personal_bests"), (Rows{{"Sprint", "12.5"}}));
 }
 
 TEST_F(PostgresFleet, AClearSavedWhileAwayKeepsTheFinishesRacedAfterItOnceReplayed) {
@@ -212,7 +212,7 @@ TEST_F(PostgresFleet, TwoRenamesAtOnceLeaveOneTrack) {
     b->Hand(renamed("{beta}", "Beta"));
     ASSERT_TRUE(a->WaitIdle(30000));
     ASSERT_TRUE(b->WaitIdle(30000));
-    const Rows names = Sql("SELECT name FROM tracks");
+    const Rows names = Sql("SELECT convert_from(name, 'GBK') FROM tracks");
     ASSERT_EQ(names.size(), 1u);
     const std::string loser = names[0][0] == "Alpha" ? "{beta}" : "{alpha}";
     std::vector<Result> results = a->TakeResults();
@@ -248,7 +248,7 @@ TEST_F(PostgresFleet, ARenameAnotherServerMadeFirstIsToldAndTheCatalogueReadAgai
     EXPECT_EQ(told, std::vector<std::string>{"Alpha"});
     EXPECT_EQ(data::FindTrack("Alpha"), -1);
     EXPECT_EQ(data::TrackCount(), 1);
-    EXPECT_EQ(Sql("SELECT name FROM tracks"), (Rows{{"Beta"}}));
+    EXPECT_EQ(Sql("SELECT convert_from(name, 'GBK') FROM tracks"), (Rows{{"Beta"}}));
 }
 
 // Any database user may notify: a forged payload of every kind a server ever
@@ -270,6 +270,12 @@ TEST_F(PostgresFleet, ForgedNotificationsChangeNothingTheRowsDoNotSay) {
         "top\tb-instance\tSprint",
         "track\tb-instance\tSprint",
         "track\tb-instance\tGhost",
+        // The names as servers send them, in hex: "Sprint", "Ghost", a bad name.
+        "top\tb-instance\t537072696e74",
+        "track\tb-instance\t537072696e74",
+        "track\tb-instance\t47686f7374",
+        "track\tb-instance\t2e2e",
+        "top\tb-instance\t5",
         "plays\tevil\tSprint\t500",
         "tracks\tevil",
         "top\ta-instance",
@@ -297,7 +303,7 @@ TEST_F(PostgresFleet, ForgedNotificationsChangeNothingTheRowsDoNotSay) {
     EXPECT_EQ(track->PlayCount, 7);
     EXPECT_EQ(track->topList[0].name, "Alice");
     EXPECT_EQ(track->topList[1].name, data::EmptyTopEntry().name);
-    EXPECT_EQ(Sql("SELECT name, play_count FROM tracks"), (Rows{{"Sprint", "7"}}));
+    EXPECT_EQ(Sql("SELECT convert_from(name, 'GBK'), play_count FROM tracks"), (Rows{{"Sprint", "7"}}));
 }
 
 }  // namespace
