@@ -14,5 +14,8 @@ inline constexpr const char* kPlayersDirectory =
 // The changes on their way to a shared database store.
 inline constexpr const char* kStoreJournalPath =
     "scriptfiles" KERBO_PATH_SEPARATOR "Kerbo" KERBO_PATH_SEPARATOR "Store.journal";
+// The changes the database refused, in the journal's record form.
+inline constexpr const char* kStoreRefusedPath =
+    "scriptfiles" KERBO_PATH_SEPARATOR "Kerbo" KERBO_PATH_SEPARATOR "Store.refused";
 
 }  // namespace kerbo::data

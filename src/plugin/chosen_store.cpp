@@ -66,7 +66,8 @@ bool OpenPostgresStore() {
                   journalPath.c_str());
     }
     store::PostgresStoreOptions options{
-        {libpq.libpq, conninfo, platform::GuidText(platform::CreateGuid()), journalPath},
+        {libpq.libpq, conninfo, platform::GuidText(platform::CreateGuid()), journalPath,
+         data::kStoreRefusedPath},
         data::settings.storageServer,
         shown};
     postgresStore = std::make_unique<store::PostgresStore>(

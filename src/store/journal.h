@@ -24,6 +24,12 @@ class Journal {
 public:
     bool Open(const std::string& path) { return file_.Open(path); }
     bool Append(const Change& change) { return file_.Append(JournalLine(change)); }
+    // All of them with one flush.
+    bool Append(const std::vector<const Change*>& changes) {
+        std::string lines;
+        for (const Change* change : changes) lines += JournalLine(*change);
+        return lines.empty() || file_.Append(lines);
+    }
     bool Clear() { return file_.Clear(); }
 
 private:

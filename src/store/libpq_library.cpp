@@ -19,7 +19,9 @@ const char* LibpqPackage() { return sizeof(void*) == 4 ? "libpq5:i386" : "libpq5
 
 LibpqLoad LoadLibpq(const std::string& path) {
     // RTLD_LOCAL: libpq's symbols stay out of the server's global namespace.
-    LibraryHandle library(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+    // RTLD_NODELETE: libpq and what it loads (TLS, Kerberos) keep
+    // thread-local state and exit handlers; it stays mapped once loaded.
+    LibraryHandle library(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
     if (!library) {
         const char* reason = dlerror();
         return {nullptr, "the PostgreSQL client library \"" + path + "\" cannot be loaded (" +
