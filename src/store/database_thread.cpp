@@ -236,10 +236,10 @@ bool DatabaseThread::EnsureConnected() {
 }
 
 void DatabaseThread::LoseConnection(const std::string& error) {
-    if (connection_ && !IsConnected(*connection_)) {
-        connection_.reset();
-        listening_ = false;
-    }
+    // A fresh session, also after a transient SQLSTATE: a read-only one may
+    // have been a standby's, and the next may reach the new primary.
+    connection_.reset();
+    listening_ = false;
     const int shift = failedAttempts_ < 16 ? failedAttempts_ : 16;
     ++failedAttempts_;
     const std::int64_t longest = static_cast<std::int64_t>(options_.retryMilliseconds) << shift;

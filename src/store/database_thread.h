@@ -164,8 +164,8 @@ private:
     void ApplyPending();
     void Sleep();
     bool EnsureConnected();
-    // A transient failure: the next attempt after the backoff; the console
-    // is told once per outage.
+    // A transient failure: the connection is closed, the next attempt comes
+    // after the backoff; the console is told once per outage.
     void LoseConnection(const std::string& error);
     void CountBack();
     void TellBack();
