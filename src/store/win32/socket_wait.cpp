@@ -1,7 +1,8 @@
 #include "store/socket_wait.h"
 
-#include <windows.h>
 #include <winsock2.h>
+// winsock2.h first: windows.h would bring the old winsock.
+#include <windows.h>
 
 namespace kerbo::store {
 namespace {
