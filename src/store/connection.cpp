@@ -94,8 +94,8 @@ QueryResult Late(Connection& connection) {
     return {false, kLateText, {}, {}};
 }
 
-QueryResult ExecuteUntil(Connection& connection, std::string_view sql,
-                         const std::vector<std::string>& parameters, std::int64_t ownDeadline) {
+QueryResult ExecuteOnce(Connection& connection, std::string_view sql,
+                        const std::vector<std::string>& parameters, std::int64_t ownDeadline) {
     if (!connection.handle) return {false, kClosedText, {}, {}};
     const LibpqFunctions& pq = connection.libpq->functions;
     LibpqConnection* handle = connection.handle.get();
@@ -139,6 +139,13 @@ QueryResult ExecuteUntil(Connection& connection, std::string_view sql,
         }
     }
     return answered ? outcome : Failed(connection);
+}
+
+QueryResult ExecuteUntil(Connection& connection, std::string_view sql,
+                         const std::vector<std::string>& parameters, std::int64_t ownDeadline) {
+    QueryResult result = ExecuteOnce(connection, sql, parameters, ownDeadline);
+    connection.lastSqlstate = result.sqlstate;
+    return result;
 }
 
 std::int64_t DeadlineIn(int milliseconds) {

@@ -55,6 +55,9 @@ struct Connection {
     ConnectionHandle handle;             // null once closed
     Deadlines deadlines;
     Waiter* waiter = nullptr;
+    // The SQLSTATE of the last statement that failed, for callers that see
+    // only its message.
+    std::string lastSqlstate = {};
 };
 
 struct ConnectOutcome {

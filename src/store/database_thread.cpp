@@ -362,7 +362,9 @@ bool DatabaseThread::RunRequest(const Request& request, std::uint64_t sequence) 
         HandBack(std::move(*result));
         return true;
     }
-    if (!IsConnected(*connection_)) {
+    // A read the server gave up for a passing cause (a statement timeout
+    // behind a lock, a shutdown) is done again, as a change would be.
+    if (IsTransientFailure(*connection_, {false, error, {}, connection_->lastSqlstate})) {
         LoseConnection(error);
         return false;
     }

@@ -217,6 +217,25 @@ TEST_F(PostgresDatabaseThread, AStatementPastItsDeadlineWaitsAsInAnOutage) {
     EXPECT_TRUE(Taken<ChangeRefused>(*thread).empty());
 }
 
+TEST_F(PostgresDatabaseThread, AReadTheServerCancelsBehindALockIsDoneAgain) {
+    Connection holder = OtherClient();
+    ASSERT_TRUE(Execute(holder, "BEGIN").ok);
+    ASSERT_TRUE(Execute(holder, "LOCK TABLE finishes IN ACCESS EXCLUSIVE MODE").ok);
+    // The operator's own statement_timeout, well inside kerbo's deadline:
+    // the server cancels the read (57014).
+    DatabaseThreadOptions options{Libpq(), Conninfo() + " options='-c statement_timeout=200'", "a",
+                                  JournalPath("a")};
+    options.retryMilliseconds = 50;
+    options.retryCapMilliseconds = 200;
+    DatabaseThread thread(options, std::nullopt, {});
+    thread.Hand(Request{TopTenRequest{"Sprint"}});
+    ASSERT_TRUE(Eventually([&] { return !Taken<StoreAway>(thread).empty(); }));
+    ASSERT_TRUE(Execute(holder, "COMMIT").ok);
+    ASSERT_TRUE(thread.WaitIdle(30000));
+    EXPECT_EQ(Taken<TopTenRead>(thread).size(), 1u);
+    EXPECT_TRUE(Taken<ReadFailed>(thread).empty());
+}
+
 TEST_F(PostgresDatabaseThread, AReadOnlyDatabaseIsWaitedForNotRefused) {
     // As after a failover to a standby: every new session is read-only.
     const std::string database = Sql("SELECT current_database()")[0][0];
