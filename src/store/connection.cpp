@@ -229,7 +229,12 @@ ConnectOutcome Connect(std::shared_ptr<const Libpq> libpq, const std::string& co
     if (pq.setnonblocking(handle.get(), 1) != 0) {
         return {std::nullopt, TrimmedMessage(pq.errorMessage(handle.get()))};
     }
-    Connection connection{std::move(libpq), std::move(handle), deadlines, waiter};
+    Connection connection{std::move(libpq),
+                          std::move(handle),
+                          deadlines,
+                          waiter,
+                          {},
+                          parameters->setsStatementTimeout};
     const std::string timeout = std::to_string(deadlines.statementMilliseconds);
     const QueryResult setup =
         parameters->setsStatementTimeout || deadlines.statementMilliseconds <= 0
@@ -244,6 +249,14 @@ ConnectOutcome Connect(std::shared_ptr<const Libpq> libpq, const std::string& co
                            {"GBK", timeout}, deadline);
     if (!setup.ok) return {std::nullopt, setup.error};
     return {std::move(connection), {}};
+}
+
+bool SetStatementDeadline(Connection& connection, int milliseconds) {
+    connection.deadlines.statementMilliseconds = milliseconds;
+    if (connection.operatorTimeout) return true;
+    return Execute(connection, "SELECT set_config('statement_timeout', $1, false)",
+                   {std::to_string(milliseconds > 0 ? milliseconds : 0)})
+        .ok;
 }
 
 QueryResult Execute(Connection& connection, std::string_view sql,

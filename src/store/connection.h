@@ -58,6 +58,9 @@ struct Connection {
     // The SQLSTATE of the last statement that failed, for callers that see
     // only its message.
     std::string lastSqlstate = {};
+    // The operator's string sets the server's statement_timeout: kerbo
+    // leaves it as it is.
+    bool operatorTimeout = false;
 };
 
 struct ConnectOutcome {
@@ -93,6 +96,10 @@ struct QueryResult {
     // lost connection, a deadline).
     std::string sqlstate = {};
 };
+
+// Each statement's deadline from now on (0: none), the server's
+// statement_timeout with it; false when the server could not be told.
+bool SetStatementDeadline(Connection& connection, int milliseconds);
 
 // One statement with $1, $2, ... standing for `parameters` (all text).
 QueryResult Execute(Connection& connection, std::string_view sql,

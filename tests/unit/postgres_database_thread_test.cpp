@@ -236,6 +236,18 @@ TEST_F(PostgresDatabaseThread, AReadTheServerCancelsBehindALockIsDoneAgain) {
     EXPECT_TRUE(Taken<ReadFailed>(thread).empty());
 }
 
+TEST_F(PostgresDatabaseThread,
+       TheServersStatementTimeoutFollowsTheDeadlineUnlessTheOperatorSetsIt) {
+    Connection ours = OtherClient();
+    EXPECT_EQ(Execute(ours, "SHOW statement_timeout").rows, (Rows{{"10s"}}));
+    ASSERT_TRUE(SetStatementDeadline(ours, 300000));
+    EXPECT_EQ(Execute(ours, "SHOW statement_timeout").rows, (Rows{{"5min"}}));
+    ConnectOutcome operators = Connect(Libpq(), Conninfo() + " options='-c statement_timeout=42s'");
+    ASSERT_TRUE(operators.connection.has_value()) << operators.error;
+    ASSERT_TRUE(SetStatementDeadline(*operators.connection, 300000));
+    EXPECT_EQ(Execute(*operators.connection, "SHOW statement_timeout").rows, (Rows{{"42s"}}));
+}
+
 TEST_F(PostgresDatabaseThread, AReadOnlyDatabaseIsWaitedForNotRefused) {
     // As after a failover to a standby: every new session is read-only.
     const std::string database = Sql("SELECT current_database()")[0][0];
