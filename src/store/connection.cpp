@@ -167,7 +167,14 @@ std::optional<ConnectionParameters> ParametersOf(const LibpqFunctions& pq,
     std::string hosts;
     for (const LibpqConninfoOption* option = options; option->keyword != nullptr; ++option) {
         const std::string keyword = option->keyword;
-        known.push_back(keyword);
+        // Set in the environment (PGCONNECT_TIMEOUT): the operator's too.
+        const char* environment = option->envvar ? std::getenv(option->envvar) : nullptr;
+        if (environment == nullptr || *environment == '\0') known.push_back(keyword);
+        if (keyword == "connect_timeout" && environment != nullptr) timeout = environment;
+        if (keyword == "options" && environment != nullptr &&
+            std::string_view(environment).find("statement_timeout") != std::string_view::npos) {
+            parameters.setsStatementTimeout = true;
+        }
         if (option->val == nullptr) continue;
         parameters.keywords.push_back(keyword);
         parameters.values.push_back(option->val);

@@ -2,6 +2,7 @@
 // what the string sets stays as it is, in either of libpq's spellings.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -66,6 +67,20 @@ TEST(ConnectionParameters, DefaultsFillOnlyWhatTheStringLeavesUnset) {
         EXPECT_EQ(parameters->setsStatementTimeout, c.setsStatementTimeout) << c.conninfo;
     }
 }
+
+#ifndef _WIN32
+TEST(ConnectionParameters, WhatTheEnvironmentSetsIsTheOperatorsToo) {
+    const LibpqLoad load = LoadLibpq();
+    if (!load.libpq) GTEST_SKIP() << "kerbo: *** " << load.failure << ": skipped";
+    setenv("PGCONNECT_TIMEOUT", "20", 1);
+    const std::optional<ConnectionParameters> parameters =
+        ParametersOf(load.libpq->functions, "host=db");
+    unsetenv("PGCONNECT_TIMEOUT");
+    ASSERT_TRUE(parameters.has_value());
+    for (const std::string& keyword : parameters->keywords) EXPECT_NE(keyword, "connect_timeout");
+    EXPECT_EQ(parameters->connectMilliseconds, 20000);
+}
+#endif
 
 TEST(ConnectionParameters, AStringLibpqCannotReadIsRefusedWithoutItsMessage) {
     const LibpqLoad load = LoadLibpq();
