@@ -73,8 +73,11 @@ bool AwaitSocket(const LibpqFunctions& pq, LibpqConnection* handle, Waiter* wait
         const std::int64_t now = SteadyMilliseconds();
         if (deadline != 0 && now >= deadline) return false;
         const int timeout = deadline == 0 ? -1 : static_cast<int>(deadline - now);
+        const int socket = pq.socket(handle);
+        // No socket (a broken connection): the next libpq call says why.
+        if (socket < 0) return true;
         const WaitOutcome outcome =
-            WaitForSocket(pq.socket(handle), what, waiter ? waiter->wake : nullptr, timeout);
+            WaitForSocket(socket, what, waiter ? waiter->wake : nullptr, timeout);
         if (outcome.woken && waiter->wake->Take() && waiter->woken) waiter->woken();
         if (outcome.socketReady) return true;
     }
