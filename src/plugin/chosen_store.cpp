@@ -26,6 +26,9 @@ std::unique_ptr<store::PostgresStore> postgresStore;
 // journal at the next start.
 constexpr int kUnloadDrainMilliseconds = 2000;
 
+// What a statement of the schema's migration may take at Load.
+constexpr int kMigrationMilliseconds = 300000;
+
 bool EqualsNoCase(const std::string& a, const char* b) {
     std::string lower;
     for (char c : a) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -57,7 +60,12 @@ bool OpenPostgresStore() {
     if (!connected.connection) {
         return Refuse("Failed to connect to \"" + shown + "\": " + connected.error);
     }
+    // A migration may rewrite large tables: it gets far longer than a
+    // statement of the races. A session that cannot be told fails what
+    // follows on its own.
+    (void)store::SetStatementDeadline(*connected.connection, kMigrationMilliseconds);
     const store::MigrationOutcome schema = store::MigrateSchema(*connected.connection);
+    (void)store::SetStatementDeadline(*connected.connection, store::kDefaultStatementMilliseconds);
     if (!schema.ok)
         return Refuse("The PostgreSQL store \"" + shown + "\" can't be used: " + schema.error +
                       ".");
@@ -69,7 +77,8 @@ bool OpenPostgresStore() {
                   journalPath.c_str());
     }
     store::PostgresStoreOptions options{
-        {libpq.libpq, conninfo, platform::GuidText(platform::CreateGuid()), journalPath},
+        {libpq.libpq, conninfo, platform::GuidText(platform::CreateGuid()), journalPath,
+         data::kStoreRefusedPath},
         data::settings.storageServer,
         shown};
     postgresStore = std::make_unique<store::PostgresStore>(

@@ -159,11 +159,14 @@ QueryResult Run(Connection& connection, const Statement& statement) {
                    ParametersAsSent(statement));
 }
 
-ApplyOutcome Failure(Connection& connection, const std::string& failure, std::string& error) {
-    error = failure;
-    if (!IsConnected(connection)) return ApplyOutcome::kConnectionLost;
-    (void)Execute(connection, "ROLLBACK");
-    return IsConnected(connection) ? ApplyOutcome::kRefused : ApplyOutcome::kConnectionLost;
+// The SQLSTATE decides: a transient failure keeps the change for another
+// attempt, only the server's refusal of the change itself gives it up.
+ApplyOutcome Failure(Connection& connection, const QueryResult& failure, std::string& error) {
+    error = failure.error;
+    const bool transient = IsTransientFailure(connection, failure);
+    if (IsConnected(connection)) (void)Execute(connection, "ROLLBACK");
+    if (transient || !IsConnected(connection)) return ApplyOutcome::kConnectionLost;
+    return ApplyOutcome::kRefused;
 }
 
 // The change's id recorded in the open transaction: false when it was
@@ -180,17 +183,17 @@ bool RecordNew(Connection& connection, const Change& change, QueryResult& result
 
 BatchOutcome ApplyChanges(Connection& connection, const std::vector<const Change*>& changes,
                           std::string& error) {
-    const auto failed = [&](const std::string& failure) {
+    const auto failed = [&](const QueryResult& failure) {
         return Failure(connection, failure, error) == ApplyOutcome::kConnectionLost
                    ? BatchOutcome::kConnectionLost
                    : BatchOutcome::kRefused;
     };
     QueryResult result = Execute(connection, "BEGIN");
-    if (!result.ok) return failed(result.error);
+    if (!result.ok) return failed(result);
     std::vector<std::string> payloads;
     for (const Change* change : changes) {
         const bool fresh = RecordNew(connection, *change, result);
-        if (!result.ok) return failed(result.error);
+        if (!result.ok) return failed(result);
         if (!fresh) continue;
         for (const Statement& statement : change->statements) {
             if (statement.kind == StatementKind::kNotify) {
@@ -201,40 +204,37 @@ BatchOutcome ApplyChanges(Connection& connection, const std::vector<const Change
                 continue;
             }
             result = Run(connection, statement);
-            if (!result.ok) return failed(result.error);
+            if (!result.ok) return failed(result);
         }
     }
     for (const std::string& payload : payloads) {
         result = Run(connection, {StatementKind::kNotify, {payload}});
-        if (!result.ok) return failed(result.error);
+        if (!result.ok) return failed(result);
     }
+    // A commit the server did not confirm is retried whole (the ids make
+    // that safe); one it refused (a deferred check) is redone one by one.
     result = Execute(connection, "COMMIT");
-    if (!result.ok) {
-        // A commit the server did not confirm: retried whole once connected
-        // again (the ids make that safe).
-        error = result.error;
-        return BatchOutcome::kConnectionLost;
-    }
+    if (!result.ok) return failed(result);
     return BatchOutcome::kCommitted;
 }
 
 ApplyOutcome ApplyChange(Connection& connection, const Change& change, std::string& error) {
     QueryResult begin = Execute(connection, "BEGIN");
-    if (!begin.ok) return Failure(connection, begin.error, error);
+    if (!begin.ok) return Failure(connection, begin, error);
     QueryResult recorded;
     const bool fresh = RecordNew(connection, change, recorded);
-    if (!recorded.ok) return Failure(connection, recorded.error, error);
+    if (!recorded.ok) return Failure(connection, recorded, error);
     if (!fresh) {
         QueryResult rollback = Execute(connection, "ROLLBACK");
-        if (!rollback.ok) return Failure(connection, rollback.error, error);
+        if (!rollback.ok) return Failure(connection, rollback, error);
         return ApplyOutcome::kAlreadyApplied;
     }
     for (const Statement& statement : change.statements) {
         QueryResult result = Run(connection, statement);
-        if (!result.ok) return Failure(connection, result.error, error);
+        if (!result.ok) return Failure(connection, result, error);
     }
     QueryResult commit = Execute(connection, "COMMIT");
-    if (!commit.ok) return Failure(connection, commit.error, error);
+    if (!commit.ok) return Failure(connection, commit, error);
     return ApplyOutcome::kApplied;
 }
 

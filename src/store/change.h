@@ -46,8 +46,8 @@ struct Change {
 enum class ApplyOutcome {
     kApplied,
     kAlreadyApplied,  // its id was recorded before: nothing done
-    kRefused,         // the database refused a statement (error): never applied
-    kConnectionLost,  // try again once connected
+    kRefused,         // the database refused a statement (its SQLSTATE): never applied
+    kConnectionLost,  // the connection went, or a transient SQLSTATE: try again later
 };
 
 ApplyOutcome ApplyChange(Connection& connection, const Change& change, std::string& error);
@@ -55,7 +55,8 @@ ApplyOutcome ApplyChange(Connection& connection, const Change& change, std::stri
 enum class BatchOutcome {
     kCommitted,       // every change applied (or found applied before)
     kRefused,         // the database refused a statement: nothing applied, apply one by one
-    kConnectionLost,  // nothing applied; try again once connected
+    kConnectionLost,  // nothing applied (the connection went, or a transient SQLSTATE);
+                      // try again later
 };
 
 // Several changes in one transaction, each still once (its id), their

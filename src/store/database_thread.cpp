@@ -1,6 +1,8 @@
 #include "store/database_thread.h"
 
 #include <chrono>
+#include <functional>
+#include <string_view>
 #include <utility>
 
 #include "store/bytea_text.h"
@@ -9,9 +11,10 @@
 namespace kerbo::store {
 namespace {
 
-// Idle, the thread looks for notifications this often: a record set on
-// another server shows here well within a second.
-constexpr int kNotificationPollMilliseconds = 20;
+// Idle, the thread waits on the connection's socket for notifications; this
+// bounds a wait even so (a notification libpq read during a statement is
+// taken at the next turn).
+constexpr int kIdleWaitMilliseconds = 200;
 
 constexpr const char* kChannel = "kerbo";
 
@@ -19,14 +22,7 @@ constexpr const char* kChannel = "kerbo";
 // batch a statement refuses is redone one by one.
 constexpr std::size_t kBatchChanges = 256;
 
-// The thread's own clock: the module's may be a test's, and is not this
-// thread's to touch.
-std::int64_t SteadyMilliseconds() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
+// "KIND\tINSTANCE[\tNAME IN HEX]": what another server asks to read again.
 std::vector<std::string> PayloadFields(const std::string& payload) {
     std::vector<std::string> fields(1);
     for (char c : payload) {
@@ -41,31 +37,65 @@ std::vector<std::string> PayloadFields(const std::string& payload) {
 
 constexpr const char* kPlayCountsSql = "SELECT encode(name, 'hex'), play_count FROM tracks";
 
+std::string RefusedPathBeside(const std::string& journalPath) {
+    constexpr std::string_view kJournal = ".journal";
+    const std::string_view path = journalPath;
+    if (path.ends_with(kJournal)) {
+        return std::string(path.substr(0, path.size() - kJournal.size())) + ".refused";
+    }
+    return journalPath + ".refused";
+}
+
+// A few bits of noise per wait, so that servers cut off together do not
+// come back in step.
+std::uint32_t NextJitter(std::uint32_t& state) {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+}
+
 }  // namespace
 
 DatabaseThread::DatabaseThread(DatabaseThreadOptions options, std::optional<Connection> connection,
                                std::vector<Change> replay)
     : options_(std::move(options)), connection_(std::move(connection)) {
+    if (options_.refusedPath.empty())
+        options_.refusedPath = RefusedPathBeside(options_.journalPath);
     journalOpen_ = journal_.Open(options_.journalPath);
     replayLeft_ = static_cast<int>(replay.size());
     for (Change& change : replay) pending_.push_back({0, std::move(change), true});
+    jitter_ = static_cast<std::uint32_t>(SteadyMilliseconds()) ^
+              static_cast<std::uint32_t>(std::hash<std::string>{}(options_.instance));
+    waiter_.wake = &wake_;
+    waiter_.woken = [this] {
+        JournalHanded();
+        FollowStop();
+    };
+    if (connection_) connection_->waiter = &waiter_;
     thread_ = std::thread([this] { Run(); });
 }
 
 DatabaseThread::~DatabaseThread() { Stop(0); }
 
 std::uint64_t DatabaseThread::Hand(Change change) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    inbox_.push_back({++handed_, std::move(change), false});
-    wake_.notify_one();
-    return handed_;
+    std::uint64_t sequence = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        inbox_.push_back({++handed_, std::move(change), false});
+        sequence = handed_;
+    }
+    wake_.Raise();
+    return sequence;
 }
 
 std::uint64_t DatabaseThread::Hand(Request request) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    inbox_.push_back({++handed_, std::move(request), false});
-    wake_.notify_one();
-    return handed_;
+    std::uint64_t sequence = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        inbox_.push_back({++handed_, std::move(request), false});
+        sequence = handed_;
+    }
+    wake_.Raise();
+    return sequence;
 }
 
 std::vector<Result> DatabaseThread::TakeResults() {
@@ -90,8 +120,9 @@ void DatabaseThread::Stop(int drainMilliseconds) {
         if (!thread_.joinable()) return;
         stopping_ = true;
         stopDeadline_ = SteadyMilliseconds() + drainMilliseconds;
-        wake_.notify_one();
     }
+    // A statement waiting for the database gives up at the stop's deadline.
+    wake_.Raise();
     thread_.join();
 }
 
@@ -105,87 +136,143 @@ void DatabaseThread::TakeInbox(std::unique_lock<std::mutex>&) {
     inbox_.clear();
 }
 
-void DatabaseThread::Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (true) {
+void DatabaseThread::JournalHanded() {
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
         TakeInbox(lock);
-        lock.unlock();
-        JournalNewChanges();
-        lock.lock();
-        // Whatever the deadline, nothing handed over leaves without its
-        // journal line, also what was handed while journaling.
-        if (!inbox_.empty()) continue;
-        if (stopping_ && (pending_.empty() || SteadyMilliseconds() >= stopDeadline_)) break;
-        lock.unlock();
-        const bool connected = EnsureConnected();
-        while (connected && !pending_.empty()) {
-            const std::size_t count = ProcessFront();
-            if (count == 0) break;
-            const std::uint64_t sequence = pending_[count - 1].sequence;
-            pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
-            ClearJournalWhenDone();
+    }
+    JournalNewChanges();
+}
+
+bool DatabaseThread::StopDue() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Whatever the deadline, nothing handed over leaves without its journal
+    // record, also what was handed while journaling.
+    return stopping_ && inbox_.empty() &&
+           (pending_.empty() || SteadyMilliseconds() >= stopDeadline_);
+}
+
+void DatabaseThread::FollowStop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    waiter_.deadline = stopping_ ? stopDeadline_ : 0;
+}
+
+void DatabaseThread::Run() {
+    while (true) {
+        JournalHanded();
+        if (StopDue()) break;
+        FollowStop();
+        if (EnsureConnected()) ApplyPending();
+        if (connection_) ReadNotifications();
+        if (away_) TellWaitingCareerReads();
+        Sleep();
+    }
+}
+
+void DatabaseThread::ApplyPending() {
+    while (connection_ && !pending_.empty()) {
+        const std::size_t count = ProcessFront();
+        if (count == 0) break;
+        const std::uint64_t sequence = pending_[count - 1].sequence;
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
+        ClearJournalWhenDone();
+        {
             std::lock_guard<std::mutex> done(mutex_);
             if (sequence > done_) done_ = sequence;
             if (done_ >= handed_ && inbox_.empty()) idle_.notify_all();
         }
-        if (connection_) ReadNotifications();
-        if (!connection_) TellWaitingCareerReads();
-        lock.lock();
-        if (inbox_.empty() && !stopping_) {
-            const int wait =
-                connection_ ? kNotificationPollMilliseconds : options_.retryMilliseconds;
-            wake_.wait_for(lock, std::chrono::milliseconds(wait));
-        } else if (inbox_.empty() && stopping_ && !pending_.empty() && !connection_) {
-            // Draining a database that is away: try again soon, until the deadline.
-            wake_.wait_for(lock, std::chrono::milliseconds(20));
-        }
+        JournalHanded();
+        if (StopDue()) break;
     }
+}
+
+void DatabaseThread::Sleep() {
+    std::int64_t wakeAt = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!inbox_.empty()) return;
+        const std::int64_t now = SteadyMilliseconds();
+        wakeAt = pending_.empty() || !away_ ? now + kIdleWaitMilliseconds : nextAttempt_;
+        if (stopping_ && stopDeadline_ < wakeAt) wakeAt = stopDeadline_;
+    }
+    const std::int64_t wait = wakeAt - SteadyMilliseconds();
+    if (wait <= 0) return;
+    const int socket = connection_ && IsConnected(*connection_)
+                           ? connection_->libpq->functions.socket(connection_->handle.get())
+                           : -1;
+    if (WaitForSocket(socket, WaitFor::kRead, &wake_, static_cast<int>(wait)).woken) wake_.Take();
 }
 
 void DatabaseThread::JournalNewChanges() {
     // On the disk before it is tried: a kill from here on loses nothing.
-    bool failed = false;
+    std::vector<const Change*> fresh;
     for (Item& item : pending_) {
         if (item.journaled || !std::holds_alternative<Change>(item.work)) continue;
         item.journaled = true;
-        if (!journalOpen_ || !journal_.Append(std::get<Change>(item.work))) failed = true;
+        fresh.push_back(&std::get<Change>(item.work));
     }
-    if (failed) HandBack(JournalFailed{});
+    if (fresh.empty()) return;
+    if (!journalOpen_ || !journal_.Append(fresh)) HandBack(JournalFailed{});
 }
 
 bool DatabaseThread::EnsureConnected() {
-    if (connection_ && IsConnected(*connection_)) {
-        if (!listening_) listening_ = Execute(*connection_, "LISTEN kerbo").ok;
-        return true;
-    }
-    const std::int64_t now = SteadyMilliseconds();
-    if (now < nextAttempt_) return false;
-    nextAttempt_ = now + options_.retryMilliseconds;
-    ConnectOutcome outcome = Connect(options_.libpq, options_.conninfo);
-    if (!outcome.connection) {
-        LoseConnection(outcome.error);
-        return false;
-    }
-    connection_ = std::move(outcome.connection);
-    listening_ = Execute(*connection_, "LISTEN kerbo").ok;
-    if (away_) {
-        away_ = false;
-        backLeft_ = 0;
-        for (const Item& item : pending_) {
-            if (std::holds_alternative<Change>(item.work)) ++backLeft_;
+    if (SteadyMilliseconds() < nextAttempt_) return false;
+    if (connection_ && !IsConnected(*connection_)) connection_.reset();
+    if (!connection_) {
+        listening_ = false;
+        ConnectOutcome outcome =
+            Connect(options_.libpq, options_.conninfo, &waiter_, options_.deadlines);
+        if (!outcome.connection) {
+            LoseConnection(outcome.error);
+            return false;
         }
-        waitedChanges_ = backLeft_;
-        if (backLeft_ == 0) HandBack(StoreBack{0});
+        connection_ = std::move(outcome.connection);
     }
+    if (!listening_) {
+        const QueryResult listen = Execute(*connection_, "LISTEN kerbo");
+        listening_ = listen.ok;
+        if (!listen.ok && !IsConnected(*connection_)) {
+            LoseConnection(listen.error);
+            return false;
+        }
+    }
+    CountBack();
     return true;
 }
 
 void DatabaseThread::LoseConnection(const std::string& error) {
+    // A fresh session, also after a transient SQLSTATE: a read-only one may
+    // have been a standby's, and the next may reach the new primary.
     connection_.reset();
     listening_ = false;
+    const int shift = failedAttempts_ < 16 ? failedAttempts_ : 16;
+    ++failedAttempts_;
+    const std::int64_t longest = static_cast<std::int64_t>(options_.retryMilliseconds) << shift;
+    const std::int64_t wait =
+        longest < options_.retryCapMilliseconds ? longest : options_.retryCapMilliseconds;
+    nextAttempt_ = SteadyMilliseconds() + wait / 2 +
+                   static_cast<std::int64_t>(NextJitter(jitter_) % (wait / 2 + 1));
+    countingBack_ = false;
     if (away_) return;
     away_ = true;
+    waitedChanges_ = 0;
     HandBack(StoreAway{error});
+}
+
+void DatabaseThread::CountBack() {
+    if (!away_ || countingBack_) return;
+    countingBack_ = true;
+    backLeft_ = 0;
+    for (const Item& item : pending_) {
+        if (std::holds_alternative<Change>(item.work)) ++backLeft_;
+    }
+    if (backLeft_ == 0) TellBack();
+}
+
+void DatabaseThread::TellBack() {
+    away_ = false;
+    countingBack_ = false;
+    HandBack(StoreBack{waitedChanges_});
 }
 
 std::size_t DatabaseThread::ProcessFront() {
@@ -220,7 +307,7 @@ bool DatabaseThread::ApplyChangeItem(const Change& change) {
             LoseConnection(error);
             return false;
         case ApplyOutcome::kRefused:
-            HandBack(ChangeRefused{error, change.id});
+            Refuse(change, error);
             break;
         case ApplyOutcome::kApplied:
         case ApplyOutcome::kAlreadyApplied:
@@ -230,12 +317,22 @@ bool DatabaseThread::ApplyChangeItem(const Change& change) {
     return true;
 }
 
+void DatabaseThread::Refuse(const Change& change, const std::string& error) {
+    // Kept for the operator, who may apply it once the cause is mended.
+    if (!refusedOpen_) refusedOpen_ = refused_.Open(options_.refusedPath);
+    if (!refusedOpen_ || !refused_.Append(change)) HandBack(JournalFailed{});
+    HandBack(ChangeRefused{error, change.id});
+}
+
 void DatabaseThread::CountApplied() {
+    failedAttempts_ = 0;
     if (replayLeft_ > 0) {
         ++replayed_;
         if (--replayLeft_ == 0) HandBack(JournalReplayed{replayed_});
     }
-    if (backLeft_ > 0 && --backLeft_ == 0) HandBack(StoreBack{waitedChanges_});
+    if (!countingBack_) return;
+    ++waitedChanges_;
+    if (--backLeft_ == 0) TellBack();
 }
 
 bool DatabaseThread::RunRequest(const Request& request, std::uint64_t sequence) {
@@ -278,10 +375,13 @@ bool DatabaseThread::RunRequest(const Request& request, std::uint64_t sequence) 
             result = AllTracksRead{std::move(rows.rows), std::move(tops.byTrack)};
     }
     if (result) {
+        failedAttempts_ = 0;
         HandBack(std::move(*result));
         return true;
     }
-    if (!IsConnected(*connection_)) {
+    // A read the server gave up for a passing cause (a statement timeout
+    // behind a lock, a shutdown) is done again, as a change would be.
+    if (IsTransientFailure(*connection_, {false, error, {}, connection_->lastSqlstate})) {
         LoseConnection(error);
         return false;
     }

@@ -1,10 +1,15 @@
 // The database thread: the only place kerbo waits for PostgreSQL. The
 // server's thread hands it changes and reads and goes on; the thread
-// journals every change before it tries it, applies them in order, runs the
-// reads in the same order (so a read sees every change handed before it),
-// listens for what other servers change, and hands back what it found. The
-// server's thread takes that at a tick (TakeResults). The thread touches no
-// plugin state and writes nothing to the console.
+// journals every change at once (also while a statement waits for the
+// database), applies them in order, runs the reads in the same order (so a
+// read sees every change handed before it), listens for what other servers
+// change, and hands back what it found. The server's thread takes that at a
+// tick (TakeResults). The thread touches no plugin state and writes nothing
+// to the console.
+//
+// A transient failure (the connection went, a deadline passed, a transient
+// SQLSTATE) keeps the change for another attempt, after a growing wait; a
+// change the database refuses goes to the dead-letter file.
 #pragma once
 
 #include <condition_variable>
@@ -95,6 +100,7 @@ struct StoreBack {
 struct JournalReplayed {
     int replayed = 0;
 };
+// The change is in the dead-letter file.
 struct ChangeRefused {
     std::string error;
     std::string changeId;
@@ -113,8 +119,14 @@ struct DatabaseThreadOptions {
     std::string conninfo;
     std::string instance;  // this server's id in notifications: its own are not read back
     std::string journalPath;
-    // Waits between attempts to reach a database that is away.
-    int retryMilliseconds = 1000;
+    // The dead-letter file; empty: beside the journal, ".refused" for its
+    // ".journal".
+    std::string refusedPath = {};
+    // The wait after a first failed attempt; it doubles with each further
+    // one up to the cap, each wait drawn between its half and its whole.
+    int retryMilliseconds = 250;
+    int retryCapMilliseconds = 4000;
+    Deadlines deadlines = {};
 };
 
 // How far a database thread has got; a reading from any thread.
@@ -154,13 +166,25 @@ private:
 
     void Run();
     void TakeInbox(std::unique_lock<std::mutex>& lock);
+    // Takes what was handed and journals it: at each turn of the loop and
+    // at each wake-up while a statement waits.
+    void JournalHanded();
     void JournalNewChanges();
+    bool StopDue();
+    void FollowStop();
+    void ApplyPending();
+    void Sleep();
     bool EnsureConnected();
+    // A transient failure: the connection is closed, the next attempt comes
+    // after the backoff; the console is told once per outage.
     void LoseConnection(const std::string& error);
+    void CountBack();
+    void TellBack();
     // The items done from the front of the queue (a request, or a batch of
     // changes); 0 when the connection went and they stay for the next attempt.
     std::size_t ProcessFront();
     bool ApplyChangeItem(const Change& change);
+    void Refuse(const Change& change, const std::string& error);
     void CountApplied();
     bool RunRequest(const Request& request, std::uint64_t sequence);
     void ReadNotifications();
@@ -172,9 +196,11 @@ private:
     std::optional<Connection> connection_;
     Journal journal_;
     bool journalOpen_ = false;
+    Journal refused_;
+    bool refusedOpen_ = false;
 
     std::mutex mutex_;
-    std::condition_variable wake_;
+    WakeSignal wake_;
     std::condition_variable idle_;
     std::vector<Item> inbox_;
     std::vector<Result> outbox_;
@@ -183,14 +209,19 @@ private:
     bool stopping_ = false;
     std::int64_t stopDeadline_ = 0;
 
-    // The thread's own.
+    // The thread's own. Items stay where they are while more are added (a
+    // deque), so a statement under way keeps its change while it journals.
     std::deque<Item> pending_;
-    bool away_ = false;
+    Waiter waiter_;
+    bool away_ = false;          // an outage was told, its end not yet
+    bool countingBack_ = false;  // connected again, applying what waited
     bool listening_ = false;
-    int waitedChanges_ = 0;  // changes that waited for the database to come back
-    int backLeft_ = 0;       // of those, still to apply
+    int waitedChanges_ = 0;  // changes applied that waited for the database
+    int backLeft_ = 0;       // changes still to apply before the outage is over
     int replayLeft_ = 0;     // journal changes from before still to apply
     int replayed_ = 0;
+    int failedAttempts_ = 0;
+    std::uint32_t jitter_ = 0;
     std::int64_t nextAttempt_ = 0;
 
     std::thread thread_;

@@ -16,10 +16,33 @@ using Oid = unsigned int;
 
 // ConnStatusType: outside an asynchronous connect only these two occur.
 inline constexpr int kConnectionOk = 0;
+inline constexpr int kConnectionBad = 1;
+
+// PostgresPollingStatusType, what PQconnectPoll answers.
+inline constexpr int kPollingFailed = 0;
+inline constexpr int kPollingReading = 1;
+inline constexpr int kPollingWriting = 2;
+inline constexpr int kPollingOk = 3;
 
 // ExecStatusType, the values kerbo tells apart.
 inline constexpr int kCommandOk = 1;
 inline constexpr int kTuplesOk = 2;
+inline constexpr int kFatalError = 7;
+
+// PQresultErrorField's code of the SQLSTATE (PG_DIAG_SQLSTATE).
+inline constexpr int kDiagnosticSqlstate = 'C';
+
+// PQconninfoOption, as libpq's manual documents it; an array of them ends
+// with a null keyword.
+struct LibpqConninfoOption {
+    char* keyword;
+    char* envvar;
+    char* compiled;
+    char* val;  // null: not set
+    char* label;
+    char* dispchar;
+    int dispsize;
+};
 
 // PGnotify, as libpq's manual documents its public fields; only ever read
 // through a pointer libpq made, and freed with freemem.
@@ -29,29 +52,26 @@ struct LibpqNotify {
     char* extra;    // the payload
 };
 
-// PQconninfoOption, as libpq's manual documents it: one option of a parsed
-// connection string, in an array that ends with a null keyword.
-struct LibpqConninfoOption {
-    char* keyword;
-    char* envvar;    // the environment variable it falls back to
-    char* compiled;  // the default compiled in
-    char* val;       // the value the string sets, or null
-    char* label;
-    char* dispchar;
-    int dispsize;
-};
-
+// Only the non-blocking calls: the database thread never waits inside libpq.
 struct LibpqFunctions {
-    LibpqConnection* (*connectdb)(const char* conninfo) = nullptr;
+    LibpqConnection* (*connectStartParams)(const char* const* keywords, const char* const* values,
+                                           int expandDbname) = nullptr;
+    int (*connectPoll)(LibpqConnection* connection) = nullptr;
     int (*status)(const LibpqConnection* connection) = nullptr;
     char* (*errorMessage)(const LibpqConnection* connection) = nullptr;
     void (*finish)(LibpqConnection* connection) = nullptr;
-    LibpqResult* (*execParams)(LibpqConnection* connection, const char* command, int parameterCount,
-                               const Oid* parameterTypes, const char* const* parameterValues,
-                               const int* parameterLengths, const int* parameterFormats,
-                               int resultFormat) = nullptr;
+    int (*socket)(const LibpqConnection* connection) = nullptr;
+    int (*setnonblocking)(LibpqConnection* connection, int on) = nullptr;
+    int (*sendQueryParams)(LibpqConnection* connection, const char* command, int parameterCount,
+                           const Oid* parameterTypes, const char* const* parameterValues,
+                           const int* parameterLengths, const int* parameterFormats,
+                           int resultFormat) = nullptr;
+    int (*flush)(LibpqConnection* connection) = nullptr;
+    int (*isBusy)(LibpqConnection* connection) = nullptr;
+    LibpqResult* (*getResult)(LibpqConnection* connection) = nullptr;
     int (*resultStatus)(const LibpqResult* result) = nullptr;
     char* (*resultErrorMessage)(const LibpqResult* result) = nullptr;
+    char* (*resultErrorField)(const LibpqResult* result, int field) = nullptr;
     int (*ntuples)(const LibpqResult* result) = nullptr;
     int (*nfields)(const LibpqResult* result) = nullptr;
     char* (*getvalue)(const LibpqResult* result, int row, int column) = nullptr;
@@ -60,8 +80,7 @@ struct LibpqFunctions {
     int (*consumeInput)(LibpqConnection* connection) = nullptr;
     LibpqNotify* (*notifies)(LibpqConnection* connection) = nullptr;
     void (*freemem)(void* memory) = nullptr;
-    // Connection strings read as libpq reads them (connection_description.h).
-    LibpqConninfoOption* (*conninfoParse)(const char* conninfo, char** errorMessage) = nullptr;
+    LibpqConninfoOption* (*conninfoParse)(const char* conninfo, char** error) = nullptr;
     void (*conninfoFree)(LibpqConninfoOption* options) = nullptr;
 };
 

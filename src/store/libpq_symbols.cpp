@@ -20,13 +20,20 @@ bool Resolve(const SymbolLookup& lookup, const char* name, Function& function,
 
 std::string ResolveLibpqFunctions(const SymbolLookup& lookup, LibpqFunctions& functions) {
     std::string missing;
-    Resolve(lookup, "PQconnectdb", functions.connectdb, missing);
+    Resolve(lookup, "PQconnectStartParams", functions.connectStartParams, missing);
+    Resolve(lookup, "PQconnectPoll", functions.connectPoll, missing);
     Resolve(lookup, "PQstatus", functions.status, missing);
     Resolve(lookup, "PQerrorMessage", functions.errorMessage, missing);
     Resolve(lookup, "PQfinish", functions.finish, missing);
-    Resolve(lookup, "PQexecParams", functions.execParams, missing);
+    Resolve(lookup, "PQsocket", functions.socket, missing);
+    Resolve(lookup, "PQsetnonblocking", functions.setnonblocking, missing);
+    Resolve(lookup, "PQsendQueryParams", functions.sendQueryParams, missing);
+    Resolve(lookup, "PQflush", functions.flush, missing);
+    Resolve(lookup, "PQisBusy", functions.isBusy, missing);
+    Resolve(lookup, "PQgetResult", functions.getResult, missing);
     Resolve(lookup, "PQresultStatus", functions.resultStatus, missing);
     Resolve(lookup, "PQresultErrorMessage", functions.resultErrorMessage, missing);
+    Resolve(lookup, "PQresultErrorField", functions.resultErrorField, missing);
     Resolve(lookup, "PQntuples", functions.ntuples, missing);
     Resolve(lookup, "PQnfields", functions.nfields, missing);
     Resolve(lookup, "PQgetvalue", functions.getvalue, missing);

@@ -20,7 +20,7 @@ TEST(LibpqLibrary, SaysWhyALibraryCannotServe) {
         {"C:\\no such dir\\libpq.dll",
          "the PostgreSQL client library \"C:\\no such dir\\libpq.dll\" cannot be loaded (error "},
         {"kernel32.dll",
-         "the PostgreSQL client library \"kernel32.dll\" has no function PQconnectdb"},
+         "the PostgreSQL client library \"kernel32.dll\" has no function PQconnectStartParams"},
     };
 #else
     const LoadCase cases[] = {
@@ -28,7 +28,8 @@ TEST(LibpqLibrary, SaysWhyALibraryCannotServe) {
          "the PostgreSQL client library \"/no/such/dir/libpq.so.5\" cannot be loaded (/no/such/dir/"
          "libpq.so.5: cannot open shared object file: No such file or directory); install the "
          "package "},
-        {"libc.so.6", "the PostgreSQL client library \"libc.so.6\" has no function PQconnectdb"},
+        {"libc.so.6",
+         "the PostgreSQL client library \"libc.so.6\" has no function PQconnectStartParams"},
     };
 #endif
     for (const LoadCase& c : cases) {

@@ -86,7 +86,7 @@ protected:
             start = std::move(outcome.connection);
         }
         PostgresStoreOptions options{
-            {Libpq(), conninfo, server + "-instance", JournalPath(server), 50}, server, "test"};
+            {Libpq(), conninfo, server + "-instance", JournalPath(server), {}, 50}, server, "test"};
         return std::make_unique<PostgresStore>(std::move(options), std::move(start),
                                                std::vector<Change>{});
     }

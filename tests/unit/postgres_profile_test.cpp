@@ -34,7 +34,7 @@ protected:
         ConnectOutcome connected = Connect(Libpq(), Conninfo());
         ASSERT_TRUE(connected.connection.has_value()) << connected.error;
         PostgresStoreOptions options{
-            {Libpq(), Conninfo(), "test-instance", scratch_.path() + "/Store.journal", 20},
+            {Libpq(), Conninfo(), "test-instance", scratch_.path() + "/Store.journal", {}, 20},
             "test",
             "postgresql: test"};
         store_ = std::make_unique<PostgresStore>(
