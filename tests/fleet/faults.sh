@@ -20,6 +20,9 @@ run_at_exit() {
   for command in "${exit_commands[@]}"; do eval "$command" || true; done
 }
 trap run_at_exit EXIT
+# Ended from outside (a ctest timeout, ^C): cleaned up all the same.
+trap 'exit 143' TERM
+trap 'exit 130' INT
 
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2> /dev/null | sort -V | tail -1 || true)
 as_owner=()
