@@ -89,6 +89,7 @@ kill -9 "$host_pid"
 wait "$host_pid" 2> /dev/null || true
 host_pid=
 if [ "$mode" = paused ]; then database_resume; else release_lock; fi
+await_sessions_gone
 echo "after the kill, before the restart: $(stored_counts) (finishes, careers' finishes) stored"
 
 # The next start replays the journal; it unloads once the rows are there

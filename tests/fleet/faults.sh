@@ -8,6 +8,7 @@
 #   database_pause / _resume   SIGSTOP / SIGCONT of its postmaster and backends
 #   arrive, race [GATE]        scenario lines: the four arrive; one event
 #   gate NAME                  waits for a race's gate ($t/NAME.asked)
+#   await_sessions_gone        until no other session is on the database
 #   check_told OUT...          the database holds what the transcripts told
 #                              ($told: the finishes told)
 #   wait_file FILE [MS]        until FILE exists, or fail
@@ -139,6 +140,19 @@ check_told() {
   races=$(cat "$@" | grep -cE '^chat 1 "\{00EEEE\} \[赛车\] 比赛即将开始' || true)
   [ "$(fleet_sql "SELECT play_count FROM tracks WHERE name = 'Sprint'")" = "$races" ] ||
     fail "Sprint's plays: $(fleet_sql "SELECT play_count FROM tracks WHERE name = 'Sprint'"), $races races"
+}
+
+# A killed or unloaded server's backend may still carry out what it had
+# received (its ids make that harmless); the next start is made once it has
+# ended, so that the outcome does not hang on which of the two comes first.
+await_sessions_gone() {
+  local waited=0
+  until [ "$(fleet_sql "SELECT count(*) FROM pg_stat_activity
+      WHERE datname = current_database() AND pid <> pg_backend_pid()")" = 0 ]; do
+    [ "$waited" -ge 10000 ] && { echo "note: a session of the last server still open after 10 s"; return; }
+    sleep 0.05
+    waited=$((waited + 50))
+  done
 }
 
 # Finishes and the careers' finishes stored, as one text ("4 4").

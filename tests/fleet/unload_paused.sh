@@ -56,6 +56,7 @@ host_pid=
 [ -s "$journal" ] || fail "the changes are not in the journal after the Unload"
 
 database_resume
+await_sessions_gone
 printf 'wait-file 60000 %s\nplugin unload\n' "$t/stored" > "$t/next.scenario"
 "$host" --dir "$t/s" --plugin "$plugin" "$t/next.scenario" > "$t/next.out" 2> "$t/next.err" &
 host_pid=$!
