@@ -29,38 +29,11 @@ t=$(mktemp -d "${TMPDIR:-/tmp}/kerbo-fleet-$mode.XXXXXX")
 at_exit '[ -n "${KERBO_FLEET_KEEP:-}" ] || rm -rf "$t"'
 own_database "$5"
 host_pid=
-locker_pid=
 at_exit '[ -z "$host_pid" ] || kill -9 "$host_pid" 2> /dev/null'
-at_exit '[ -z "$locker_pid" ] || kill "$locker_pid" 2> /dev/null'
 
 fleet_database "kerbo_$mode"
 fleet_server "$t/s" "$mode"
 "$track_tool" import --db "$conninfo" "$t/s" > /dev/null
-
-lock_held() {
-  fleet_sql "SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a USING (pid)
-    WHERE a.application_name = 'kerbo-locker' AND l.mode = 'AccessExclusiveLock' AND l.granted
-      AND l.relation IN ('finishes'::regclass, 'careers'::regclass)"
-}
-# Until the lock is released by ending its session.
-hold_lock() {
-  PGAPPNAME=kerbo-locker psql -X -q -h "$socket" -U kerbo -d "$database" \
-    -c "BEGIN; LOCK TABLE finishes, careers IN ACCESS EXCLUSIVE MODE; SELECT pg_sleep(300)" \
-    > "$t/locker.log" 2>&1 &
-  locker_pid=$!
-  local waited=0
-  until [ "$(lock_held)" = 2 ]; do
-    [ "$waited" -ge 30000 ] && fail "the lock was not taken within 30 s"
-    sleep 0.05
-    waited=$((waited + 50))
-  done
-}
-release_lock() {
-  fleet_sql "SELECT pg_terminate_backend(pid) FROM pg_stat_activity
-    WHERE application_name = 'kerbo-locker'" > /dev/null
-  wait "$locker_pid" 2> /dev/null || true
-  locker_pid=
-}
 
 {
   arrive

@@ -6,6 +6,8 @@
 #   at_exit COMMAND...         run at the test's exit (the last added first)
 #   own_database STATE [OPT..] a fresh server in STATE ($socket), or exit 77
 #   database_pause / _resume   SIGSTOP / SIGCONT of its postmaster and backends
+#   hold_lock / release_lock   a psql session holds finishes and careers
+#                              (ACCESS EXCLUSIVE) until released
 #   arrive, race [GATE]        scenario lines: the four arrive; one event
 #   gate NAME                  waits for a race's gate ($t/NAME.asked)
 #   await_sessions_gone        until no other session is on the database
@@ -58,6 +60,34 @@ database_pause() {
 database_resume() {
   # shellcheck disable=SC2046
   kill -CONT $(database_pids)
+}
+
+locker_pid=
+at_exit '[ -z "$locker_pid" ] || kill "$locker_pid" 2> /dev/null'
+lock_held() {
+  fleet_sql "SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a USING (pid)
+    WHERE a.application_name = 'kerbo-locker' AND l.mode = 'AccessExclusiveLock' AND l.granted
+      AND l.relation IN ('finishes'::regclass, 'careers'::regclass)"
+}
+# The session is exempt from a statement_timeout the test set on the database.
+hold_lock() {
+  PGAPPNAME=kerbo-locker psql -X -q -h "$socket" -U kerbo -d "$database" -c "SET statement_timeout = 0;
+    BEGIN; LOCK TABLE finishes, careers IN ACCESS EXCLUSIVE MODE; SELECT pg_sleep(300)" \
+    > "$t/locker.log" 2>&1 &
+  locker_pid=$!
+  local waited=0
+  until [ "$(lock_held)" = 2 ]; do
+    [ "$waited" -ge 30000 ] && fail "the lock was not taken within 30 s"
+    sleep 0.05
+    waited=$((waited + 50))
+  done
+}
+# Ends the session that holds the lock.
+release_lock() {
+  fleet_sql "SELECT pg_terminate_backend(pid) FROM pg_stat_activity
+    WHERE application_name = 'kerbo-locker'" > /dev/null
+  wait "$locker_pid" 2> /dev/null || true
+  locker_pid=
 }
 
 players=(Ann Ben Cid Dot)
