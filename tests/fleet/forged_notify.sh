@@ -26,7 +26,8 @@ forger=kerbo_forger_$$
 at_exit 'fleet_admin "DROP ROLE IF EXISTS $forger"'
 at_exit 'fleet_admin "DROP DATABASE IF EXISTS $database WITH (FORCE)"'
 fleet_admin "CREATE ROLE $forger LOGIN"
-a_pid= b_pid=
+a_pid=
+b_pid=
 at_exit '[ -z "$a_pid" ] || kill -9 "$a_pid" 2> /dev/null'
 at_exit '[ -z "$b_pid" ] || kill -9 "$b_pid" 2> /dev/null'
 fleet_server "$t/a" a

@@ -6,14 +6,24 @@
 # namespace drops every packet both ways (no reset, as a real partition),
 # and the four players race: the server says within its deadline that the
 # store can't be reached and keeps the changes in its journal. The cut lasts
-# 12 s, past every deadline; once the link is back the same kerbo-host
-# stores every finish once, the careers and plays as told. The Connection
-# string sets short deadlines, so that the test stays short.
+# 12 s and past that notice; once the link is back the same kerbo-host
+# stores every finish once, the careers and plays as told. `short`: the
+# Connection string sets short deadlines (told within 15 s of the cut);
+# `defaults`: it sets none, and the store's own deadlines (a 10 s statement
+# deadline) must do (told within 20 s).
 #
-#   partition.sh HOST PLUGIN TRACK_TOOL SOURCE_DIR STATE_DIR
+#   partition.sh HOST PLUGIN TRACK_TOOL SOURCE_DIR STATE_DIR short|defaults
 #   (root only: without network namespaces it is skipped)
 set -euo pipefail
-host=$1 plugin=$2 track_tool=$3 source=$4
+host=$1 plugin=$2 track_tool=$3 source=$4 mode=$6
+case "$mode" in
+  short) notice_ms=15000 ;;
+  defaults) notice_ms=20000 ;;
+  *)
+    echo "usage: partition.sh HOST PLUGIN TRACK_TOOL SOURCE_DIR STATE_DIR short|defaults" >&2
+    exit 2
+    ;;
+esac
 skip() {
   echo "kerbo: *** $*: the partition test is skipped"
   exit 77
@@ -66,8 +76,9 @@ in_db "${as_owner[@]}" "$pg_bin/pg_ctl" -D "$state/data" -l "$state/server.log" 
 
 fleet_database kerbo_partition
 socket_conninfo=$conninfo
-conninfo="host=$db_address port=5432 user=kerbo dbname=$database connect_timeout=2"
-conninfo+=" keepalives=1 keepalives_idle=1 keepalives_interval=1 keepalives_count=2 tcp_user_timeout=3000"
+conninfo="host=$db_address port=5432 user=kerbo dbname=$database"
+[ "$mode" = defaults ] || conninfo+=" connect_timeout=2 keepalives=1 keepalives_idle=1 \
+keepalives_interval=1 keepalives_count=2 tcp_user_timeout=3000"
 fleet_server "$t/s" partition
 "$track_tool" import --db "$socket_conninfo" "$t/s" > /dev/null
 journal=$t/s/scriptfiles/Kerbo/Store.journal
@@ -93,7 +104,8 @@ touch "$t/cut"
 # Told by the time the race is over and the statement of the first finish
 # has met its deadline, with room for a loaded machine.
 until grep -q "The PostgreSQL store can't be reached" "$t/race.out"; do
-  [ $(($(now_ms) - cut_at)) -ge 15000 ] && fail "no line saying the store can't be reached 15 s after the cut"
+  [ $(($(now_ms) - cut_at)) -ge "$notice_ms" ] &&
+    fail "no line saying the store can't be reached $((notice_ms / 1000)) s after the cut"
   sleep 0.05
 done
 noticed=$(($(now_ms) - cut_at))
@@ -101,7 +113,8 @@ echo "the cut noticed after $noticed ms"
 wait_file "$t/raced"
 [ "$(grep -cE '^chat all ".* 完成了比赛 Sprint, ' "$t/race.out")" = 4 ] ||
   fail "not all four finished"
-left=$((cut_at + 12000 - $(now_ms)))
+# 12 s, and at least 2 s past the notice.
+left=$((cut_at + (noticed > 10000 ? noticed + 2000 : 12000) - $(now_ms)))
 [ "$left" -le 0 ] || sleep "$(awk -v ms="$left" 'BEGIN { print ms / 1000 }')"
 [ -s "$journal" ] || fail "nothing waits in the journal during the cut"
 [ "$(stored_counts)" = "0 0" ] || fail "stored through the cut: $(stored_counts)"
@@ -116,5 +129,5 @@ grep -qE '^log "    > Kerbo: The PostgreSQL store is back, [1-9][0-9]* changes r
   "$t/race.out" || fail "no line saying the store came back"
 ! grep -q 'refused a change' "$t/race.out" || fail "changes refused"
 check_told "$t/race.out"
-echo "partition: the cut noticed after $noticed ms, the changes kept through 12 s of it," \
+echo "partition ($mode): the cut noticed after $noticed ms, the changes kept through it," \
   "and once the link was back every finish stored once"
