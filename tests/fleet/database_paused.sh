@@ -55,8 +55,7 @@ wait_file "$t/raced"
 [ "$(grep -cE '^chat all ".* 完成了比赛 Sprint, ' "$t/race.out")" = 4 ] ||
   fail "not all four finished"
 if [ "$mode" = locked ]; then
-  left=$((locked_at + 12000 - $(now_ms)))
-  [ "$left" -le 0 ] || sleep "$(awk -v ms="$left" 'BEGIN { print ms / 1000 }')"
+  sleep_until $((locked_at + 12000))
 fi
 kill -9 "$host_pid"
 wait "$host_pid" 2> /dev/null || true

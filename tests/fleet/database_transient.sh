@@ -82,8 +82,7 @@ until [ "$(rollbacks)" -gt "$before" ] || [ "$waited" -ge 5000 ]; do
   waited=$((waited + 100))
 done
 if [ "$mode" = timeout ]; then
-  left=$((locked_at + 8000 - $(now_ms)))
-  [ "$left" -le 0 ] || sleep "$(awk -v ms="$left" 'BEGIN { print ms / 1000 }')"
+  sleep_until $((locked_at + 8000))
 fi
 # Only a count: the locked tables cannot be read meanwhile.
 echo "while refusing ($mode): $(($(rollbacks) - before)) transactions rolled back"

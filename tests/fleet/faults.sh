@@ -14,6 +14,7 @@
 #   check_told OUT...          the database holds what the transcripts told
 #                              ($told: the finishes told)
 #   wait_file FILE [MS]        until FILE exists, or fail
+#   now_ms, sleep_until MS     the monotonic clock in ms; a sleep until then
 #   fail MESSAGE               shows the transcripts and ends the test with 1
 
 exit_commands=()
@@ -141,8 +142,12 @@ wait_file() {
   done
 }
 
-# Milliseconds on the monotonic clock.
+# Milliseconds on the monotonic clock; a sleep until such a moment.
 now_ms() { awk '{ printf "%d\n", $1 * 1000 }' /proc/uptime; }
+sleep_until() {
+  local left=$(($1 - $(now_ms)))
+  [ "$left" -le 0 ] || sleep "$(awk -v ms="$left" 'BEGIN { print ms / 1000 }')"
+}
 
 # What the players were told across the runs OUT... against the rows: each
 # player's finishes (each once), the career's finishes, plays and score

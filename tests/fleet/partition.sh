@@ -114,8 +114,7 @@ wait_file "$t/raced"
 [ "$(grep -cE '^chat all ".* 完成了比赛 Sprint, ' "$t/race.out")" = 4 ] ||
   fail "not all four finished"
 # 12 s, and at least 2 s past the notice.
-left=$((cut_at + (noticed > 10000 ? noticed + 2000 : 12000) - $(now_ms)))
-[ "$left" -le 0 ] || sleep "$(awk -v ms="$left" 'BEGIN { print ms / 1000 }')"
+sleep_until $((cut_at + (noticed > 10000 ? noticed + 2000 : 12000)))
 [ -s "$journal" ] || fail "nothing waits in the journal during the cut"
 [ "$(stored_counts)" = "0 0" ] || fail "stored through the cut: $(stored_counts)"
 heal
