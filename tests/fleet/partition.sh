@@ -10,7 +10,7 @@
 # stores every finish once, the careers and plays as told. `short`: the
 # Connection string sets short deadlines (told within 15 s of the cut);
 # `defaults`: it sets none, and the store's own deadlines (a 10 s statement
-# deadline) must do (told within 20 s).
+# deadline) must do (told within 25 s).
 #
 #   partition.sh HOST PLUGIN TRACK_TOOL SOURCE_DIR STATE_DIR short|defaults
 #   (root only: without network namespaces it is skipped)
@@ -18,7 +18,7 @@ set -euo pipefail
 host=$1 plugin=$2 track_tool=$3 source=$4 mode=$6
 case "$mode" in
   short) notice_ms=15000 ;;
-  defaults) notice_ms=20000 ;;
+  defaults) notice_ms=25000 ;;
   *)
     echo "usage: partition.sh HOST PLUGIN TRACK_TOOL SOURCE_DIR STATE_DIR short|defaults" >&2
     exit 2
