@@ -1,6 +1,8 @@
 # Sourced by the fleet tests: kerbo-host servers with the PostgreSQL store
 # on a test server's Unix socket (the socket directory in $socket).
 #
+#   fleet_fixture_socket           $socket from KERBO_PG_SOCKET_DIR, or the test
+#                                  skipped (exit 77) without that server or psql
 #   fleet_database NAME            a fresh database NAME ($conninfo names it)
 #   fleet_server DIR NAME          a server directory from the race fixture,
 #                                  its [Storage] on the database as server NAME
@@ -11,6 +13,14 @@
 fleet_fail() {
   echo "FAIL: $*" >&2
   exit 1
+}
+
+fleet_fixture_socket() {
+  socket=${KERBO_PG_SOCKET_DIR:-}
+  if [ -z "$socket" ] || [ ! -S "$socket/.s.PGSQL.5432" ] || ! command -v psql > /dev/null; then
+    echo "kerbo: *** no PostgreSQL test server (KERBO_PG_SOCKET_DIR) or no psql: skipped"
+    exit 77
+  fi
 }
 
 fleet_admin() {

@@ -22,12 +22,8 @@ case "$mode" in
     exit 2
     ;;
 esac
-socket=${KERBO_PG_SOCKET_DIR:-}
-if [ -z "$socket" ] || [ ! -S "$socket/.s.PGSQL.5432" ] || ! command -v psql > /dev/null; then
-  echo "kerbo: *** no PostgreSQL test server (KERBO_PG_SOCKET_DIR) or no psql: skipped"
-  exit 77
-fi
 . "$(dirname "$0")/common.sh"
+fleet_fixture_socket
 t=$(mktemp -d "${TMPDIR:-/tmp}/kerbo-fleet-$mode.XXXXXX")
 . "$(dirname "$0")/faults.sh"
 at_exit '[ -n "${KERBO_FLEET_KEEP:-}" ] || rm -rf "$t"'

@@ -9,12 +9,8 @@
 #   provisional_profile.sh HOST PLUGIN TRACK_TOOL SOURCE_DIR
 set -euo pipefail
 host=$1 plugin=$2 track_tool=$3 source=$4
-socket=${KERBO_PG_SOCKET_DIR:-}
-if [ -z "$socket" ] || [ ! -S "$socket/.s.PGSQL.5432" ] || ! command -v psql > /dev/null; then
-  echo "kerbo: *** no PostgreSQL test server or no psql: skipped"
-  exit 77
-fi
 . "$(dirname "$0")/common.sh"
+fleet_fixture_socket
 t=$(mktemp -d "${TMPDIR:-/tmp}/kerbo-fleet-provisional.XXXXXX")
 host_pid=
 trap '[ -z "$host_pid" ] || kill -9 "$host_pid" 2> /dev/null || true; [ -n "${KERBO_FLEET_KEEP:-}" ] || rm -rf "$t"' EXIT
