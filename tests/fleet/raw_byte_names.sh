@@ -21,7 +21,7 @@ fi
 . "$(dirname "$0")/common.sh"
 t=$(mktemp -d "${TMPDIR:-/tmp}/kerbo-fleet-bytes.XXXXXX")
 fleet_database "kerbo_fleet_bytes_$$"
-ini_pid= a_pid=
+ini_pid='' a_pid=''
 trap '[ -z "$ini_pid" ] || kill -9 "$ini_pid" "$a_pid" 2> /dev/null || true
   fleet_admin "DROP DATABASE IF EXISTS $database WITH (FORCE)" || true
   [ -n "${KERBO_FLEET_KEEP:-}" ] || rm -rf "$t"' EXIT
@@ -110,7 +110,7 @@ touch "$t/stored"
 status=0
 wait "$a_pid" || status=$?
 wait "$ini_pid" || status=$((status + $?))
-ini_pid= a_pid=
+ini_pid='' a_pid=''
 [ "$status" = 0 ] || fail "a kerbo-host ended with a failure"
 "$host" --dir "$t/b" --plugin "$plugin" "$t/look.scenario" > "$t/b.out" 2> "$t/b.err" ||
   fail "server b ended with a failure"
