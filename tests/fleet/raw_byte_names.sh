@@ -13,12 +13,8 @@
 #   (KERBO_PG_SOCKET_DIR: the test server's socket directory)
 set -euo pipefail
 host=$1 plugin=$2 track_tool=$3 source=$4
-socket=${KERBO_PG_SOCKET_DIR:-}
-if [ -z "$socket" ] || [ ! -S "$socket/.s.PGSQL.5432" ] || ! command -v psql > /dev/null; then
-  echo "kerbo: *** no PostgreSQL test server (KERBO_PG_SOCKET_DIR) or no psql: skipped"
-  exit 77
-fi
 . "$(dirname "$0")/common.sh"
+fleet_fixture_socket
 t=$(mktemp -d "${TMPDIR:-/tmp}/kerbo-fleet-bytes.XXXXXX")
 fleet_database "kerbo_fleet_bytes_$$"
 ini_pid='' a_pid=''
