@@ -69,6 +69,8 @@ struct Unapplied {
     int finishes = 0;
     int score = 0;
     int finished = 0;
+    int careerPlays = 0;
+    int trackPlays = 0;
     int descriptions = 0;
     int upserts = 0;
     int renames = 0;
@@ -86,12 +88,16 @@ void Add(Unapplied& into, const std::vector<Change>& changes) {
                     break;
                 case StatementKind::kCareerTotals:
                     into.score += std::stoi(p[3]);
+                    into.careerPlays += std::stoi(p[5]);
                     into.finished += std::stoi(p[6]);
                     into.descriptions += p[2] == "t" ? 1 : 0;
                     break;
                 case StatementKind::kUpsertTrack:
                     ++into.upserts;
                     into.savedTracks.push_back(p[0]);
+                    break;
+                case StatementKind::kTrackPlayed:
+                    ++into.trackPlays;
                     break;
                 case StatementKind::kRenameTrack:
                     ++into.renames;
@@ -112,7 +118,15 @@ public:
     struct Operation;
 
     // The operations (the sweep's table below).
-    void TwoFinishes() {
+    // A race of Alice's: its start (the track's play, her play count),
+    // then two finishes.
+    void Race() {
+        data::Track& track = *data::TrackAt(data::FindTrack("Sprint"));
+        track.PlayCount += 1;
+        ASSERT_TRUE(store_->SaveTrack(track, data::TrackChange::kPlayed));
+        ++playsHanded_;
+        Alice().PlayCount += 1;
+        ASSERT_TRUE(store_->SaveProfile(kAlice, "Alice"));
         Finish(12.5f);
         Finish(11.0f);
     }
@@ -206,6 +220,7 @@ protected:
         plugin::ResetModuleState();
         server_ = std::make_unique<testing::FakeServer>();
         finishesHanded_ = 0;
+        playsHanded_ = 0;
         left_.clear();
         Sql("TRUNCATE finishes, careers, career_ranks, personal_bests, applied_changes, tracks");
         std::filesystem::remove_all(directory_);
@@ -341,6 +356,7 @@ protected:
     std::unique_ptr<testing::FakeServer> server_;
     std::unique_ptr<PostgresStore> store_;
     int finishesHanded_ = 0;
+    int playsHanded_ = 0;
     std::vector<Change> left_;  // the journal from before
     std::vector<std::string> toldTrackSaves_;
 };
@@ -354,7 +370,7 @@ struct PostgresSweep::Operation {
 };
 
 const PostgresSweep::Operation kOperations[] = {
-    {"finish", &PostgresSweep::TwoFinishes},
+    {"race", &PostgresSweep::Race},
     {"profile", &PostgresSweep::ProfileSave},
     {"description", &PostgresSweep::DescriptionSave, &PostgresSweep::CheckDescription},
     {"track", &PostgresSweep::TrackSave, &PostgresSweep::CheckTrackSave},
@@ -457,6 +473,11 @@ void PostgresSweep::Check(const Operation& operation, DatabaseFault fault, const
         << at;
     EXPECT_EQ(number("SELECT sum(finished_count) FROM careers") + unapplied.finished,
               Alice().FinishedCount + leftOut.finished)
+        << at;
+    EXPECT_EQ(number("SELECT sum(play_count) FROM careers") + unapplied.careerPlays,
+              Alice().PlayCount + leftOut.careerPlays)
+        << at;
+    EXPECT_EQ(number("SELECT sum(play_count) FROM tracks") + unapplied.trackPlays, playsHanded_)
         << at;
     // One track per name.
     EXPECT_EQ(number("SELECT count(*) FROM tracks"), 1) << at;
