@@ -117,7 +117,8 @@ class PostgresSweep : public test_support::PostgresTest,
 public:
     struct Operation;
 
-    // The operations (the sweep's table below).
+    // The operations of the sweep's table (below).
+
     // A race of Alice's: its start (the track's play, her play count),
     // then two finishes.
     void Race() {
@@ -327,12 +328,15 @@ protected:
         FAIL() << "the store never settles";
     }
 
+    // For a failure's message: each change's statement kinds, then what
+    // the console was told.
     std::string Describe(const std::vector<Change>& changes) const {
         std::string text;
-        for (const Change& c : changes) {
-            text += c.id + ":";
-            for (const Statement& st : c.statements)
-                text += " " + std::to_string(static_cast<int>(st.kind));
+        for (const Change& change : changes) {
+            text += change.id + ":";
+            for (const Statement& statement : change.statements) {
+                text += " " + std::to_string(static_cast<int>(statement.kind));
+            }
             text += "\n";
         }
         for (const std::string& line : server_->log) text += line + "\n";
