@@ -179,6 +179,9 @@ std::vector<std::string> Problems(const std::string& source) {
         if (std::regex_match(line, std::regex(R"(#pragma\s+dynamic\s+16384\s*)"))) heap = true;
     }
     if (!heap) problem("no #pragma dynamic 16384");
+    // Without the float include no rational literal compiles.
+    if (std::regex_search(WithoutComments(source), std::regex(R"(\b[0-9]+\.[0-9])")))
+        problem("a float literal without #pragma rational");
 
     std::set<std::string> expected;
     const std::vector<std::string> callbacks = CallbackNativeNames();
@@ -296,6 +299,8 @@ TEST(InterfaceScriptTest, AnEditThatBreaksTheContractIsNamed) {
         {"native GetVehicleModel(vehicleid);", "", "no native GetVehicleModel"},
         {"        EditPlayerObject(0, 0);\n", "",
          "EditPlayerObject is not used in Kerbo_Interface_Function"},
+        {"SetPlayerPos(0, x, y, z);", "SetPlayerPos(0, 0.0, 0.0, 0.0);",
+         "a float literal without #pragma rational"},
         {"GetPlayerName(0, name, sizeof name);", "GetPlayerName(0, name);",
          "GetPlayerName called with a wrong number of arguments"},
         {"forward OnPlayerSpawn(playerid);\n", "", "no forward before OnPlayerSpawn"},

@@ -117,14 +117,16 @@ public Kerbo_Interface_Function()
 {
     if (kerboNever)
     {
+        // Floats are passed as these variables: a literal such as 0.0 would
+        // need the float include's #pragma rational.
         new Float:x, Float:y, Float:z, name[24];
         SendClientMessage(0, 0, "");
         SendClientMessageToAll(0, "");
         GameTextForPlayer(0, "", 0, 0);
         Kick(0);
-        TextDrawCreate(0.0, 0.0, "");
+        TextDrawCreate(x, y, "");
         TextDrawDestroy(0);
-        TextDrawLetterSize(0, 0.0, 0.0);
+        TextDrawLetterSize(0, x, y);
         TextDrawAlignment(0, 0);
         TextDrawColor(0, 0);
         TextDrawSetShadow(0, 0);
@@ -137,25 +139,25 @@ public Kerbo_Interface_Function()
         TextDrawHideForAll(0);
         TextDrawSetString(0, "");
         ShowPlayerDialog(0, 0, 0, "", "", "", "");
-        SetPlayerPos(0, 0.0, 0.0, 0.0);
+        SetPlayerPos(0, x, y, z);
         GetPlayerPos(0, x, y, z);
         SetPlayerInterior(0, 0);
         GetPlayerInterior(0);
         GetPlayerName(0, name, sizeof name);
         GetPlayerVehicleID(0);
         PlayerPlaySound(0, 0, x, y, z);
-        SetPlayerRaceCheckpoint(0, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
+        SetPlayerRaceCheckpoint(0, 0, x, y, z, x, y, z, x);
         DisablePlayerRaceCheckpoint(0);
         IsPlayerInRaceCheckpoint(0);
         IsPlayerConnected(0);
         IsPlayerInAnyVehicle(0);
-        SetVehiclePos(0, 0.0, 0.0, 0.0);
+        SetVehiclePos(0, x, y, z);
         LinkVehicleToInterior(0, 0);
         GetVehicleHealth(0, x);
         GetVehicleModel(0);
-        CreatePlayerObject(0, 0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
-        SetPlayerObjectPos(0, 0, 0.0, 0.0, 0.0);
-        SetPlayerObjectRot(0, 0, 0.0, 0.0, 0.0);
+        CreatePlayerObject(0, 0, x, y, z, x, y, z, x);
+        SetPlayerObjectPos(0, 0, x, y, z);
+        SetPlayerObjectRot(0, 0, x, y, z);
         DestroyPlayerObject(0, 0);
         GetPVarInt(0, "");
         SetPVarInt(0, "", 0);
