@@ -94,6 +94,7 @@ struct Function {
 };
 
 struct Script {
+    std::string code;  // without its comments
     std::vector<std::string> directives;
     std::map<std::string, std::vector<std::string>> natives;  // all declarations of each
     std::map<std::string, std::string> forwards;
@@ -112,7 +113,8 @@ std::string BodyAt(const std::string& code, std::size_t open) {
 
 Script Parse(const std::string& source) {
     Script script;
-    const std::string code = WithoutComments(source);
+    script.code = WithoutComments(source);
+    const std::string& code = script.code;
     std::istringstream lines(code);
     for (std::string line; std::getline(lines, line);) {
         if (line.starts_with("#")) script.directives.push_back(line);
@@ -164,94 +166,133 @@ std::vector<std::vector<std::string>> CallsOf(const std::string& native, const s
     return calls;
 }
 
-// Everything in `source` that breaks kerbo's contract with its interface
-// script, each in a line; empty when it keeps it.
-std::vector<std::string> Problems(const std::string& source) {
-    static const std::regex kBlanks(R"(\s+)");
-    static const std::regex kEndsReturningOne(R"(\); return 1; $)");
-    Script script = Parse(source);
-    std::vector<std::string> problems = script.problems;
-    const auto problem = [&problems](const std::string& what) { problems.push_back(what); };
+// The marker's body is one `if` on a global that nothing sets: should a
+// script call the marker, nothing happens to player 0.
+bool NeverRuns(const std::string& body, const std::string& code) {
+    std::smatch guard;
+    static const std::regex kGuard(R"(^\s*if \((\w+)\)\s*\{)");
+    if (!std::regex_search(body, guard, kGuard)) return false;
+    const std::string name = guard[1];
+    const std::string rest = body.substr(guard.length() - 1);
+    const std::string afterGuard = BodyAt(rest, 0);
+    const bool bodyIsTheIf =
+        std::regex_match(rest.substr(afterGuard.size() + 2), std::regex(R"(\s*return 1;\s*)"));
+    const bool declared = std::regex_search(code, std::regex("\\nnew bool:" + name + ";"));
+    const bool set = std::regex_search(code, std::regex("\\b" + name + R"(\s*[-+*/|&]?=[^=])"));
+    return bodyIsTheIf && declared && !set;
+}
 
+using Problems = std::vector<std::string>;
+
+void CheckDirectives(const Script& script, Problems& problems) {
     bool heap = false;
     for (const std::string& line : script.directives) {
-        if (!line.starts_with("#pragma")) problem("a directive beyond #pragma: " + line);
+        if (!line.starts_with("#pragma")) problems.push_back("a directive beyond #pragma: " + line);
         if (std::regex_match(line, std::regex(R"(#pragma\s+dynamic\s+16384\s*)"))) heap = true;
     }
-    if (!heap) problem("no #pragma dynamic 16384");
+    if (!heap) problems.push_back("no #pragma dynamic 16384");
     // Without the float include no rational literal compiles.
-    if (std::regex_search(WithoutComments(source), std::regex(R"(\b[0-9]+\.[0-9])")))
-        problem("a float literal without #pragma rational");
+    if (std::regex_search(script.code, std::regex(R"(\b[0-9]+\.[0-9])")))
+        problems.push_back("a float literal without #pragma rational");
+}
 
-    std::set<std::string> expected;
-    const std::vector<std::string> callbacks = CallbackNativeNames();
-    for (int i = 0; i < static_cast<int>(callbacks.size()); ++i) {
-        const std::string& native = callbacks[i];
-        expected.insert(native);
-        const auto declared = script.natives.find(native);
-        if (declared == script.natives.end()) {
-            problem("no native " + native);
-            continue;
-        }
-        const std::vector<std::string> parameters = SplitArguments(declared->second.front());
-        if (Kinds(parameters) != plugin::CallbackNativeArguments(i))
-            problem(native + " takes " + Kinds(parameters) + ", kerbo reads " +
-                    plugin::CallbackNativeArguments(i));
-        const std::string callback = native.substr(2);
-        const auto forwarding = script.publics.find(callback);
-        if (forwarding == script.publics.end()) {
-            problem("no public " + callback);
-            continue;
-        }
-        if (forwarding->second.parameters != declared->second.front())
-            problem("public " + callback + " and native " + native + " differ");
-        const std::vector<std::vector<std::string>> calls =
-            CallsOf(native, forwarding->second.body);
-        std::vector<std::string> names;
-        for (const std::string& p : parameters) names.push_back(ParameterName(p));
-        if (calls.size() != 1 || calls.front() != names)
-            problem(callback + " does not pass its arguments to " + native + " once, in order");
-        const std::string body = std::regex_replace(forwarding->second.body, kBlanks, " ");
-        const bool returnsAnswer = body.find("return " + native + "(") != std::string::npos;
-        const bool returnsOne = std::regex_search(body, kEndsReturningOne);
-        if (kReturnsKerbosAnswer.count(callback) ? !returnsAnswer : !returnsOne)
-            problem(callback + " breaks its return rule");
+// Callback native `index` of kerbo's table: declared with the arguments kerbo
+// reads, and called by the server callback of its name with that callback's
+// own arguments, under the callback's return rule.
+void CheckCallback(const Script& script, int index, Problems& problems) {
+    static const std::regex kBlanks(R"(\s+)");
+    static const std::regex kEndsReturningOne(R"(\); return 1; $)");
+    const std::string native = plugin::CallbackNatives()[index].name;
+    const auto declared = script.natives.find(native);
+    if (declared == script.natives.end()) {
+        problems.push_back("no native " + native);
+        return;
     }
+    const std::vector<std::string> parameters = SplitArguments(declared->second.front());
+    const std::string kinds = plugin::CallbackNativeArguments(index);
+    if (Kinds(parameters) != kinds)
+        problems.push_back(native + " takes " + Kinds(parameters) + ", kerbo reads " + kinds);
+    const std::string callback = native.substr(2);
+    const auto forwarding = script.publics.find(callback);
+    if (forwarding == script.publics.end()) {
+        problems.push_back("no public " + callback);
+        return;
+    }
+    if (forwarding->second.parameters != declared->second.front())
+        problems.push_back("public " + callback + " and native " + native + " differ");
+    std::vector<std::string> names;
+    for (const std::string& p : parameters) names.push_back(ParameterName(p));
+    const std::vector<std::vector<std::string>> calls = CallsOf(native, forwarding->second.body);
+    if (calls.size() != 1 || calls.front() != names)
+        problems.push_back(callback + " does not pass its arguments to " + native +
+                           " once, in order");
+    const std::string body = std::regex_replace(forwarding->second.body, kBlanks, " ");
+    const bool returnsAnswer = body.find("return " + native + "(") != std::string::npos;
+    const bool returnsOne = std::regex_search(body, kEndsReturningOne);
+    if (kReturnsKerbosAnswer.count(callback) ? !returnsAnswer : !returnsOne)
+        problems.push_back(callback + " breaks its return rule");
+}
 
+// The marker: each server native declared and called in it with the
+// declared number of arguments, behind a variable that is never set.
+void CheckMarker(const Script& script, Problems& problems) {
     const auto marker = script.publics.find(kMarker);
-    if (marker == script.publics.end()) problem(std::string("no public ") + kMarker);
+    if (marker == script.publics.end()) {
+        problems.push_back(std::string("no public ") + kMarker);
+    } else if (!NeverRuns(marker->second.body, script.code)) {
+        problems.push_back(std::string(kMarker) +
+                           "'s calls are not behind a variable that is never set");
+    }
     for (const std::string& native : ServerNativeNames()) {
-        expected.insert(native);
         const auto declared = script.natives.find(native);
         if (declared == script.natives.end()) {
-            problem("no native " + native);
+            problems.push_back("no native " + native);
             continue;
         }
         if (marker == script.publics.end()) continue;
         const auto calls = CallsOf(native, marker->second.body);
-        if (calls.empty()) problem(native + " is not used in " + kMarker);
+        if (calls.empty()) problems.push_back(native + " is not used in " + kMarker);
         for (const auto& arguments : calls) {
             if (arguments.size() != SplitArguments(declared->second.front()).size())
-                problem(native + " called with a wrong number of arguments");
+                problems.push_back(native + " called with a wrong number of arguments");
         }
     }
+}
 
+// Nothing declared twice, nothing beyond kerbo's natives and callbacks, and
+// none of the game mode's variables set (they are the game mode's to set).
+void CheckNothingElse(const Script& script, Problems& problems) {
+    std::set<std::string> kerbos;
+    for (const std::string& name : CallbackNativeNames()) kerbos.insert(name);
+    for (const std::string& name : ServerNativeNames()) kerbos.insert(name);
     for (const auto& [name, declarations] : script.natives) {
-        if (declarations.size() != 1) problem("native " + name + " declared more than once");
-        if (expected.count(name) == 0) problem("native " + name + " is no native of kerbo's");
+        if (declarations.size() != 1)
+            problems.push_back("native " + name + " declared more than once");
+        if (kerbos.count(name) == 0)
+            problems.push_back("native " + name + " is no native of kerbo's");
     }
     for (const auto& [name, function] : script.publics) {
         if (name != kMarker && script.natives.count("n_" + name) == 0)
-            problem("public " + name + " is no callback kerbo reads");
+            problems.push_back("public " + name + " is no callback kerbo reads");
     }
-    // The game mode's variables are the game mode's to set.
-    const std::string code = WithoutComments(source);
-    std::string outsideMarker = code;
+    std::string outsideMarker = script.code;
+    const auto marker = script.publics.find(kMarker);
     if (marker != script.publics.end() && !marker->second.body.empty())
         outsideMarker.erase(outsideMarker.find(marker->second.body), marker->second.body.size());
     if (!CallsOf("SetPVarInt", outsideMarker).empty() ||
-        code.find("\"Kerbo_Player") != std::string::npos)
-        problem("the script sets a variable of the game mode's");
+        script.code.find("\"Kerbo_Player") != std::string::npos)
+        problems.push_back("the script sets a variable of the game mode's");
+}
+
+// Everything in `source` that breaks kerbo's contract with its interface
+// script, each in a line; empty when it keeps it.
+Problems ProblemsOf(const std::string& source) {
+    const Script script = Parse(source);
+    Problems problems = script.problems;
+    CheckDirectives(script, problems);
+    for (int i = 0; i < plugin::kCallbackNativeCount; ++i) CheckCallback(script, i, problems);
+    CheckMarker(script, problems);
+    CheckNothingElse(script, problems);
     return problems;
 }
 
@@ -271,7 +312,7 @@ TEST(InterfaceScriptTest, KerboHostOffersTheNativesOfKerbosLists) {
 TEST(InterfaceScriptTest, TheShippedScriptKeepsKerbosContract) {
     const std::string source = ReadScript();
     ASSERT_FALSE(source.empty()) << KERBO_SOURCE_DIR << kScriptPath;
-    EXPECT_EQ(Joined(Problems(source)), "");
+    EXPECT_EQ(Joined(ProblemsOf(source)), "");
     const Script script = Parse(source);
     EXPECT_EQ(script.natives.size(),
               static_cast<std::size_t>(plugin::kCallbackNativeCount + host::kNativeCount));
@@ -304,6 +345,10 @@ TEST(InterfaceScriptTest, AnEditThatBreaksTheContractIsNamed) {
         {"GetPlayerName(0, name, sizeof name);", "GetPlayerName(0, name);",
          "GetPlayerName called with a wrong number of arguments"},
         {"forward OnPlayerSpawn(playerid);\n", "", "no forward before OnPlayerSpawn"},
+        {"    if (kerboNever)\n", "",
+         "Kerbo_Interface_Function's calls are not behind a variable that is never set"},
+        {"new bool:kerboNever;", "new bool:kerboNever = true;",
+         "Kerbo_Interface_Function's calls are not behind a variable that is never set"},
         {"    return n_OnDialogResponse(", "    n_OnDialogResponse(",
          "OnDialogResponse breaks its return rule"},
         {"    n_OnPlayerUpdate(playerid);\n    return 1;", "    return n_OnPlayerUpdate(playerid);",
@@ -322,7 +367,7 @@ TEST(InterfaceScriptTest, AnEditThatBreaksTheContractIsNamed) {
         ASSERT_NE(at, std::string::npos) << c.from;
         std::string edited = source;
         edited.replace(at, std::string(c.from).size(), c.to);
-        const std::vector<std::string> problems = Problems(edited);
+        const Problems problems = ProblemsOf(edited);
         EXPECT_NE(std::find(problems.begin(), problems.end(), c.problem), problems.end())
             << c.problem << "\nnot among:\n"
             << Joined(problems);
