@@ -1,5 +1,6 @@
 #include "plugin/callbacks.h"
 
+#include <array>
 #include <cstring>
 
 #include "commands/player_text.h"
@@ -150,50 +151,67 @@ cell n_OnPlayerEditObject(Amx*, const cell* params) {
     return DispatchPlayerEditObject(edit);
 }
 
-const abi::NativeInfo kCallbackNatives[kCallbackNativeCount + 1] = {
-    {"n_OnFilterScriptInit", ReturnsOne},
-    {"n_OnFilterScriptExit", ReturnsOne},
-    {"n_OnGameModeInit", ReturnsOne},
-    {"n_OnGameModeExit", ReturnsOne},
-    {"n_OnPlayerConnect", n_OnPlayerConnect},
-    {"n_OnPlayerDisconnect", n_OnPlayerDisconnect},
-    {"n_OnPlayerRequestClass", ReturnsOne},
-    {"n_OnPlayerRequestSpawn", ReturnsOne},
-    {"n_OnPlayerSpawn", ReturnsOne},
-    {"n_OnPlayerDeath", n_OnPlayerDeath},
-    {"n_OnVehicleSpawn", ReturnsOne},
-    {"n_OnVehicleDeath", ReturnsOne},
-    {"n_OnPlayerText", n_OnPlayerText},
-    {"n_OnPlayerCommandText", n_OnPlayerCommandText},
-    {"n_OnPlayerEnterVehicle", ReturnsOne},
-    {"n_OnPlayerExitVehicle", ReturnsOne},
-    {"n_OnPlayerStateChange", ReturnsOne},
-    {"n_OnPlayerEnterCheckpoint", ReturnsOne},
-    {"n_OnPlayerLeaveCheckpoint", ReturnsOne},
-    {"n_OnPlayerEnterRaceCheckpoint", n_OnPlayerEnterRaceCheckpoint},
-    {"n_OnPlayerLeaveRaceCheckpoint", ReturnsOne},
-    {"n_OnRconCommand", n_OnRconCommand},
-    {"n_OnObjectMoved", ReturnsOne},
-    {"n_OnPlayerObjectMoved", ReturnsOne},
-    {"n_OnPlayerPickUpPickup", ReturnsOne},
-    {"n_OnVehicleMod", ReturnsOne},
-    {"n_OnVehiclePaintjob", ReturnsOne},
-    {"n_OnVehicleRespray", ReturnsOne},
-    {"n_OnPlayerSelectedMenuRow", ReturnsOne},
-    {"n_OnPlayerExitedMenu", ReturnsOne},
-    {"n_OnPlayerInteriorChange", ReturnsOne},
-    {"n_OnPlayerKeyStateChange", ReturnsOne},
-    {"n_OnRconLoginAttempt", n_OnRconLoginAttempt},
-    {"n_OnPlayerUpdate", ReturnsOne},
-    {"n_OnPlayerStreamIn", ReturnsOne},
-    {"n_OnPlayerStreamOut", ReturnsOne},
-    {"n_OnVehicleStreamIn", ReturnsOne},
-    {"n_OnVehicleStreamOut", ReturnsOne},
-    {"n_OnDialogResponse", n_OnDialogResponse},
-    {"n_OnPlayerClickPlayer", n_OnPlayerClickPlayer},
-    {"n_OnPlayerEditObject", n_OnPlayerEditObject},
-    {nullptr, nullptr},
+// Each callback native with the arguments the interface script passes it:
+// those of the server callback of the same name.
+struct CallbackNative {
+    abi::NativeInfo native;
+    const char* arguments;
 };
+
+constexpr CallbackNative kCallbacks[kCallbackNativeCount] = {
+    {{"n_OnFilterScriptInit", ReturnsOne}, ""},
+    {{"n_OnFilterScriptExit", ReturnsOne}, ""},
+    {{"n_OnGameModeInit", ReturnsOne}, ""},
+    {{"n_OnGameModeExit", ReturnsOne}, ""},
+    {{"n_OnPlayerConnect", n_OnPlayerConnect}, "i"},
+    {{"n_OnPlayerDisconnect", n_OnPlayerDisconnect}, "ii"},
+    {{"n_OnPlayerRequestClass", ReturnsOne}, "ii"},
+    {{"n_OnPlayerRequestSpawn", ReturnsOne}, "i"},
+    {{"n_OnPlayerSpawn", ReturnsOne}, "i"},
+    {{"n_OnPlayerDeath", n_OnPlayerDeath}, "iii"},
+    {{"n_OnVehicleSpawn", ReturnsOne}, "i"},
+    {{"n_OnVehicleDeath", ReturnsOne}, "ii"},
+    {{"n_OnPlayerText", n_OnPlayerText}, "is"},
+    {{"n_OnPlayerCommandText", n_OnPlayerCommandText}, "is"},
+    {{"n_OnPlayerEnterVehicle", ReturnsOne}, "iii"},
+    {{"n_OnPlayerExitVehicle", ReturnsOne}, "ii"},
+    {{"n_OnPlayerStateChange", ReturnsOne}, "iii"},
+    {{"n_OnPlayerEnterCheckpoint", ReturnsOne}, "i"},
+    {{"n_OnPlayerLeaveCheckpoint", ReturnsOne}, "i"},
+    {{"n_OnPlayerEnterRaceCheckpoint", n_OnPlayerEnterRaceCheckpoint}, "i"},
+    {{"n_OnPlayerLeaveRaceCheckpoint", ReturnsOne}, "i"},
+    {{"n_OnRconCommand", n_OnRconCommand}, "s"},
+    {{"n_OnObjectMoved", ReturnsOne}, "i"},
+    {{"n_OnPlayerObjectMoved", ReturnsOne}, "ii"},
+    {{"n_OnPlayerPickUpPickup", ReturnsOne}, "ii"},
+    {{"n_OnVehicleMod", ReturnsOne}, "iii"},
+    {{"n_OnVehiclePaintjob", ReturnsOne}, "iii"},
+    {{"n_OnVehicleRespray", ReturnsOne}, "iiii"},
+    {{"n_OnPlayerSelectedMenuRow", ReturnsOne}, "ii"},
+    {{"n_OnPlayerExitedMenu", ReturnsOne}, "i"},
+    {{"n_OnPlayerInteriorChange", ReturnsOne}, "iii"},
+    {{"n_OnPlayerKeyStateChange", ReturnsOne}, "iii"},
+    {{"n_OnRconLoginAttempt", n_OnRconLoginAttempt}, "ssi"},
+    {{"n_OnPlayerUpdate", ReturnsOne}, "i"},
+    {{"n_OnPlayerStreamIn", ReturnsOne}, "ii"},
+    {{"n_OnPlayerStreamOut", ReturnsOne}, "ii"},
+    {{"n_OnVehicleStreamIn", ReturnsOne}, "ii"},
+    {{"n_OnVehicleStreamOut", ReturnsOne}, "ii"},
+    {{"n_OnDialogResponse", n_OnDialogResponse}, "iiiis"},
+    {{"n_OnPlayerClickPlayer", n_OnPlayerClickPlayer}, "iii"},
+    {{"n_OnPlayerEditObject", n_OnPlayerEditObject}, "iiiiffffff"},
+};
+
+// The registration table: the natives of kCallbacks and the empty entry.
+constexpr std::array<abi::NativeInfo, kCallbackNativeCount + 1> RegistrationTable() {
+    std::array<abi::NativeInfo, kCallbackNativeCount + 1> table{};
+    for (int i = 0; i < kCallbackNativeCount; ++i) table[i] = kCallbacks[i].native;
+    table[kCallbackNativeCount] = {nullptr, nullptr};
+    return table;
+}
+
+constexpr std::array<abi::NativeInfo, kCallbackNativeCount + 1> kCallbackNatives =
+    RegistrationTable();
 
 }  // namespace
 
@@ -208,6 +226,11 @@ void ReadTextArgument(Amx* amx, cell address, char* buffer, std::size_t size) {
     if (length == size - 1) buffer[commands::DropSplitCharacter({buffer, length}).size()] = '\0';
 }
 
-const abi::NativeInfo* CallbackNatives() { return kCallbackNatives; }
+const abi::NativeInfo* CallbackNatives() { return kCallbackNatives.data(); }
+
+const char* CallbackNativeArguments(int index) {
+    if (index < 0 || index >= kCallbackNativeCount) return nullptr;
+    return kCallbacks[index].arguments;
+}
 
 }  // namespace kerbo::plugin

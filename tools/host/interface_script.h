@@ -10,11 +10,9 @@
 #include <vector>
 
 #include "abi/amx.h"
+#include "callback_native_names.h"
 
 namespace kerbo::hostsim {
-
-// The callback natives, in the plugin's table order.
-const std::vector<std::string>& CallbackNativeNames();
 
 struct ScriptLayout {
     bool interface = false;  // defines Kerbo_Interface_Function and forwards callbacks
