@@ -54,6 +54,13 @@ cd "$server" || exit 1
 grep -q '^3 track files checked, 0 rejected' "$work/check.out" ||
   { cat "$work/check.out"; fail "the shipped $tool did not check the three tracks"; }
 
+# From outside, with the path typed with slashes (also on Windows): the
+# settings are found beside the tracks directory.
+(cd "$work" && "${launcher[@]}" "$server/$tool" check server/scriptfiles/Kerbo/Tracks) \
+  > "$work/check.out" 2>&1 || { cat "$work/check.out"; fail "check from outside the server directory failed"; }
+grep -q '^3 track files checked, 0 rejected' "$work/check.out" ||
+  { cat "$work/check.out"; fail "check from outside the server directory did not check the three tracks"; }
+
 run_race() {
   "${launcher[@]}" "$host" --dir "$server" --plugin "$server/plugins/$module" \
     "$source_dir/tests/dist/race.scenario" > "$work/race.out" 2> "$work/race.err" < /dev/null
