@@ -47,6 +47,9 @@ allowed=$( (echo plugins; echo docs; echo "$tool"; ls -A "$source_dir/examples/s
 extra=$(ls -A "$server" | sort | comm -23 - <(echo "$allowed"))
 [ -z "$extra" ] || fail "the archive holds files outside the server's layout: $extra"
 
+misplaced=$(cd "$server" && find . -name '*.pwn' ! -path './filterscripts/*')
+[ -z "$misplaced" ] || fail "script sources outside filterscripts/: $misplaced"
+
 # Everything runs from the server directory, as an operator runs it.
 cd "$server" || exit 1
 "${launcher[@]}" "./$tool" check scriptfiles/Kerbo/Tracks > "$work/check.out" 2>&1 ||

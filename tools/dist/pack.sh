@@ -34,6 +34,13 @@ for f in "$build/$module" "$build/$tool"; do
   fi
 done
 
+# The Linux archive is named for the server's i386 build: a 64-bit module
+# (build/x64) would not load there. Byte 5 of an ELF file is its class.
+if [ "$system" = linux ] && [ "$(head -c 5 "$build/$module" | tail -c 1 | od -An -tu1 | tr -d ' ')" != 1 ]; then
+  echo "pack.sh: $build/$module is no 32-bit module: pack the i386 build (build/x86)" >&2
+  exit 1
+fi
+
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 stage=$(mktemp -d "${TMPDIR:-/tmp}/kerbo-pack.XXXXXX")
