@@ -1,5 +1,7 @@
 #include "server_data.h"
 
+#include <string_view>
+
 #include "console_capture.h"
 #include "data/paths.h"
 #include "data/profile_file.h"
@@ -14,15 +16,20 @@ namespace {
 
 constexpr const char* kSettingsName = "Settings.ini";
 
+bool IsSeparator(char c) {
+    return std::string_view(platform::kPathSeparators).find(c) != std::string_view::npos;
+}
+
 // "Tracks/" and "Tracks//" name the directory "Tracks"; the root stays.
 std::string WithoutTrailingSeparators(std::string path) {
-    while (path.size() > 1 && path.back() == platform::kPathSeparator) path.pop_back();
+    while (path.size() > 1 && IsSeparator(path.back())) path.pop_back();
     return path;
 }
 
 std::string ParentDirectory(const std::string& path) {
     const std::string named = WithoutTrailingSeparators(path);
-    const std::size_t slash = named.rfind(platform::kPathSeparator);
+    // Windows takes "scriptfiles/Kerbo/Tracks" as typed, too.
+    const std::size_t slash = named.find_last_of(platform::kPathSeparators);
     if (slash == std::string::npos) return ".";
     // "a//b" has the parent "a", "/b" the root.
     return WithoutTrailingSeparators(named.substr(0, slash + 1));
