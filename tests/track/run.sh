@@ -210,6 +210,7 @@ TABLE
 
 web)
   mkdir "$work/server" && lay_fixture
+  export SOURCE_DATE_EPOCH=1798000000  # the same site from the same data
   out=$("$tool" web "$work/server" -o "$work/site" 2>"$work/err"); status=$?
   echo "$out"; cat "$work/err"
   [ "$status" = 0 ] || fail "exit status $status"
@@ -218,7 +219,7 @@ web)
     || fail "the rejected track's line not shown"
   # Only safe names, only the expected pages.
   (cd "$work/site" && find . -type f | sort) > "$work/files"
-  grep -v -E '^\./(index\.html|style\.css|(tracks/[a-z0-9-]+-[0-9a-f]{16}\.(html|svg))|(players/[a-z0-9-]+-[0-9a-f]{16}\.html))$' \
+  grep -v -E '^\./(index\.html|style\.css|\.kerbo-site|(tracks/[a-z0-9-]+-[0-9a-f]{16}\.(html|svg))|(players/[a-z0-9-]+-[0-9a-f]{16}\.html))$' \
     "$work/files" && fail "files with unexpected names"
   [ "$(grep -c '^./tracks/.*\.html$' "$work/files")" = 2 ] || fail "not one page per track"
   [ "$(grep -c '^./players/' "$work/files")" = 4 ] || fail "not one page per player"
@@ -230,11 +231,54 @@ web)
   grep -q '小明' "$work/site/index.html" || fail "GBK name not UTF-8"
   grep -q 'charset="utf-8"' "$work/site/index.html" || fail "no charset"
   grep -q 'No times yet' "$work/site"/players/x-img-*.html || fail "a player without times"
+  # Every page: English with its Chinese names marked, sized for a phone,
+  # its build time; ranks in the lists; the missing description as "none".
+  for page in "$work"/site/index.html "$work"/site/*/*.html; do
+    grep -q '<html lang="en">' "$page" || fail "$page: not marked English"
+    grep -q '<meta name="viewport" content="width=device-width, initial-scale=1">' "$page" \
+      || fail "$page: no viewport tag"
+    grep -q '<footer>Built at 2026-12-23 04:26 UTC</footer>' "$page" || fail "$page: no build time"
+  done
+  grep -q '<span lang="zh">小明</span>' "$work/site/index.html" || fail "Chinese name not marked"
+  grep -q '<span lang="zh">我是小明</span>' "$work/site"/players/n-*.html || fail "Chinese description not marked"
+  grep -q '<th>Rank</th>' "$work/site/index.html" || fail "no ranks in the player list"
+  grep -q '<th>No.</th>' "$work/site/index.html" || fail "no numbers in the track list"
+  grep -q '<div class="description"><span class="none">none</span></div>' "$work/site"/players/mira-*.html \
+    || fail "no description not shown as none"
+  grep -q '无' "$work"/site/players/mira-*.html && fail "the game's none on an English page"
   # The scriptfiles/Kerbo directory itself gives the same site.
   "$tool" web "$work/server/scriptfiles/Kerbo" -o "$work/site2" > /dev/null 2>&1 || fail "web on scriptfiles/Kerbo"
   diff -r "$work/site" "$work/site2" > /dev/null || fail "the site of scriptfiles/Kerbo differs"
   out=$("$tool" web "$work" -o "$work/site3" 2>&1); status=$?
   [ "$status" = 2 ] || fail "a directory without data: exit status $status, expected 2"
+  # Someone else's files: refused, untouched, unless --force (then kept).
+  mkdir "$work/theirs" && echo mine > "$work/theirs/index.html" && echo notes > "$work/theirs/notes.txt"
+  out=$("$tool" web "$work/server" -o "$work/theirs" 2>&1); status=$?
+  [ "$status" = 2 ] || fail "a directory of other files: exit status $status, expected 2"
+  grep -qF "$work/theirs/index.html and 1 more not written by kerbo-track; give --force" <<<"$out" \
+    || fail "no refusal line: $out"
+  [ "$(cat "$work/theirs/index.html")" = mine ] || fail "the other index.html overwritten"
+  [ "$(ls "$work/theirs")" = "$(printf 'index.html\nnotes.txt')" ] || fail "the refused site wrote files"
+  "$tool" web --force "$work/server" -o "$work/theirs" > /dev/null 2>&1 || fail "web --force failed"
+  [ -f "$work/theirs/notes.txt" ] || fail "--force removed a file the tool did not write"
+  "$tool" web "$work/server" -o "$work/theirs" > /dev/null 2>&1 && fail "notes.txt not refused after --force"
+  # Its own pages of removed tracks and players go; the site again as new.
+  players=$work/server/scriptfiles/Kerbo/Players
+  for i in $(seq 1 250); do printf '[PlayerInfo]\r\nTotalScore=%d\r\n' $((i / 2)) > "$players/P$i.ini"; done
+  "$tool" web "$work/server" -o "$work/site" > /dev/null 2>&1 || fail "web of 254 players"
+  [ -f "$work/site/lists/players-3.html" ] && [ ! -e "$work/site/lists/players-4.html" ] \
+    || fail "not three pages of players"
+  [ "$(grep -c '^<tr><td class="num">' <(sed -n '/class="players"/,/<\/table>/p' "$work/site/index.html"))" = 100 ] \
+    || fail "not 100 players on the index"
+  for tied in p248 p249; do
+    grep -q "<tr><td class=\"num\">5</td><td class=\"name\"><a class=\"player\" href=\"players/$tied-" \
+      "$work/site/index.html" || fail "tied players not of one rank"
+  done
+  rm "$players"/P*.ini "$work/server/scriptfiles/Kerbo/Tracks/Desert.ini"
+  "$tool" web "$work/server" -o "$work/site" > /dev/null 2>&1 || fail "web after the removal"
+  ls "$work"/site/players/p1-* "$work"/site/tracks/desert-* "$work/site/lists"/* 2>/dev/null && fail "stale pages left"
+  [ "$(ls "$work"/site/players | wc -l)" = 4 ] || fail "the remaining players' pages not kept"
+  unset SOURCE_DATE_EPOCH
   ;;
 
 database)
@@ -279,6 +323,7 @@ database)
   same_files "$work/out/scriptfiles/Kerbo"
   # The same site from the database as from the files (the rejected track's
   # console line names its path below scriptfiles/Kerbo).
+  export SOURCE_DATE_EPOCH=1798000000  # both sites of the same time
   "$tool" web "$work/server" -o "$work/site-files" > /dev/null 2>&1 || fail "web of the files"
   "$tool" web --db "$conn" "$work/server" -o "$work/site-db" > /dev/null 2> "$work/err" \
     || fail "web --db failed: $(cat "$work/err")"
