@@ -26,10 +26,12 @@
 #                 change once however often replayed, a refusal told with the
 #                 database's reason, never the password (exit 77, a skip,
 #                 without the test server or psql)
-# web_render      the same site in headless Chromium: a screenshot of each page
-#                 kind and the expected names and times in its DOM, and no page
-#                 wider than the window for a 200-character name without a
-#                 blank (exit 77, a skip, when Chromium is not installed)
+# web_render      the same site in headless Chromium, 1280 and 390 pixels wide:
+#                 a screenshot of each page kind and the expected names and
+#                 times in its DOM, no page wider than the window (a table
+#                 scrolls inside its own box), no time broken over two lines,
+#                 also for a 200-character name without a blank (exit 77, a
+#                 skip, when Chromium is not installed)
 set -uo pipefail
 case_name=$1 tool=$2 host=$3 plugin=$4 src=$5
 fixture=$src/tests/track/fixtures/server
@@ -512,11 +514,40 @@ web_render)
   "$tool" web "$work/server" -o "$work/site" > /dev/null 2>&1 || fail "site not built"
   shots=$(dirname "$tool")/track-web-shots
   mkdir -p "$shots"
-  render() {  # page, name of the screenshot, texts its DOM must hold...
-    local page=$1 shot=$2; shift 2
+  # The facts of a page as laid out, from a copy beside it that reports
+  # them: the page's width, the widest box that does not scroll it
+  # sideways, and the times broken over two lines.
+  measure='<script>
+const page = document.documentElement;
+let overflow = 0;
+for (const e of document.querySelectorAll("body *")) {
+  const scrolls = getComputedStyle(e).overflowX === "auto";
+  if (!scrolls && e.closest(".scroll") === null && e.getBoundingClientRect().right > page.clientWidth + 0.5) overflow++;
+}
+let wrapped = 0;
+for (const t of document.querySelectorAll(".time")) if (t.getClientRects().length !== 1) wrapped++;
+document.body.dataset.width = page.scrollWidth;
+document.body.dataset.overflow = overflow;
+document.body.dataset.wrapped = wrapped;
+document.body.dataset.times = document.querySelectorAll(".time").length;
+</script>'
+  printf '%s\n' "$measure" > "$work/measure.html"
+  # Headless Chromium keeps a window at least 500 pixels wide: a page is
+  # laid out in a frame of the width measured, the frame's facts copied out.
+  render_at() {  # width, page, name of the screenshot, texts its DOM must hold...
+    local width=$1 page=$2 shot=$3; shift 3
+    local window=$((width < 500 ? 500 : width))
     local flags=(--headless --no-sandbox --disable-gpu --hide-scrollbars --no-first-run
-      --user-data-dir="$work/profile" --window-size=1200,1400)
-    timeout 120 "$browser" "${flags[@]}" --screenshot="$shots/$shot.png" "file://$page" \
+      --allow-file-access-from-files --user-data-dir="$work/profile" --window-size="$window,1400")
+    local copy=${page%.html}.measure.html frame=$work/frame.html
+    sed "/^<footer>/r $work/measure.html" "$page" > "$copy"
+    cat > "$frame" <<FRAME
+<!DOCTYPE html><html><body style="margin:0">
+<iframe id="f" src="file://$copy" style="width:${width}px;height:1400px;border:0"></iframe>
+<script>f.onload = () => Object.assign(document.body.dataset, f.contentDocument.body.dataset);</script>
+</body></html>
+FRAME
+    timeout 120 "$browser" "${flags[@]}" --screenshot="$shots/$shot.png" "file://$frame" \
       > /dev/null 2>&1
     [ -s "$shots/$shot.png" ] || fail "$shot: no screenshot"
     timeout 120 "$browser" "${flags[@]}" --dump-dom "file://$page" > "$work/$shot.dom" 2>/dev/null
@@ -524,16 +555,22 @@ web_render)
     for text in "$@"; do
       grep -qF -- "$text" "$work/$shot.dom" || fail "$shot: \"$text\" not in the rendered page"
     done
-    # The page's width as laid out, from a copy beside it that reports it.
-    local copy=${page%.html}.measure.html
-    sed 's|</body>|<script>document.body.dataset.width = document.documentElement.scrollWidth;</script></body>|' \
-      "$page" > "$copy"
-    local width
-    width=$(timeout 120 "$browser" "${flags[@]}" --dump-dom "file://$copy" 2>/dev/null \
-      | sed -n 's/.*data-width="\([0-9]*\)".*/\1/p')
-    rm -f "$copy"
-    [ -n "$width" ] || fail "$shot: width not measured"
-    [ "${width:-0}" -le 1200 ] || fail "$shot: $width pixels wide in a window of 1200"
+    local facts wide overflow wrapped times
+    facts=$(timeout 120 "$browser" "${flags[@]}" --dump-dom "file://$frame" 2>/dev/null | grep -o '<body[^>]*>')
+    rm -f "$copy" "$frame"
+    wide=$(sed -n 's/.*data-width="\([0-9]*\)".*/\1/p' <<<"$facts")
+    overflow=$(sed -n 's/.*data-overflow="\([0-9]*\)".*/\1/p' <<<"$facts")
+    wrapped=$(sed -n 's/.*data-wrapped="\([0-9]*\)".*/\1/p' <<<"$facts")
+    times=$(sed -n 's/.*data-times="\([0-9]*\)".*/\1/p' <<<"$facts")
+    [ -n "$wide" ] && [ -n "$overflow" ] && [ -n "$wrapped" ] || { fail "$shot: not measured"; return; }
+    [ "$wide" -le "$width" ] || fail "$shot: $wide pixels wide in a window of $width"
+    [ "$overflow" = 0 ] || fail "$shot: $overflow boxes run past the window of $width outside a scrolling box"
+    [ "$wrapped" = 0 ] || fail "$shot: $wrapped of $times times broken over two lines"
+  }
+  render() {  # page, name of the screenshot, texts...: on a desktop and on a phone
+    local page=$1 shot=$2; shift 2
+    render_at 1280 "$page" "$shot" "$@"
+    render_at 390 "$page" "$shot-390" "$@"
   }
   render "$work/site/index.html" index Harbour Desert 'Tovrik &amp; &lt;b&gt;Co&lt;/b&gt;' "$long_designer" "$long_player" \
     '42.250 s' '80.500 s' Kaito '小明' '<img class="thumb"'
