@@ -424,8 +424,8 @@ std::vector<SitePage> BuildSite(const SiteData& data) {
 
 namespace {
 
-constexpr const char* kSiteDirectories[] = {"tracks", "players", "lists"};
-constexpr std::string_view kTemporarySuffix = ".tmp-kerbo-site";
+constexpr const char* kStaging = ".kerbo-site-new";  // the pages being written
+constexpr const char* kSiteDirectories[] = {"tracks", "players", "lists", kStaging};
 
 std::string LocalPath(const std::string& directory, const std::string& sitePath) {
     std::string path = directory;
@@ -502,9 +502,10 @@ bool WriteManifest(const std::string& directory, const std::set<std::string>& pa
 
 // A page is rebuilt from the data whenever the site is: it is replaced
 // whole (a reader never sees half a page) but not flushed to the disk,
-// which would make a large site's build wait on thousands of syncs.
-bool WritePage(const std::string& path, const std::string& contents) {
-    const std::string temporary = path + std::string(kTemporarySuffix);
+// which would make a large site's build wait on thousands of syncs. It is
+// written in a directory of its own first, which stays small: in the large
+// directory of the players' pages every new name costs a search.
+bool WritePage(const std::string& temporary, const std::string& path, const std::string& contents) {
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
@@ -530,12 +531,8 @@ bool WriteSite(const std::string& directory, const std::vector<SitePage>& pages,
     const std::set<std::string> written = ReadManifest(directory);
     std::set<std::string> foreign;
     for (const std::string& path : present) {
-        const std::size_t cut = path.rfind(kTemporarySuffix);
-        // A page's temporary file that a stopped build left is the tool's.
-        const bool leftOver = cut != std::string::npos &&
-                              cut + kTemporarySuffix.size() == path.size() &&
-                              written.count(path.substr(0, cut));
-        if (path != kManifest && !written.count(path) && !leftOver) foreign.insert(path);
+        const bool staged = path.rfind(std::string(kStaging) + "/", 0) == 0 || path == kStaging;
+        if (path != kManifest && !staged && !written.count(path)) foreign.insert(path);
     }
     if (!foreign.empty() && !force) {
         *error =
@@ -547,7 +544,8 @@ bool WriteSite(const std::string& directory, const std::vector<SitePage>& pages,
 
     for (const std::string& dir :
          {directory, platform::JoinPath(directory, "tracks"),
-          platform::JoinPath(directory, "players"), platform::JoinPath(directory, "lists")}) {
+          platform::JoinPath(directory, "players"), platform::JoinPath(directory, "lists"),
+          platform::JoinPath(directory, kStaging)}) {
         if (!platform::DirectoryExists(dir) &&
             platform::Files().MakeDirectory(dir) != platform::FileStatus::kOk) {
             *error = "cannot create directory " + dir;
@@ -562,9 +560,10 @@ bool WriteSite(const std::string& directory, const std::vector<SitePage>& pages,
     both.insert(now.begin(), now.end());
     if (both != written && !WriteManifest(directory, both, error)) return false;
 
+    const std::string staging = platform::JoinPath(directory, kStaging);
     for (const SitePage& page : pages) {
         const std::string path = LocalPath(directory, page.path);
-        if (!WritePage(path, page.contents)) {
+        if (!WritePage(platform::JoinPath(staging, "page"), path, page.contents)) {
             *error = "cannot write " + path;
             return false;
         }
