@@ -1,9 +1,11 @@
 #include "site.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "data/settings.h"
 #include "html_text.h"
@@ -522,6 +524,39 @@ bool WritePage(const std::string& temporary, const std::string& path, const std:
     return true;
 }
 
+// Most of a large site's writing is the file system's work on each
+// replaced file; a few writers at once keep the disk busy while each waits.
+// They share nothing but the next page to take.
+bool WritePages(const std::string& directory, const std::vector<SitePage>& pages,
+                std::string* error) {
+    constexpr unsigned kWriters = 4;
+    const std::string staging = platform::JoinPath(directory, kStaging);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::string> failures(kWriters);
+    auto write = [&](unsigned writer) {
+        const std::string temporary = platform::JoinPath(staging, "page-" + std::to_string(writer));
+        for (std::size_t i; !failed && (i = next++) < pages.size();) {
+            const std::string path = LocalPath(directory, pages[i].path);
+            if (!WritePage(temporary, path, pages[i].contents)) {
+                failures[writer] = "cannot write " + path;
+                failed = true;
+            }
+        }
+    };
+    std::vector<std::thread> writers;
+    for (unsigned w = 1; w < kWriters; ++w) writers.emplace_back(write, w);
+    write(0);
+    for (std::thread& writer : writers) writer.join();
+    for (const std::string& failure : failures) {
+        if (!failure.empty()) {
+            *error = failure;
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool WriteSite(const std::string& directory, const std::vector<SitePage>& pages, bool force,
@@ -560,14 +595,7 @@ bool WriteSite(const std::string& directory, const std::vector<SitePage>& pages,
     both.insert(now.begin(), now.end());
     if (both != written && !WriteManifest(directory, both, error)) return false;
 
-    const std::string staging = platform::JoinPath(directory, kStaging);
-    for (const SitePage& page : pages) {
-        const std::string path = LocalPath(directory, page.path);
-        if (!WritePage(platform::JoinPath(staging, "page"), path, page.contents)) {
-            *error = "cannot write " + path;
-            return false;
-        }
-    }
+    if (!WritePages(directory, pages, error)) return false;
     for (const std::string& old : written) {
         if (now.count(old)) continue;
         const platform::FileStatus removed =
