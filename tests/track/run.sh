@@ -280,6 +280,10 @@ web)
   "$tool" web "$work/server" -o "$work/site" > /dev/null 2>&1 || fail "web after the removal"
   ls "$work"/site/players/p1-* "$work"/site/tracks/desert-* "$work/site/lists"/* 2>/dev/null && fail "stale pages left"
   [ "$(ls "$work"/site/players | wc -l)" = 4 ] || fail "the remaining players' pages not kept"
+  # The list is a file anyone may edit: it never names a file outside the site.
+  echo keep > "$work/outside" && printf '../outside\n/%s\n' "$work/outside" >> "$work/site/.kerbo-site"
+  "$tool" web "$work/server" -o "$work/site" > /dev/null 2>&1 || fail "web after the list was edited"
+  [ -f "$work/outside" ] || fail "a file outside the site removed"
   unset SOURCE_DATE_EPOCH
   ;;
 
