@@ -263,7 +263,12 @@ web)
   [ "$(ls "$work/theirs")" = "$(printf 'index.html\nnotes.txt')" ] || fail "the refused site wrote files"
   "$tool" web --force "$work/server" -o "$work/theirs" > /dev/null 2>&1 || fail "web --force failed"
   [ -f "$work/theirs/notes.txt" ] || fail "--force removed a file the tool did not write"
-  "$tool" web "$work/server" -o "$work/theirs" > /dev/null 2>&1 && fail "notes.txt not refused after --force"
+  # What --force let stay is not refused again; a new file is.
+  "$tool" web "$work/server" -o "$work/theirs" > /dev/null 2>&1 || fail "the kept notes.txt refused"
+  [ -f "$work/theirs/notes.txt" ] || fail "a kept file removed"
+  echo more > "$work/theirs/more.txt"
+  out=$("$tool" web "$work/server" -o "$work/theirs" 2>&1) && fail "a new file not refused"
+  grep -qF "$work/theirs/more.txt not written by kerbo-track" <<<"$out" || fail "not the new file named: $out"
   # Its own pages of removed tracks and players go; the site again as new.
   players=$work/server/scriptfiles/Kerbo/Players
   for i in $(seq 1 250); do printf '[PlayerInfo]\r\nTotalScore=%d\r\n' $((i / 2)) > "$players/P$i.ini"; done

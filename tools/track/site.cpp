@@ -469,31 +469,44 @@ bool ListSite(const std::string& directory, std::vector<std::string>& entries, s
     return true;
 }
 
-std::set<std::string> ReadManifest(const std::string& directory) {
-    std::set<std::string> paths;
+// The list of a site's files: the pages the tool wrote, and the other
+// files that --force let stay (never refused again, never removed), each
+// line "kept " and its path.
+struct Manifest {
+    std::set<std::string> written;
+    std::set<std::string> kept;
+};
+
+constexpr std::string_view kKept = "kept ";
+
+Manifest ReadManifest(const std::string& directory) {
+    Manifest manifest;
     std::string text;
     if (platform::Files().ReadFile(platform::JoinPath(directory, kManifest), text) !=
         platform::FileStatus::kOk) {
-        return paths;
+        return manifest;
     }
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        // Only names this tool gives: the list may have been edited.
-        if (!line.empty() && line.find("..") == std::string::npos && line[0] != '/') {
-            paths.insert(line);
-        }
+        std::string line = text.substr(start, end - start);
         start = end + 1;
+        const bool kept = line.rfind(kKept, 0) == 0;
+        if (kept) line.erase(0, kKept.size());
+        // Only names below the site: the list may have been edited.
+        if (line.empty() || line.find("..") != std::string::npos || line[0] == '/') continue;
+        (kept ? manifest.kept : manifest.written).insert(line);
     }
-    return paths;
+    return manifest;
 }
 
-bool WriteManifest(const std::string& directory, const std::set<std::string>& paths,
-                   std::string* error) {
+bool WriteManifest(const std::string& directory, const Manifest& manifest, std::string* error) {
     std::string text;
-    for (const std::string& path : paths) text += path + '\n';
+    for (const std::string& path : manifest.written) text += path + '\n';
+    for (const std::string& path : manifest.kept) {
+        if (!manifest.written.count(path)) text += std::string(kKept) + path + '\n';
+    }
     const std::string file = platform::JoinPath(directory, kManifest);
     if (platform::Files().ReplaceFile(file, text) != platform::FileStatus::kOk) {
         *error = "cannot write " + file;
@@ -563,11 +576,14 @@ bool WriteSite(const std::string& directory, const std::vector<SitePage>& pages,
                std::string* error) {
     std::vector<std::string> present;
     if (!ListSite(directory, present, error)) return false;
-    const std::set<std::string> written = ReadManifest(directory);
+    const Manifest before = ReadManifest(directory);
     std::set<std::string> foreign;
     for (const std::string& path : present) {
         const bool staged = path.rfind(std::string(kStaging) + "/", 0) == 0 || path == kStaging;
-        if (path != kManifest && !staged && !written.count(path)) foreign.insert(path);
+        if (path != kManifest && !staged && !before.written.count(path) &&
+            !before.kept.count(path)) {
+            foreign.insert(path);
+        }
     }
     if (!foreign.empty() && !force) {
         *error =
@@ -589,15 +605,19 @@ bool WriteSite(const std::string& directory, const std::vector<SitePage>& pages,
     }
     // The list names every page before it is written, so that a build
     // stopped half-way still knows its pages the next time.
-    std::set<std::string> now;
-    for (const SitePage& page : pages) now.insert(page.path);
-    std::set<std::string> both = written;
-    both.insert(now.begin(), now.end());
-    if (both != written && !WriteManifest(directory, both, error)) return false;
+    // Kept files still there, and those --force lets stay now.
+    Manifest after;
+    for (const std::string& path : present) {
+        if (before.kept.count(path) || foreign.count(path)) after.kept.insert(path);
+    }
+    for (const SitePage& page : pages) after.written.insert(page.path);
+    Manifest both = after;
+    both.written.insert(before.written.begin(), before.written.end());
+    if (!WriteManifest(directory, both, error)) return false;
 
     if (!WritePages(directory, pages, error)) return false;
-    for (const std::string& old : written) {
-        if (now.count(old)) continue;
+    for (const std::string& old : before.written) {
+        if (after.written.count(old)) continue;
         const platform::FileStatus removed =
             platform::Files().RemoveFile(LocalPath(directory, old));
         if (removed == platform::FileStatus::kError) {
@@ -605,7 +625,7 @@ bool WriteSite(const std::string& directory, const std::vector<SitePage>& pages,
             return false;
         }
     }
-    return WriteManifest(directory, now, error);
+    return WriteManifest(directory, after, error);
 }
 
 }  // namespace kerbo::track
