@@ -24,6 +24,7 @@ RUNS = [
     ("bench-track", "TrackSave|Startup|Reload", ""),
     ("bench-track", "Memory", "alone, so that the peak is its own"),
     ("bench-postgres", "", "postgres"),
+    ("bench-site", "", ""),
 ]
 
 # The PostgreSQL store's figures, in a section of their own; the same form as ABSOLUTE.
@@ -92,6 +93,9 @@ ABSOLUTE = [
      "BM_Reload/1000_large/write_behind:0", "stall_max_us", "ms", 1e-3, "", None),
     ("Peak memory, 500 players and 1,000 large tracks", "BM_Memory/Peak", "peak_rss_mb", "MB",
      1.0, "at most 16 MB", lambda v: v <= 16.0),
+    ("kerbo-track web of 10,000 players and 1,000 tracks, over its earlier site",
+     "BM_Site/Web/players:10000/tracks:1000", None, "s", 1e-3, "at most 2 s",
+     lambda v: v <= 2.0),
 ]
 
 RATIOS = [

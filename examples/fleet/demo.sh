@@ -13,6 +13,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kerbo-fleet.XXXXXX")
 chmod 755 "$work"
 cleanup() { "$root/tests/pg/stop.sh" "$work/pg"; rm -rf "$work"; }
 trap cleanup EXIT
+echo "kerbo: starting a throw-away PostgreSQL server for the two servers' shared database..." >&2
 "$root/tests/pg/start.sh" "$work/pg" >&2
 if [ ! -S "$work/pg/.s.PGSQL.5432" ]; then
   echo "kerbo: the fleet demo needs the PostgreSQL server (as root: apt-get install postgresql)" >&2
@@ -35,9 +36,21 @@ for server in north south; do
   "$build/kerbo-host" "$pretty" --dir "$work/$server" --plugin "$build/kerbo.so" \
     "$work/$server.scenario" > "$work/$server.out" 2>&1 &
 done
+# About 10 s of real time with no output of their own until both end: say
+# what goes on.
+echo "kerbo: servers north and south running for about 10 s (kerbo-host with kerbo.so, one database):" >&2
+echo "kerbo:   north: Mika starts Harbour, counts down and races it to a record;" >&2
+echo "kerbo:   south: shows Harbour's top ten before, and a second after the record" >&2
 status=0
-wait %1 || status=1
-wait %2 || status=1
+for job in 1 2; do
+  server=$([ "$job" = 1 ] && echo north || echo south)
+  if wait "%$job"; then
+    echo "kerbo: server $server done" >&2
+  else
+    echo "kerbo: server $server failed" >&2
+    status=1
+  fi
+done
 for server in north south; do
   echo
   echo "===== server $server ====="

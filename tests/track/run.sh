@@ -26,10 +26,12 @@
 #                 change once however often replayed, a refusal told with the
 #                 database's reason, never the password (exit 77, a skip,
 #                 without the test server or psql)
-# web_render      the same site in headless Chromium: a screenshot of each page
-#                 kind and the expected names and times in its DOM, and no page
-#                 wider than the window for a 200-character name without a
-#                 blank (exit 77, a skip, when Chromium is not installed)
+# web_render      the same site in headless Chromium, 1280 and 390 pixels wide:
+#                 a screenshot of each page kind and the expected names and
+#                 times in its DOM, no page wider than the window (a table
+#                 scrolls inside its own box), no time broken over two lines,
+#                 also for a 200-character name without a blank (exit 77, a
+#                 skip, when Chromium is not installed)
 set -uo pipefail
 case_name=$1 tool=$2 host=$3 plugin=$4 src=$5
 fixture=$src/tests/track/fixtures/server
@@ -210,6 +212,7 @@ TABLE
 
 web)
   mkdir "$work/server" && lay_fixture
+  export SOURCE_DATE_EPOCH=1798000000  # the same site from the same data
   out=$("$tool" web "$work/server" -o "$work/site" 2>"$work/err"); status=$?
   echo "$out"; cat "$work/err"
   [ "$status" = 0 ] || fail "exit status $status"
@@ -218,7 +221,7 @@ web)
     || fail "the rejected track's line not shown"
   # Only safe names, only the expected pages.
   (cd "$work/site" && find . -type f | sort) > "$work/files"
-  grep -v -E '^\./(index\.html|style\.css|(tracks/[a-z0-9-]+-[0-9a-f]{16}\.(html|svg))|(players/[a-z0-9-]+-[0-9a-f]{16}\.html))$' \
+  grep -v -E '^\./(index\.html|style\.css|\.kerbo-site|(tracks/[a-z0-9-]+-[0-9a-f]{16}\.(html|svg))|(players/[a-z0-9-]+-[0-9a-f]{16}\.html))$' \
     "$work/files" && fail "files with unexpected names"
   [ "$(grep -c '^./tracks/.*\.html$' "$work/files")" = 2 ] || fail "not one page per track"
   [ "$(grep -c '^./players/' "$work/files")" = 4 ] || fail "not one page per player"
@@ -230,11 +233,63 @@ web)
   grep -q '小明' "$work/site/index.html" || fail "GBK name not UTF-8"
   grep -q 'charset="utf-8"' "$work/site/index.html" || fail "no charset"
   grep -q 'No times yet' "$work/site"/players/x-img-*.html || fail "a player without times"
+  # Every page: English with its Chinese names marked, sized for a phone,
+  # its build time; ranks in the lists; the missing description as "none".
+  for page in "$work"/site/index.html "$work"/site/*/*.html; do
+    grep -q '<html lang="en">' "$page" || fail "$page: not marked English"
+    grep -q '<meta name="viewport" content="width=device-width, initial-scale=1">' "$page" \
+      || fail "$page: no viewport tag"
+    grep -q '<footer>Built at 2026-12-23 04:26 UTC</footer>' "$page" || fail "$page: no build time"
+  done
+  grep -q '<span lang="zh">小明</span>' "$work/site/index.html" || fail "Chinese name not marked"
+  grep -q '<span lang="zh">我是小明</span>' "$work/site"/players/n-*.html || fail "Chinese description not marked"
+  grep -q '<th>Rank</th>' "$work/site/index.html" || fail "no ranks in the player list"
+  grep -q '<th>No.</th>' "$work/site/index.html" || fail "no numbers in the track list"
+  grep -q '<div class="description"><span class="none">none</span></div>' "$work/site"/players/mira-*.html \
+    || fail "no description not shown as none"
+  grep -q '无' "$work"/site/players/mira-*.html && fail "the game's none on an English page"
   # The scriptfiles/Kerbo directory itself gives the same site.
   "$tool" web "$work/server/scriptfiles/Kerbo" -o "$work/site2" > /dev/null 2>&1 || fail "web on scriptfiles/Kerbo"
   diff -r "$work/site" "$work/site2" > /dev/null || fail "the site of scriptfiles/Kerbo differs"
   out=$("$tool" web "$work" -o "$work/site3" 2>&1); status=$?
   [ "$status" = 2 ] || fail "a directory without data: exit status $status, expected 2"
+  # Someone else's files: refused, untouched, unless --force (then kept).
+  mkdir "$work/theirs" && echo mine > "$work/theirs/index.html" && echo notes > "$work/theirs/notes.txt"
+  out=$("$tool" web "$work/server" -o "$work/theirs" 2>&1); status=$?
+  [ "$status" = 2 ] || fail "a directory of other files: exit status $status, expected 2"
+  grep -qF "$work/theirs/index.html and 1 more not written by kerbo-track; give --force" <<<"$out" \
+    || fail "no refusal line: $out"
+  [ "$(cat "$work/theirs/index.html")" = mine ] || fail "the other index.html overwritten"
+  [ "$(ls "$work/theirs")" = "$(printf 'index.html\nnotes.txt')" ] || fail "the refused site wrote files"
+  "$tool" web --force "$work/server" -o "$work/theirs" > /dev/null 2>&1 || fail "web --force failed"
+  [ -f "$work/theirs/notes.txt" ] || fail "--force removed a file the tool did not write"
+  # What --force let stay is not refused again; a new file is.
+  "$tool" web "$work/server" -o "$work/theirs" > /dev/null 2>&1 || fail "the kept notes.txt refused"
+  [ -f "$work/theirs/notes.txt" ] || fail "a kept file removed"
+  echo more > "$work/theirs/more.txt"
+  out=$("$tool" web "$work/server" -o "$work/theirs" 2>&1) && fail "a new file not refused"
+  grep -qF "$work/theirs/more.txt not written by kerbo-track" <<<"$out" || fail "not the new file named: $out"
+  # Its own pages of removed tracks and players go; the site again as new.
+  players=$work/server/scriptfiles/Kerbo/Players
+  for i in $(seq 1 250); do printf '[PlayerInfo]\r\nTotalScore=%d\r\n' $((i / 2)) > "$players/P$i.ini"; done
+  "$tool" web "$work/server" -o "$work/site" > /dev/null 2>&1 || fail "web of 254 players"
+  [ -f "$work/site/lists/players-3.html" ] && [ ! -e "$work/site/lists/players-4.html" ] \
+    || fail "not three pages of players"
+  [ "$(grep -c '^<tr><td class="num">' <(sed -n '/class="players"/,/<\/table>/p' "$work/site/index.html"))" = 100 ] \
+    || fail "not 100 players on the index"
+  for tied in p248 p249; do
+    grep -q "<tr><td class=\"num\">5</td><td class=\"name\"><a class=\"player\" href=\"players/$tied-" \
+      "$work/site/index.html" || fail "tied players not of one rank"
+  done
+  rm "$players"/P*.ini "$work/server/scriptfiles/Kerbo/Tracks/Desert.ini"
+  "$tool" web "$work/server" -o "$work/site" > /dev/null 2>&1 || fail "web after the removal"
+  ls "$work"/site/players/p1-* "$work"/site/tracks/desert-* "$work/site/lists"/* 2>/dev/null && fail "stale pages left"
+  [ "$(ls "$work"/site/players | wc -l)" = 4 ] || fail "the remaining players' pages not kept"
+  # The list is a file anyone may edit: it never names a file outside the site.
+  echo keep > "$work/outside" && printf '../outside\n/%s\n' "$work/outside" >> "$work/site/.kerbo-site"
+  "$tool" web "$work/server" -o "$work/site" > /dev/null 2>&1 || fail "web after the list was edited"
+  [ -f "$work/outside" ] || fail "a file outside the site removed"
+  unset SOURCE_DATE_EPOCH
   ;;
 
 database)
@@ -279,6 +334,7 @@ database)
   same_files "$work/out/scriptfiles/Kerbo"
   # The same site from the database as from the files (the rejected track's
   # console line names its path below scriptfiles/Kerbo).
+  export SOURCE_DATE_EPOCH=1798000000  # both sites of the same time
   "$tool" web "$work/server" -o "$work/site-files" > /dev/null 2>&1 || fail "web of the files"
   "$tool" web --db "$conn" "$work/server" -o "$work/site-db" > /dev/null 2> "$work/err" \
     || fail "web --db failed: $(cat "$work/err")"
@@ -467,11 +523,40 @@ web_render)
   "$tool" web "$work/server" -o "$work/site" > /dev/null 2>&1 || fail "site not built"
   shots=$(dirname "$tool")/track-web-shots
   mkdir -p "$shots"
-  render() {  # page, name of the screenshot, texts its DOM must hold...
-    local page=$1 shot=$2; shift 2
+  # The facts of a page as laid out, from a copy beside it that reports
+  # them: the page's width, the widest box that does not scroll it
+  # sideways, and the times broken over two lines.
+  measure='<script>
+const page = document.documentElement;
+let overflow = 0;
+for (const e of document.querySelectorAll("body *")) {
+  const scrolls = getComputedStyle(e).overflowX === "auto";
+  if (!scrolls && e.closest(".scroll") === null && e.getBoundingClientRect().right > page.clientWidth + 0.5) overflow++;
+}
+let wrapped = 0;
+for (const t of document.querySelectorAll(".time")) if (t.getClientRects().length !== 1) wrapped++;
+document.body.dataset.width = page.scrollWidth;
+document.body.dataset.overflow = overflow;
+document.body.dataset.wrapped = wrapped;
+document.body.dataset.times = document.querySelectorAll(".time").length;
+</script>'
+  printf '%s\n' "$measure" > "$work/measure.html"
+  # Headless Chromium keeps a window at least 500 pixels wide: a page is
+  # laid out in a frame of the width measured, the frame's facts copied out.
+  render_at() {  # width, page, name of the screenshot, texts its DOM must hold...
+    local width=$1 page=$2 shot=$3; shift 3
+    local window=$((width < 500 ? 500 : width))
     local flags=(--headless --no-sandbox --disable-gpu --hide-scrollbars --no-first-run
-      --user-data-dir="$work/profile" --window-size=1200,1400)
-    timeout 120 "$browser" "${flags[@]}" --screenshot="$shots/$shot.png" "file://$page" \
+      --allow-file-access-from-files --user-data-dir="$work/profile" --window-size="$window,1400")
+    local copy=${page%.html}.measure.html frame=$work/frame.html
+    sed "/^<footer>/r $work/measure.html" "$page" > "$copy"
+    cat > "$frame" <<FRAME
+<!DOCTYPE html><html><body style="margin:0">
+<iframe id="f" src="file://$copy" style="width:${width}px;height:1400px;border:0"></iframe>
+<script>f.onload = () => Object.assign(document.body.dataset, f.contentDocument.body.dataset);</script>
+</body></html>
+FRAME
+    timeout 120 "$browser" "${flags[@]}" --screenshot="$shots/$shot.png" "file://$frame" \
       > /dev/null 2>&1
     [ -s "$shots/$shot.png" ] || fail "$shot: no screenshot"
     timeout 120 "$browser" "${flags[@]}" --dump-dom "file://$page" > "$work/$shot.dom" 2>/dev/null
@@ -479,16 +564,22 @@ web_render)
     for text in "$@"; do
       grep -qF -- "$text" "$work/$shot.dom" || fail "$shot: \"$text\" not in the rendered page"
     done
-    # The page's width as laid out, from a copy beside it that reports it.
-    local copy=${page%.html}.measure.html
-    sed 's|</body>|<script>document.body.dataset.width = document.documentElement.scrollWidth;</script></body>|' \
-      "$page" > "$copy"
-    local width
-    width=$(timeout 120 "$browser" "${flags[@]}" --dump-dom "file://$copy" 2>/dev/null \
-      | sed -n 's/.*data-width="\([0-9]*\)".*/\1/p')
-    rm -f "$copy"
-    [ -n "$width" ] || fail "$shot: width not measured"
-    [ "${width:-0}" -le 1200 ] || fail "$shot: $width pixels wide in a window of 1200"
+    local facts wide overflow wrapped times
+    facts=$(timeout 120 "$browser" "${flags[@]}" --dump-dom "file://$frame" 2>/dev/null | grep -o '<body[^>]*>')
+    rm -f "$copy" "$frame"
+    wide=$(sed -n 's/.*data-width="\([0-9]*\)".*/\1/p' <<<"$facts")
+    overflow=$(sed -n 's/.*data-overflow="\([0-9]*\)".*/\1/p' <<<"$facts")
+    wrapped=$(sed -n 's/.*data-wrapped="\([0-9]*\)".*/\1/p' <<<"$facts")
+    times=$(sed -n 's/.*data-times="\([0-9]*\)".*/\1/p' <<<"$facts")
+    [ -n "$wide" ] && [ -n "$overflow" ] && [ -n "$wrapped" ] || { fail "$shot: not measured"; return; }
+    [ "$wide" -le "$width" ] || fail "$shot: $wide pixels wide in a window of $width"
+    [ "$overflow" = 0 ] || fail "$shot: $overflow boxes run past the window of $width outside a scrolling box"
+    [ "$wrapped" = 0 ] || fail "$shot: $wrapped of $times times broken over two lines"
+  }
+  render() {  # page, name of the screenshot, texts...: on a desktop and on a phone
+    local page=$1 shot=$2; shift 2
+    render_at 1280 "$page" "$shot" "$@"
+    render_at 390 "$page" "$shot-390" "$@"
   }
   render "$work/site/index.html" index Harbour Desert 'Tovrik &amp; &lt;b&gt;Co&lt;/b&gt;' "$long_designer" "$long_player" \
     '42.250 s' '80.500 s' Kaito '小明' '<img class="thumb"'

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <optional>
 
 #include "console_capture.h"
@@ -177,7 +179,23 @@ bool ReadSiteOfDatabase(const std::string& conninfo, SiteData& site) {
 
 }  // namespace
 
-int WebCommand(const std::string& directory, const std::string& output,
+// The build's time; SOURCE_DATE_EPOCH (seconds) sets it, as for any
+// reproducible build.
+std::string BuiltAt() {
+    std::time_t now = std::time(nullptr);
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+        char* end = nullptr;
+        const long long seconds = std::strtoll(epoch, &end, 10);
+        if (*epoch != '\0' && *end == '\0' && seconds >= 0) now = static_cast<std::time_t>(seconds);
+    }
+    char text[32] = "";
+    if (const std::tm* utc = std::gmtime(&now)) {
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", utc);
+    }
+    return text;
+}
+
+int WebCommand(const std::string& directory, const std::string& output, bool force,
                const std::string& conninfo) {
     const std::optional<std::string> kerbo = KerboDirectoryOf(directory);
     if (!kerbo) {
@@ -187,6 +205,7 @@ int WebCommand(const std::string& directory, const std::string& output,
     if (!UseSettings(platform::JoinPath(*kerbo, "Settings.ini"), {})) return kCannotRun;
 
     SiteData site;
+    site.builtAt = BuiltAt();
     if (conninfo.empty()) {
         ReadFilesSite(*kerbo, site);
     } else if (!ReadSiteOfDatabase(conninfo, site)) {
@@ -194,7 +213,7 @@ int WebCommand(const std::string& directory, const std::string& output,
     }
 
     std::string error;
-    if (!WriteSite(output, BuildSite(site), &error)) {
+    if (!WriteSite(output, BuildSite(site), force, &error)) {
         Error(error);
         return kCannotRun;
     }

@@ -14,8 +14,9 @@ int MapCommand(const std::string& settingsFile, const std::string& trackFile,
                const std::string& output, bool force);
 int TopCommand(const std::string& settingsFile, const std::string& trackFile);
 // The site of the data files, or with `conninfo` of the database (the
-// directory then gives the settings only).
-int WebCommand(const std::string& directory, const std::string& output,
+// directory then gives the settings only). Refuses an output directory
+// holding files the tool did not write unless `force`.
+int WebCommand(const std::string& directory, const std::string& output, bool force,
                const std::string& conninfo = {});
 
 }  // namespace kerbo::track

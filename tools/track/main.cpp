@@ -18,10 +18,14 @@ constexpr const char* kUsage =
     "                                                OUT only when it is an earlier map, or\n"
     "                                                with --force\n"
     "  kerbo-track top [--settings FILE] FILE        print a track's top ten\n"
-    "  kerbo-track web [--db CONNINFO] DIR -o SITE   build the rankings web site of a server\n"
+    "  kerbo-track web [--db CONNINFO] [--force] DIR -o SITE\n"
+    "                                                build the rankings web site of a server\n"
     "                                                directory (or of its scriptfiles/Kerbo);\n"
     "                                                with --db of the database, DIR giving\n"
-    "                                                the settings only\n"
+    "                                                the settings only; refuses a SITE holding\n"
+    "                                                files it did not write unless --force,\n"
+    "                                                and removes its own pages that no longer\n"
+    "                                                belong\n"
     "  kerbo-track import --db CONNINFO DIR          bring DIR's tracks and profiles into the\n"
     "                                                database, in one transaction\n"
     "  kerbo-track export --db CONNINFO [--force] DIR\n"
@@ -94,8 +98,8 @@ int main(int argc, char** argv) {
     const Arguments args = Parse(argc, argv);
     if (args.problem) return Usage(args.problem);
     const std::size_t operands = args.operands.size();
-    if (args.force && command != "map" && command != "export") {
-        return Usage("only map and export take --force");
+    if (args.force && command != "map" && command != "export" && command != "web") {
+        return Usage("only map, web and export take --force");
     }
     const bool databaseCommand =
         command == "web" || command == "import" || command == "export" || command == "journal";
@@ -120,7 +124,7 @@ int main(int argc, char** argv) {
         if (operands != 1 || args.output.empty() || !args.settings.empty()) {
             return Usage("web takes DIR -o SITE");
         }
-        return WebCommand(args.operands[0], args.output, args.database);
+        return WebCommand(args.operands[0], args.output, args.force, args.database);
     }
     if (command == "import" || command == "export") {
         if (operands != 1 || args.database.empty() || !args.output.empty() ||

@@ -13,6 +13,7 @@ namespace kerbo::track {
 struct SiteData {
     std::vector<data::Track> tracks;
     std::vector<PlayerProfile> players;
+    std::string builtAt;  // shown on every page, e.g. "2027-01-03 20:50 UTC"
 };
 
 struct SitePage {
@@ -23,8 +24,12 @@ struct SitePage {
 // Every file of the site. Needs the plugin's settings loaded.
 std::vector<SitePage> BuildSite(const SiteData& data);
 
-// Writes the pages below `directory` (created, one level, when missing).
-bool WriteSite(const std::string& directory, const std::vector<SitePage>& pages,
+// Writes the pages below `directory` (created, one level, when missing) and
+// removes the pages an earlier build wrote there that no longer belong; the
+// directory keeps the list of what it wrote in a file of its own. Refuses a
+// directory holding anything else unless `force` (which leaves those files
+// alone).
+bool WriteSite(const std::string& directory, const std::vector<SitePage>& pages, bool force,
                std::string* error);
 
 }  // namespace kerbo::track
