@@ -47,6 +47,7 @@ bool LoadSettingsFile(const std::string& path) {
     const ini::IniFile file = ini::IniFile::Load(path);
     if (file.readFailed()) {
         host::Log("    > Kerbo: Failed to read \"%s\".", path.c_str());
+        host::LogFileFailureReason();
         return false;
     }
 

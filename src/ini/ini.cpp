@@ -507,6 +507,7 @@ IniFile IniFile::Load(const std::string& path) {
     if (status == platform::FileStatus::kOk) {
         document.existed = document.ParseSource();
         document.readFailed = !document.existed;
+        if (document.readFailed) platform::NoteFileFailure("File too large");
         return file;
     }
     document.readFailed = status == platform::FileStatus::kError;
