@@ -7,6 +7,11 @@
 #                 spelt (trailing or doubled slashes)
 # check_broken    a broken copy: the tool prints the lines the server (kerbo-host
 #                 loading the real module) prints for the rejected files, and fails
+# command_line    -h/--help (also after a command) on standard output, exit 0;
+#                 --version; an unknown option or one lacking its value named
+#                 in one line and a hint; a settings file given to check
+# check_unreadable  a tracks directory that cannot be read: exit 2 with the
+#                 system's reason, never a pass
 # check_warnings  tracks the server loads but players cannot use as meant: a
 #                 warning line each, and the exit status of a clean check
 # map             every sample track's picture has a route through its checkpoints;
@@ -69,6 +74,65 @@ check_examples)
   done
   out=$(cd "$work/scriptfiles" && "$tool" check Kerbo/Tracks/)
   grep -q '^accepted Kerbo/Tracks/Desert.ini: ' <<<"$out" || fail "a trailing slash doubled in the files' paths: $out"
+  ;;
+
+command_line)
+  version=$(sed -n 's/.*kVersionText = "\(.*\)";/\1/p' "$src/src/host/version.h")
+  for args in "-h" "--help" "help" "check --help" "map -h" "import --db x --help"; do
+    # shellcheck disable=SC2086
+    out=$("$tool" $args 2> "$work/err"); status=$?
+    [ "$status" = 0 ] || fail "$args: exit status $status, expected 0"
+    [ "$(head -1 <<<"$out")" = usage: ] || fail "$args: no usage on standard output: $out"
+    [ -s "$work/err" ] && fail "$args: standard error not empty: $(cat "$work/err")"
+  done
+  out=$("$tool" --version); status=$?
+  [ "$status" = 0 ] && [ "$out" = "kerbo-track $version" ] || fail "--version: $status, $out"
+  hint="Try 'kerbo-track --help' for the usage."
+  while IFS='|' read -r args line; do
+    # shellcheck disable=SC2086
+    out=$("$tool" $args 2> "$work/err"); status=$?
+    [ "$status" = 2 ] || fail "$args: exit status $status, expected 2"
+    [ -z "$out" ] || fail "$args: standard output not empty: $out"
+    diff -u <(printf 'kerbo-track: %s\n%s\n' "$line" "$hint") "$work/err" || fail "$args: not the one line and the hint"
+  done <<'CASES'
+check --bogus x|unknown option --bogus
+--bogus|unknown option --bogus
+map x.ini -o|-o needs a value
+check --settings|--settings needs a value
+web --db|--db needs a value
+frobnicate|unknown command frobnicate
+check|check takes PATH... only
+CASES
+  cp -R "$src/examples/server/." "$work/"
+  # After "--" it is a path.
+  out=$(cd "$work" && "$tool" check -- --help 2>&1); status=$?
+  [ "$status" = 1 ] && grep -qx 'rejected --help: no such file' <<<"$out" || fail "check -- --help: $status, $out"
+  out=$(cd "$work" && "$tool" check scriptfiles/Kerbo/Settings.ini 2>&1); status=$?
+  [ "$status" = 1 ] || fail "check Settings.ini: exit status $status, expected 1"
+  grep -qx 'rejected scriptfiles/Kerbo/Settings.ini: this is a settings file; check expects track files (Tracks/NAME.ini) or their directory, and a settings file with --settings FILE' <<<"$out" \
+    || fail "check Settings.ini: not what it expected: $out"
+  echo notes > "$work/notes.txt"
+  out=$(cd "$work" && "$tool" check notes.txt 2>&1)
+  grep -qx 'rejected notes.txt: not a track file by its name; check expects track files (Tracks/NAME.ini) or their directory' <<<"$out" \
+    || fail "check notes.txt: not what it expected: $out"
+  ;;
+
+check_unreadable)
+  # Permissions do not stop root: then the tool runs as nobody.
+  as_reader=()
+  if [ "$(id -u)" = 0 ]; then
+    command -v setpriv > /dev/null || { echo "SKIP: root without setpriv"; exit 77; }
+    as_reader=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    chmod 755 "$work"
+  fi
+  cp -R "$src/examples/server/." "$work/"
+  chmod 000 "$work/scriptfiles/Kerbo/Tracks"
+  out=$(cd "$work" && "${as_reader[@]}" "$tool" check scriptfiles/Kerbo/Tracks 2> "$work/err"); status=$?
+  chmod 755 "$work/scriptfiles/Kerbo/Tracks"
+  [ "$status" = 2 ] || fail "exit status $status, expected 2: $out $(cat "$work/err")"
+  grep -qx 'kerbo-track: cannot read the directory scriptfiles/Kerbo/Tracks: Permission denied' "$work/err" \
+    || fail "not the system's reason: $(cat "$work/err")"
+  grep -q 'no track files' <<<"$out" && fail "an unreadable directory reported as empty: $out"
   ;;
 
 check_warnings)
