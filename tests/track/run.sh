@@ -23,6 +23,10 @@
 #                 builds the same site; rows another program wrote are refused
 #                 or shown safely; no password is ever printed (exit 77, a
 #                 skip, without the test server or psql)
+# import_refusals every track the server skips is left out of the import,
+#                 named, exit 1; a file a killed rename left is imported under
+#                 the name the server's Load gives it, or named when that name
+#                 is taken (exit 77, a skip, without the test server or psql)
 # journal         a database store's journal shown change by change: GBK as
 #                 UTF-8, control bytes escaped, a damaged or torn record skipped
 #                 alone, a duplicate once, the earlier text form read; exit 1 for
@@ -319,12 +323,15 @@ database)
     > "$kerbo/Tracks/Odd.ini"
   printf '; by hand\n[PlayerInfo]\nDescription=hi\x80lo\nTotalScore= 040\nTrackTotalRanks=1, 2,0\n[EventInfo]\nData=Odd,50.5\n' \
     > "$kerbo/Players/Zed.ini"
+  # The track the server skips is left out, named with the server's line.
   out=$("$tool" import --db "$conn" "$work/server" 2>&1); status=$?
-  [ "$status" = 0 ] || fail "import: exit status $status: $out"
-  [ "$out" = "$(printf 'tracks: 4 imported, 0 left out\ncareers: 5 imported, 0 left out')" ] \
-    || fail "import: not the counts: $out"
+  [ "$status" = 1 ] || fail "import: exit status $status, expected 1: $out"
+  broken=$kerbo/Tracks/Broken.ini
+  [ "$out" = "$(printf '\n    > Kerbo: The practical checkpoint count(1) in "%s" is smaller than 2, which is abnormal, skipped.\nkerbo-track: %s left out: the server skips it\ntracks: 3 imported, 1 left out\ncareers: 5 imported, 0 left out' "$broken" "$broken")" ] \
+    || fail "import: not the refusal and the counts: $out"
+  [ "$(sql -c "SELECT count(*) FROM tracks WHERE name = 'Broken'")" = 0 ] || fail "the skipped track imported"
   same_files() {  # export directory
-    diff -r "$kerbo/Tracks" "$1/Tracks" || fail "exported tracks differ from the imported files"
+    diff -r -x Broken.ini "$kerbo/Tracks" "$1/Tracks" || fail "exported tracks differ from the imported files"
     diff -r -x notes.txt "$kerbo/Players" "$1/Players" || fail "exported careers differ from the imported files"
   }
   # The export writes as the server would, with the server's settings.
@@ -332,7 +339,8 @@ database)
   "$tool" export --db "$conn" "$work/out" > /dev/null || fail "export failed"
   same_files "$work/out/scriptfiles/Kerbo"
   # Imported again: the imported places replaced, not doubled.
-  "$tool" import --db "$conn" "$kerbo" > /dev/null || fail "import of scriptfiles/Kerbo failed"
+  "$tool" import --db "$conn" "$kerbo" > /dev/null 2>&1; status=$?
+  [ "$status" = 1 ] || fail "import of scriptfiles/Kerbo: exit status $status, expected 1"
   [ "$(sql -c 'SELECT count(*) FROM finishes')" = 8 ] || fail "finishes doubled by a second import"
   out=$("$tool" export --db "$conn" "$work/out" 2>&1); status=$?
   [ "$status" = 2 ] || fail "export over files: exit status $status, expected 2"
@@ -342,7 +350,11 @@ database)
   "$tool" export --db "$conn" --force "$work/out" > /dev/null || fail "export --force failed"
   same_files "$work/out/scriptfiles/Kerbo"
   # The same site from the database as from the files (the rejected track's
-  # console line names its path below scriptfiles/Kerbo).
+  # console line names its path below scriptfiles/Kerbo), with a row of the
+  # skipped track written by another program.
+  sql -c "INSERT INTO tracks (name, document, description, designer, checkpoints, levels)
+          VALUES ('Broken', '', 'd', 'me', E'0,0,0,10\n', '90,100|60,200|45,300')" \
+    || fail "the skipped track's row not written"
   "$tool" web "$work/server" -o "$work/site-files" > /dev/null 2>&1 || fail "web of the files"
   "$tool" web --db "$conn" "$work/server" -o "$work/site-db" > /dev/null 2> "$work/err" \
     || fail "web --db failed: $(cat "$work/err")"
@@ -391,6 +403,47 @@ database)
     grep -q 's3cret' <<<"$out" && fail "the password printed: $out"
     grep -q '^kerbo-track: cannot connect to the database (' <<<"$out" || fail "$bad: not the refusal: $out"
   done
+  psql -X -q "host=$socket user=kerbo dbname=postgres" -c "DROP DATABASE $db WITH (FORCE)"
+  ;;
+
+import_refusals)
+  socket=${KERBO_PG_SOCKET_DIR:-}
+  if [ ! -S "$socket/.s.PGSQL.5432" ] || ! command -v psql > /dev/null; then
+    echo "SKIP: no PostgreSQL test server or no psql"
+    exit 77
+  fi
+  db=kerbo_track_refusals conn="host=$socket user=kerbo dbname=kerbo_track_refusals"
+  sql() { psql -X -q -v ON_ERROR_STOP=1 -At "$conn" "$@"; }
+  psql -X -q "host=$socket user=kerbo dbname=postgres" \
+    -c "DROP DATABASE IF EXISTS $db WITH (FORCE)" -c "CREATE DATABASE $db" 2>&1 | grep -v NOTICE
+  cp -R "$src/examples/server/." "$work/"
+  tracks=$work/scriptfiles/Kerbo/Tracks
+  # Every reason the server skips a track for, one file each.
+  cp "$src"/tests/e2e/tracks_rejected.before/scriptfiles/Kerbo/Tracks/r*.ini "$tracks/"
+  # Killed renames: one whose new name is free, one whose new name a file holds.
+  cp "$tracks/Desert.ini" "$tracks/Dune.ini.renaming"
+  cp "$tracks/Desert.ini" "$tracks/Harbour.ini.renaming"
+  out=$("$tool" import --db "$conn" "$work" 2> "$work/err"); status=$?
+  [ "$status" = 1 ] || fail "exit status $status, expected 1: $out $(cat "$work/err")"
+  for f in "$tracks"/r*.ini; do
+    grep -qxF "kerbo-track: $f left out: the server skips it" "$work/err" || fail "$f not named"
+  done
+  grep -qF '"'"$tracks"'/r1_version.ini" is beyond the plugin version, skipped.' "$work/err" \
+    || fail "not the server's line for r1_version.ini: $(cat "$work/err")"
+  grep -qxF "kerbo-track: $tracks/Harbour.ini.renaming left out: left by an interrupted rename, and the server keeps $tracks/Harbour.ini" "$work/err" \
+    || fail "the interrupted rename with a taken name not named: $(cat "$work/err")"
+  grep -qxF "importing $tracks/Dune.ini.renaming as $tracks/Dune.ini: the server finishes its interrupted rename at load" <<<"$out" \
+    || fail "the interrupted rename not finished: $out"
+  grep -qx 'tracks: 4 imported, 9 left out' <<<"$out" || fail "not the counts: $out"
+  names=$(sql -c "SELECT convert_from(name, 'GBK') FROM tracks ORDER BY 1" | tr '\n' ' ')
+  [ "$names" = "Desert Dune Harbour Stadium " ] || fail "not the tracks the server loads: $names"
+  [ -f "$tracks/Dune.ini.renaming" ] && [ ! -e "$tracks/Dune.ini" ] || fail "the server's directory changed"
+  # Nothing at all when the tracks cannot be listed.
+  mv "$tracks" "$work/tracks-away" && echo x > "$tracks"
+  out=$("$tool" import --db "$conn" "$work" 2>&1); status=$?
+  [ "$status" = 2 ] || fail "unlistable tracks: exit status $status, expected 2: $out"
+  grep -qxF "kerbo-track: cannot read the directory $tracks: Not a directory: nothing imported" <<<"$out" \
+    || fail "unlistable tracks: not the reason: $out"
   psql -X -q "host=$socket user=kerbo dbname=postgres" -c "DROP DATABASE $db WITH (FORCE)"
   ;;
 
@@ -466,7 +519,9 @@ journal_replay)
   psql -X -q "host=$socket user=kerbo dbname=postgres" \
     -c "DROP DATABASE IF EXISTS $db WITH (FORCE)" -c "CREATE DATABASE $db" 2>&1 | grep -v NOTICE
   mkdir "$work/server" && lay_fixture
-  "$tool" import --db "$conn" "$work/server" > /dev/null || fail "the fixture not imported"
+  "$tool" import --db "$conn" "$work/server" > /dev/null 2>&1; status=$?
+  # Exit 1: the fixture's Broken.ini is left out, as the server skips it.
+  [ "$status" = 1 ] || fail "the fixture not imported: exit status $status"
   plays=$(sql -c "SELECT play_count FROM tracks WHERE name = 'Desert'")
   records=$src/tests/track/journal_records.py
   journal=$work/Store.refused
