@@ -60,12 +60,23 @@ FileStatus Failed(FileStatus status, std::string_view reason) {
 }
 
 // The system's text for the error, in the system's language and code page
-// (the console's), without the closing line break.
+// (the console's), without its closing line break and full stop, ASCII's
+// or GBK's: the console line ends with its own.
 FileStatus FailedWith(FileStatus status, DWORD error) {
     char text[160];
     DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                   nullptr, error, 0, text, sizeof text, nullptr);
-    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n')) --length;
+    for (;;) {
+        const std::string_view read(text, length);
+        if (read.ends_with("\xA1\xA3")) {
+            length -= 2;
+        } else if (!read.empty() &&
+                   std::string_view("\r\n .").find(read.back()) != std::string_view::npos) {
+            --length;
+        } else {
+            break;
+        }
+    }
     if (length == 0) return Failed(status, "Error " + std::to_string(error));
     return Failed(status, std::string_view(text, length));
 }
