@@ -49,6 +49,7 @@ void ReadCounters(const IniFile& file, const char* key, const std::string& path,
 
 void LogFailedSave(const std::string& path) {
     host::Log("    > Kerbo: Failed to save \"%s\".", path.c_str());
+    host::LogFileFailureReason();
 }
 
 void LogRefusedName(int playerid) {
@@ -171,6 +172,7 @@ bool LoadProfileFromFile(int playerid, std::string_view playerName) {
             break;
     }
     host::Log("    > Kerbo: Failed to read \"%s\", the profile won't be saved.", path.c_str());
+    host::LogFileFailureReason();
     return false;
 }
 

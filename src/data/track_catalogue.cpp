@@ -72,6 +72,7 @@ bool SaveTrack(std::string_view name, TrackChange change) {
 bool SaveTrackToFile(const Track& track) {
     if (WriteTrackFile(track)) return true;
     host::Log("    > Kerbo: Failed to save \"%s\".", TrackFilePath(track.name).c_str());
+    host::LogFileFailureReason();
     return false;
 }
 
@@ -89,6 +90,7 @@ bool MoveTrackFile(std::string_view from, std::string_view to) {
         return true;
     }
     host::Log("    > Kerbo: Failed to save \"%s\".", target.c_str());
+    host::LogFileFailureReason();
     return false;
 }
 

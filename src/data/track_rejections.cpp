@@ -6,6 +6,7 @@ namespace kerbo::data {
 
 void LogTrackUnreadable(const std::string& path) {
     host::Log("    > Kerbo: Failed to read \"%s\", skipped.", path.c_str());
+    host::LogFileFailureReason();
 }
 
 void LogTrackVersionBeyond(const std::string& path) {

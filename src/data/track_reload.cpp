@@ -110,6 +110,7 @@ bool ListTrackFiles(platform::FileSystem& files, std::vector<std::string>& paths
     std::vector<platform::DirectoryEntry> entries;
     if (files.ListDirectory(kTracksDirectory, entries) == platform::FileStatus::kError) {
         host::Log("    > Kerbo: Failed to read \"%s\".", kTracksDirectory);
+        host::LogFileFailureReason();
         return false;
     }
     for (const platform::DirectoryEntry& entry : entries) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/file_system.h"
 #include "platform/format_text.h"
 
 namespace kerbo::host {
@@ -37,6 +38,12 @@ CapturedLines::CapturedLines() : outer_(std::exchange(capturedLines, &lines_)) {
 CapturedLines::~CapturedLines() { capturedLines = outer_; }
 
 std::vector<std::string> CapturedLines::Take() { return std::exchange(lines_, {}); }
+
+void LogFileFailureReason() { LogFileFailureReason(platform::LastFileFailure()); }
+
+void LogFileFailureReason(const std::string& reason) {
+    if (!reason.empty()) Log("    > Kerbo: Reason: %s.", reason.c_str());
+}
 
 void LogCapturedLines(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) Log("%s", line.c_str());

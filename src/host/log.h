@@ -30,6 +30,12 @@ private:
     std::vector<std::string>* outer_;
 };
 
+// The line after a "Failed to read/save" line: the system's reason for the
+// file call that failed on this thread just before (platform::
+// LastFileFailure), or the one given; nothing for an empty reason.
+void LogFileFailureReason();
+void LogFileFailureReason(const std::string& reason);
+
 // Logs lines a CapturedLines took, one call each.
 void LogCapturedLines(const std::vector<std::string>& lines);
 

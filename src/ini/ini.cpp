@@ -507,6 +507,7 @@ IniFile IniFile::Load(const std::string& path) {
     if (status == platform::FileStatus::kOk) {
         document.existed = document.ParseSource();
         document.readFailed = !document.existed;
+        if (document.readFailed) platform::NoteFileFailure("File too large");
         return file;
     }
     document.readFailed = status == platform::FileStatus::kError;
@@ -543,6 +544,15 @@ std::vector<IniFile::KeyValue> IniFile::SectionKeys(std::string_view section) co
 
 bool IniFile::existed() const { return document_ && document_->existed; }
 bool IniFile::readFailed() const { return document_ && document_->readFailed; }
+
+std::vector<std::string> IniFile::SectionNames() const {
+    std::vector<std::string> names;
+    if (!document_) return names;
+    for (std::size_t i = 1; i < document_->sections.size(); ++i) {
+        names.emplace_back(document_->sections[i].name);
+    }
+    return names;
+}
 
 std::optional<std::string> IniFile::Find(std::string_view section, std::string_view key) const {
     if (!document_) return std::nullopt;

@@ -84,6 +84,9 @@ public:
     // so the first of a name is the one Find gives. The views are valid
     // until the document changes; empty when the section is missing.
     std::vector<KeyValue> SectionKeys(std::string_view section) const;
+    // The names of the sections read from the file, in file order, each as
+    // often as its header appears.
+    std::vector<std::string> SectionNames() const;
 
     // Sets a value. Line breaks inside the value are written as blanks, so
     // that no value can start a new key or section. A value with blanks at

@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include <algorithm>
+
 #include "platform/platform_file_system.h"
 
 namespace kerbo::platform {
@@ -19,6 +21,19 @@ FileSystem& Files() { return *activeFiles; }
 FileSystem& PlatformFiles() { return platformFiles; }
 
 void SetFileSystem(FileSystem* files) { activeFiles = files ? files : &platformFiles; }
+
+namespace {
+// Fixed storage: nothing for a thread to construct or destroy.
+thread_local char lastFailure[160];
+thread_local std::size_t lastFailureLength = 0;
+}  // namespace
+
+std::string LastFileFailure() { return std::string(lastFailure, lastFailureLength); }
+
+void NoteFileFailure(std::string_view reason) {
+    lastFailureLength = std::min(reason.size(), sizeof lastFailure);
+    std::copy_n(reason.data(), lastFailureLength, lastFailure);
+}
 
 std::string TemporaryFileName(const std::string& path, unsigned long process, unsigned counter) {
     return path + ".tmp-" + std::to_string(process) + "-" + std::to_string(counter);

@@ -22,6 +22,8 @@ enum class [[nodiscard]] FileStatus{
     kError,    // something is there, or should be, but the call failed
 };
 
+void NoteFileFailure(std::string_view reason);  // see LastFileFailure below
+
 enum class FileKind { kRegularFile, kDirectory, kOther };
 
 struct DirectoryEntry {
@@ -88,6 +90,7 @@ public:
     virtual FileStatus Identify(const std::string& path, FileIdentity& identity) {
         (void)path;
         identity = {};
+        NoteFileFailure("Not supported");
         return FileStatus::kError;
     }
 };
@@ -112,6 +115,19 @@ bool IsTemporaryFileName(std::string_view name);
 std::string RenamingFileName(const std::string& path);
 // True for a file name of that pattern (never a name ending in ".ini").
 bool IsRenamingFileName(std::string_view name);
+
+// The system's reason for the last call on this thread that did not answer
+// kOk ("Permission denied", "No space left on device"), for the console line
+// after a failure. Every file system notes one with each such answer, so
+// that it is the failing call's when asked right after it; per thread, as
+// the write-behind writer fails on its own.
+std::string LastFileFailure();
+void NoteFileFailure(std::string_view reason);
+// Reasons a file system decides itself rather than the system's call.
+inline constexpr std::string_view kNothingThere = "No such file or directory";
+inline constexpr std::string_view kIsADirectory = "Is a directory";
+inline constexpr std::string_view kNotADirectory = "Not a directory";
+inline constexpr std::string_view kNotARegularFile = "Not a regular file";
 
 // Convenience over Files().Stat.
 bool FileExists(const std::string& path);  // a regular file

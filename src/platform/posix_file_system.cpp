@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace kerbo::platform {
@@ -44,12 +45,26 @@ bool AnythingAt(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
+FileStatus Failed(FileStatus status, std::string_view reason) {
+    NoteFileFailure(reason);
+    return status;
+}
+
+// The answer to a call that failed with errno `error`, its reason noted.
+FileStatus FailedWith(FileStatus status, int error) { return Failed(status, std::strerror(error)); }
+
 // The answer to a failed call on `path`: missing only when nothing is there
 // (ENOENT and ENOTDIR also come for a dangling link or a file where a
 // directory was asked for).
 FileStatus StatusOfErrno(const std::string& path) {
-    if (errno != ENOENT && errno != ENOTDIR) return FileStatus::kError;
-    return AnythingAt(path) ? FileStatus::kError : FileStatus::kMissing;
+    const int error = errno;
+    if (error != ENOENT && error != ENOTDIR) return FailedWith(FileStatus::kError, error);
+    return FailedWith(AnythingAt(path) ? FileStatus::kError : FileStatus::kMissing, error);
+}
+
+// A path that is there but is no regular file.
+FileStatus NotRegular(mode_t mode) {
+    return Failed(FileStatus::kError, S_ISDIR(mode) ? kIsADirectory : kNotARegularFile);
 }
 
 bool WriteAll(int fd, std::string_view contents) {
@@ -90,7 +105,8 @@ FileStatus PosixFileSystem::ReadFile(const std::string& path, std::string& conte
     FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) return StatusOfErrno(path);
     struct stat info {};
-    if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return FileStatus::kError;
+    if (fstat(fd.get(), &info) != 0) return FailedWith(FileStatus::kError, errno);
+    if (!S_ISREG(info.st_mode)) return NotRegular(info.st_mode);
     // One byte more than the size, so that the usual file ends at the first
     // read of zero bytes; a file that grows meanwhile is read to its end.
     std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
@@ -105,7 +121,7 @@ FileStatus PosixFileSystem::ReadFile(const std::string& path, std::string& conte
         if (got < 0) {
             if (errno == EINTR) continue;
             contents.clear();
-            return FileStatus::kError;
+            return FailedWith(FileStatus::kError, errno);
         }
         if (got == 0) break;
         used += static_cast<std::size_t>(got);
@@ -118,20 +134,27 @@ FileStatus PosixFileSystem::ReplaceFile(const std::string& path, std::string_vie
     const mode_t mode = 0666;  // narrowed by the umask, as for any new file
     struct stat existing {};
     const bool replacing = stat(path.c_str(), &existing) == 0;
-    if (replacing && !S_ISREG(existing.st_mode)) return FileStatus::kError;
+    if (replacing && !S_ISREG(existing.st_mode)) return NotRegular(existing.st_mode);
 
     std::string temporaryPath;
     FileDescriptor fd(CreateTemporaryFile(path, mode, temporaryPath));
-    if (!fd.valid()) return errno == ENOENT ? FileStatus::kMissing : FileStatus::kError;
+    if (!fd.valid()) {
+        return FailedWith(errno == ENOENT ? FileStatus::kMissing : FileStatus::kError, errno);
+    }
     // Keep the permissions of the file being replaced.
-    bool ok = !replacing || fchmod(fd.get(), existing.st_mode & 0777) == 0;
-    ok = ok && WriteAll(fd.get(), contents);
-    ok = ok && fdatasync(fd.get()) == 0;
-    ok = fd.Close() && ok;
-    ok = ok && rename(temporaryPath.c_str(), path.c_str()) == 0;
+    int error = 0;
+    const auto step = [&error](bool done) {
+        if (!done && error == 0) error = errno;
+        return done;
+    };
+    bool ok = !replacing || step(fchmod(fd.get(), existing.st_mode & 0777) == 0);
+    ok = ok && step(WriteAll(fd.get(), contents));
+    ok = ok && step(fdatasync(fd.get()) == 0);
+    ok = step(fd.Close()) && ok;
+    ok = ok && step(rename(temporaryPath.c_str(), path.c_str()) == 0);
     if (!ok) {
         unlink(temporaryPath.c_str());
-        return FileStatus::kError;
+        return FailedWith(FileStatus::kError, error);
     }
     // The directory is not synced: saves run on the server's thread, and a
     // rename lost to a power cut leaves the old file whole, never a torn one.
@@ -145,8 +168,9 @@ FileStatus PosixFileSystem::RemoveFile(const std::string& path) {
 FileStatus PosixFileSystem::RenameFile(const std::string& from, const std::string& to) {
     struct stat source {};
     if (lstat(from.c_str(), &source) != 0) return StatusOfErrno(from);
-    if (!S_ISREG(source.st_mode)) return FileStatus::kError;
-    return rename(from.c_str(), to.c_str()) == 0 ? FileStatus::kOk : FileStatus::kError;
+    if (!S_ISREG(source.st_mode)) return NotRegular(source.st_mode);
+    if (rename(from.c_str(), to.c_str()) == 0) return FileStatus::kOk;
+    return FailedWith(FileStatus::kError, errno);
 }
 
 FileStatus PosixFileSystem::MakeDirectory(const std::string& path) {
@@ -185,7 +209,9 @@ FileStatus PosixFileSystem::Stat(const std::string& path, FileKind& kind) {
     struct stat info {};
     // A dangling link is missing here: there is nothing it leads to.
     if (stat(path.c_str(), &info) != 0) {
-        return errno == ENOENT || errno == ENOTDIR ? FileStatus::kMissing : FileStatus::kError;
+        const int error = errno;
+        return FailedWith(
+            error == ENOENT || error == ENOTDIR ? FileStatus::kMissing : FileStatus::kError, error);
     }
     kind = KindOf(info.st_mode);
     return FileStatus::kOk;
@@ -195,7 +221,7 @@ FileStatus PosixFileSystem::Identify(const std::string& path, FileIdentity& iden
     identity = {};
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return StatusOfErrno(path);
-    if (!S_ISREG(info.st_mode)) return FileStatus::kError;
+    if (!S_ISREG(info.st_mode)) return NotRegular(info.st_mode);
     identity.size = static_cast<std::uint64_t>(info.st_size);
     identity.modifiedNanoseconds =
         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;

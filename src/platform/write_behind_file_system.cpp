@@ -49,7 +49,10 @@ FileStatus WriteBehindFileSystem::ReadFile(const std::string& path, std::string&
     {
         const std::lock_guard lock(mutex_);
         if (const Pending* pending = PendingFor(path)) {
-            if (pending->remove) return FileStatus::kMissing;
+            if (pending->remove) {
+                NoteFileFailure(kNothingThere);
+                return FileStatus::kMissing;
+            }
             contents = *pending->bytes;
             return FileStatus::kOk;
         }
@@ -62,7 +65,9 @@ FileStatus WriteBehindFileSystem::Stat(const std::string& path, FileKind& kind) 
         const std::lock_guard lock(mutex_);
         if (const Pending* pending = PendingFor(path)) {
             kind = FileKind::kRegularFile;
-            return pending->remove ? FileStatus::kMissing : FileStatus::kOk;
+            if (!pending->remove) return FileStatus::kOk;
+            NoteFileFailure(kNothingThere);
+            return FileStatus::kMissing;
         }
     }
     return target_.Stat(path, kind);
@@ -75,6 +80,7 @@ FileStatus WriteBehindFileSystem::Identify(const std::string& path, FileIdentity
         if (const Pending* pending = PendingFor(path)) {
             if (pending->remove) {
                 identity = {};
+                NoteFileFailure(kNothingThere);
                 return FileStatus::kMissing;
             }
             identity = IdentityOfWrite(pending->generation, pending->bytes->size());
@@ -99,9 +105,13 @@ FileStatus WriteBehindFileSystem::CheckWritable(const std::string& path) {
     if (!directory.empty()) {
         const FileStatus parent = target_.Stat(directory, kind);
         if (parent != FileStatus::kOk) return parent;
-        if (kind != FileKind::kDirectory) return FileStatus::kError;
+        if (kind != FileKind::kDirectory) {
+            NoteFileFailure(kNotADirectory);
+            return FileStatus::kError;
+        }
     }
     if (Stat(path, kind) == FileStatus::kOk && kind == FileKind::kDirectory) {
+        NoteFileFailure(kIsADirectory);
         return FileStatus::kError;
     }
     return FileStatus::kOk;
@@ -120,7 +130,10 @@ FileStatus WriteBehindFileSystem::RemoveFile(const std::string& path) {
     FileKind kind = FileKind::kOther;
     const FileStatus status = Stat(path, kind);
     if (status != FileStatus::kOk) return status;
-    if (kind == FileKind::kDirectory) return FileStatus::kError;
+    if (kind == FileKind::kDirectory) {
+        NoteFileFailure(kIsADirectory);
+        return FileStatus::kError;
+    }
     Pending pending;
     pending.remove = true;
     Enqueue(path, std::move(pending));
@@ -320,8 +333,9 @@ bool WriteBehindFileSystem::Perform(const Operation& operation) {
         // At the end of the process no one is left to tell, and the lock may
         // be an ended thread's.
         if (endOfProcess_.load()) return false;
+        const std::string reason = LastFileFailure();
         const std::lock_guard lock(mutex_);
-        failedPaths_.push_back(operation.path);
+        failedWrites_.push_back({operation.path, reason});
         return false;
     }
     if (observer_) observer_(MonotonicMicros() - pending.handedOverMicros);
@@ -373,9 +387,9 @@ bool WriteBehindFileSystem::DrainFor(int milliseconds) const {
     return true;
 }
 
-std::vector<std::string> WriteBehindFileSystem::TakeFailedPaths() {
+std::vector<FailedWrite> WriteBehindFileSystem::TakeFailedWrites() {
     const std::lock_guard lock(mutex_);
-    return std::exchange(failedPaths_, {});
+    return std::exchange(failedWrites_, {});
 }
 
 void WriteBehindFileSystem::SetWrittenObserver(std::function<void(std::int64_t)> observer) {

@@ -23,7 +23,8 @@
 //   before it is on disk, and it reads the wrapped file system, so it sees
 //   nothing handed over after it.
 // - A failed write is retried once; then the old file stays whole and the
-//   path waits in TakeFailedPaths() for the server's thread to log it.
+//   path waits in TakeFailedWrites() for the server's thread to log it,
+//   with the system's reason.
 #pragma once
 
 #include <atomic>
@@ -42,6 +43,12 @@
 #include "platform/file_system.h"
 
 namespace kerbo::platform {
+
+struct FailedWrite {
+    std::string path;
+    std::string reason;  // the system's, of the second attempt
+    bool operator==(const FailedWrite&) const = default;
+};
 
 class WriteBehindFileSystem : public FileSystem {
 public:
@@ -84,8 +91,8 @@ public:
     // Waits at most `milliseconds` for that; true when drained. Only polls
     // an atomic counter and sleeps, so a crash handler may call it.
     bool DrainFor(int milliseconds) const;
-    // Paths whose write failed twice since the last call, in order.
-    std::vector<std::string> TakeFailedPaths();
+    // The writes that failed twice since the last call, in order.
+    std::vector<FailedWrite> TakeFailedWrites();
 
     // For the end of the process, once every other thread is gone, possibly
     // in the middle of a save and holding this layer's lock: performs on the
@@ -155,7 +162,7 @@ private:
     bool busy_ = false;
     bool stopping_ = false;
     std::atomic<std::uint64_t> outstanding_{0};
-    std::vector<std::string> failedPaths_;
+    std::vector<FailedWrite> failedWrites_;
     std::function<void(std::int64_t)> observer_;
     std::deque<std::unique_ptr<HandedOver>> handedOver_;  // owns the nodes
     std::atomic<HandedOver*> oldestHandedOver_{nullptr};

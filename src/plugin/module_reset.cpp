@@ -93,6 +93,8 @@ constexpr ResetStep kResetSteps[] = {
 //   guarded call.
 // - `host::capturedLines`: per thread, set only while a reader off the
 //   server's thread keeps its lines.
+// - `platform::lastFailure`, `platform::lastFailureLength`: per thread, the
+//   reason of the last failed file call, read only right after one.
 // - `commands::listText`: storage the event list view writes afresh at
 //   every view; it holds nothing between views.
 // - (Windows) `platform::started`: the component library, started by Load

@@ -16,9 +16,10 @@ void LogFailedWriteBehindSaves() {
     platform::WriteBehindFileSystem* layer = platform::ActiveWriteBehind();
     if (layer == nullptr) return;
     const std::vector<std::string> settled = editor::SettledTrackSaves(*layer);
-    for (const std::string& path : layer->TakeFailedPaths()) {
-        host::Log("    > Kerbo: Failed to save \"%s\".", path.c_str());
-        editor::TellTrackSaveFailed(path);
+    for (const platform::FailedWrite& failed : layer->TakeFailedWrites()) {
+        host::Log("    > Kerbo: Failed to save \"%s\".", failed.path.c_str());
+        host::LogFileFailureReason(failed.reason);
+        editor::TellTrackSaveFailed(failed.path);
     }
     editor::ForgetTrackSaves(settled);
 }

@@ -3,6 +3,21 @@
 #include "platform/path.h"
 
 namespace kerbo::platform {
+namespace {
+
+// The reasons a disk would give: a failing read as a file without
+// permission, a failing write as a full disk.
+constexpr std::string_view kNoPermission = "Permission denied";
+constexpr std::string_view kDiskFull = "No space left on device";
+
+FileStatus Failed(FileStatus status, std::string_view reason) {
+    NoteFileFailure(reason);
+    return status;
+}
+
+FileStatus Missing() { return Failed(FileStatus::kMissing, kNothingThere); }
+
+}  // namespace
 
 bool MemoryFileSystem::HasDirectory(const std::string& path) const {
     return path.empty() || directories_.count(path) != 0;
@@ -10,34 +25,39 @@ bool MemoryFileSystem::HasDirectory(const std::string& path) const {
 
 FileStatus MemoryFileSystem::ReadFile(const std::string& path, std::string& contents) {
     contents.clear();
-    if (failingReads_.count(path) != 0) return FileStatus::kError;
+    if (failingReads_.count(path) != 0) return Failed(FileStatus::kError, kNoPermission);
     const auto file = files_.find(path);
     if (file != files_.end()) {
         contents = file->second;
         return FileStatus::kOk;
     }
-    return HasDirectory(path) ? FileStatus::kError : FileStatus::kMissing;
+    return HasDirectory(path) ? Failed(FileStatus::kError, kIsADirectory) : Missing();
 }
 
 FileStatus MemoryFileSystem::ReplaceFile(const std::string& path, std::string_view contents) {
-    if (!HasDirectory(std::string(DirectoryOf(path)))) return FileStatus::kMissing;
-    if (failingWrites_.count(path) != 0 || HasDirectory(path)) return FileStatus::kError;
+    if (!HasDirectory(std::string(DirectoryOf(path)))) return Missing();
+    if (HasDirectory(path)) return Failed(FileStatus::kError, kIsADirectory);
+    if (failingWrites_.count(path) != 0) return Failed(FileStatus::kError, kDiskFull);
     files_[path] = std::string(contents);
     return FileStatus::kOk;
 }
 
 FileStatus MemoryFileSystem::RemoveFile(const std::string& path) {
-    if (failingWrites_.count(path) != 0 || HasDirectory(path)) return FileStatus::kError;
-    return files_.erase(path) != 0 ? FileStatus::kOk : FileStatus::kMissing;
+    if (HasDirectory(path)) return Failed(FileStatus::kError, kIsADirectory);
+    if (failingWrites_.count(path) != 0) return Failed(FileStatus::kError, kNoPermission);
+    return files_.erase(path) != 0 ? FileStatus::kOk : Missing();
 }
 
 FileStatus MemoryFileSystem::RenameFile(const std::string& from, const std::string& to) {
     const auto found = files_.find(from);
-    if (found == files_.end())
-        return HasDirectory(from) ? FileStatus::kError : FileStatus::kMissing;
-    if (failingWrites_.count(from) != 0 || failingWrites_.count(to) != 0 || HasDirectory(to) ||
-        !HasDirectory(std::string(DirectoryOf(to)))) {
-        return FileStatus::kError;
+    if (found == files_.end()) {
+        return HasDirectory(from) ? Failed(FileStatus::kError, kIsADirectory) : Missing();
+    }
+    if (HasDirectory(to)) return Failed(FileStatus::kError, kIsADirectory);
+    if (!HasDirectory(std::string(DirectoryOf(to))))
+        return Failed(FileStatus::kError, kNothingThere);
+    if (failingWrites_.count(from) != 0 || failingWrites_.count(to) != 0) {
+        return Failed(FileStatus::kError, kNoPermission);
     }
     std::string contents = std::move(found->second);
     files_.erase(found);
@@ -46,10 +66,10 @@ FileStatus MemoryFileSystem::RenameFile(const std::string& from, const std::stri
 }
 
 FileStatus MemoryFileSystem::MakeDirectory(const std::string& path) {
-    if (!HasDirectory(std::string(DirectoryOf(path)))) return FileStatus::kMissing;
-    if (failingWrites_.count(path) != 0 || HasDirectory(path) || files_.count(path) != 0) {
-        return FileStatus::kError;
-    }
+    if (!HasDirectory(std::string(DirectoryOf(path)))) return Missing();
+    if (HasDirectory(path) || files_.count(path) != 0)
+        return Failed(FileStatus::kError, "File exists");
+    if (failingWrites_.count(path) != 0) return Failed(FileStatus::kError, kNoPermission);
     directories_.insert(path);
     return FileStatus::kOk;
 }
@@ -57,9 +77,9 @@ FileStatus MemoryFileSystem::MakeDirectory(const std::string& path) {
 FileStatus MemoryFileSystem::ListDirectory(const std::string& path,
                                            std::vector<DirectoryEntry>& entries) {
     entries.clear();
-    if (failingReads_.count(path) != 0) return FileStatus::kError;
+    if (failingReads_.count(path) != 0) return Failed(FileStatus::kError, kNoPermission);
     if (!HasDirectory(path)) {
-        return files_.count(path) != 0 ? FileStatus::kError : FileStatus::kMissing;
+        return files_.count(path) != 0 ? Failed(FileStatus::kError, kNotADirectory) : Missing();
     }
     // Both maps are sorted by path, and paths with one parent sort by name.
     std::map<std::string, DirectoryEntry> listed;
@@ -88,7 +108,7 @@ FileStatus MemoryFileSystem::Stat(const std::string& path, FileKind& kind) {
         kind = FileKind::kDirectory;
         return FileStatus::kOk;
     }
-    return FileStatus::kMissing;
+    return Missing();
 }
 
 void MemoryFileSystem::AddFile(const std::string& path, std::string_view contents) {

@@ -7,6 +7,11 @@
 #                 spelt (trailing or doubled slashes)
 # check_broken    a broken copy: the tool prints the lines the server (kerbo-host
 #                 loading the real module) prints for the rejected files, and fails
+# command_line    -h/--help (also after a command) on standard output, exit 0;
+#                 --version; an unknown option or one lacking its value named
+#                 in one line and a hint; a settings file given to check
+# check_unreadable  a tracks directory that cannot be read: exit 2 with the
+#                 system's reason, never a pass
 # check_warnings  tracks the server loads but players cannot use as meant: a
 #                 warning line each, and the exit status of a clean check
 # map             every sample track's picture has a route through its checkpoints;
@@ -18,6 +23,10 @@
 #                 builds the same site; rows another program wrote are refused
 #                 or shown safely; no password is ever printed (exit 77, a
 #                 skip, without the test server or psql)
+# import_refusals every track the server skips is left out of the import,
+#                 named, exit 1; a file a killed rename left is imported under
+#                 the name the server's Load gives it, or named when that name
+#                 is taken (exit 77, a skip, without the test server or psql)
 # journal         a database store's journal shown change by change: GBK as
 #                 UTF-8, control bytes escaped, a damaged or torn record skipped
 #                 alone, a duplicate once, the earlier text form read; exit 1 for
@@ -71,6 +80,65 @@ check_examples)
   done
   out=$(cd "$work/scriptfiles" && "$tool" check Kerbo/Tracks/)
   grep -q '^accepted Kerbo/Tracks/Desert.ini: ' <<<"$out" || fail "a trailing slash doubled in the files' paths: $out"
+  ;;
+
+command_line)
+  version=$(sed -n 's/.*kVersionText = "\(.*\)";/\1/p' "$src/src/host/version.h")
+  for args in "-h" "--help" "help" "check --help" "map -h" "import --db x --help"; do
+    # shellcheck disable=SC2086
+    out=$("$tool" $args 2> "$work/err"); status=$?
+    [ "$status" = 0 ] || fail "$args: exit status $status, expected 0"
+    [ "$(head -1 <<<"$out")" = usage: ] || fail "$args: no usage on standard output: $out"
+    [ -s "$work/err" ] && fail "$args: standard error not empty: $(cat "$work/err")"
+  done
+  out=$("$tool" --version); status=$?
+  [ "$status" = 0 ] && [ "$out" = "kerbo-track $version" ] || fail "--version: $status, $out"
+  hint="Try 'kerbo-track --help' for the usage."
+  while IFS='|' read -r args line; do
+    # shellcheck disable=SC2086
+    out=$("$tool" $args 2> "$work/err"); status=$?
+    [ "$status" = 2 ] || fail "$args: exit status $status, expected 2"
+    [ -z "$out" ] || fail "$args: standard output not empty: $out"
+    diff -u <(printf 'kerbo-track: %s\n%s\n' "$line" "$hint") "$work/err" || fail "$args: not the one line and the hint"
+  done <<'CASES'
+check --bogus x|unknown option --bogus
+--bogus|unknown option --bogus
+map x.ini -o|-o needs a value
+check --settings|--settings needs a value
+web --db|--db needs a value
+frobnicate|unknown command frobnicate
+check|check takes PATH... only
+CASES
+  cp -R "$src/examples/server/." "$work/"
+  # After "--" it is a path.
+  out=$(cd "$work" && "$tool" check -- --help 2>&1); status=$?
+  [ "$status" = 1 ] && grep -qx 'rejected --help: no such file' <<<"$out" || fail "check -- --help: $status, $out"
+  out=$(cd "$work" && "$tool" check scriptfiles/Kerbo/Settings.ini 2>&1); status=$?
+  [ "$status" = 1 ] || fail "check Settings.ini: exit status $status, expected 1"
+  grep -qx 'rejected scriptfiles/Kerbo/Settings.ini: this is a settings file; check expects track files (Tracks/NAME.ini) or their directory, and a settings file with --settings FILE' <<<"$out" \
+    || fail "check Settings.ini: not what it expected: $out"
+  echo notes > "$work/notes.txt"
+  out=$(cd "$work" && "$tool" check notes.txt 2>&1)
+  grep -qx 'rejected notes.txt: not a track file by its name; check expects track files (Tracks/NAME.ini) or their directory' <<<"$out" \
+    || fail "check notes.txt: not what it expected: $out"
+  ;;
+
+check_unreadable)
+  # Permissions do not stop root: then the tool runs as nobody.
+  as_reader=()
+  if [ "$(id -u)" = 0 ]; then
+    command -v setpriv > /dev/null || { echo "SKIP: root without setpriv"; exit 77; }
+    as_reader=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    chmod 755 "$work"
+  fi
+  cp -R "$src/examples/server/." "$work/"
+  chmod 000 "$work/scriptfiles/Kerbo/Tracks"
+  out=$(cd "$work" && "${as_reader[@]}" "$tool" check scriptfiles/Kerbo/Tracks 2> "$work/err"); status=$?
+  chmod 755 "$work/scriptfiles/Kerbo/Tracks"
+  [ "$status" = 2 ] || fail "exit status $status, expected 2: $out $(cat "$work/err")"
+  grep -qx 'kerbo-track: cannot read the directory scriptfiles/Kerbo/Tracks: Permission denied' "$work/err" \
+    || fail "not the system's reason: $(cat "$work/err")"
+  grep -q 'no track files' <<<"$out" && fail "an unreadable directory reported as empty: $out"
   ;;
 
 check_warnings)
@@ -310,12 +378,15 @@ database)
     > "$kerbo/Tracks/Odd.ini"
   printf '; by hand\n[PlayerInfo]\nDescription=hi\x80lo\nTotalScore= 040\nTrackTotalRanks=1, 2,0\n[EventInfo]\nData=Odd,50.5\n' \
     > "$kerbo/Players/Zed.ini"
+  # The track the server skips is left out, named with the server's line.
   out=$("$tool" import --db "$conn" "$work/server" 2>&1); status=$?
-  [ "$status" = 0 ] || fail "import: exit status $status: $out"
-  [ "$out" = "$(printf 'tracks: 4 imported, 0 left out\ncareers: 5 imported, 0 left out')" ] \
-    || fail "import: not the counts: $out"
+  [ "$status" = 1 ] || fail "import: exit status $status, expected 1: $out"
+  broken=$kerbo/Tracks/Broken.ini
+  [ "$out" = "$(printf '\n    > Kerbo: The practical checkpoint count(1) in "%s" is smaller than 2, which is abnormal, skipped.\nkerbo-track: %s left out: the server skips it\ntracks: 3 imported, 1 left out\ncareers: 5 imported, 0 left out' "$broken" "$broken")" ] \
+    || fail "import: not the refusal and the counts: $out"
+  [ "$(sql -c "SELECT count(*) FROM tracks WHERE name = 'Broken'")" = 0 ] || fail "the skipped track imported"
   same_files() {  # export directory
-    diff -r "$kerbo/Tracks" "$1/Tracks" || fail "exported tracks differ from the imported files"
+    diff -r -x Broken.ini "$kerbo/Tracks" "$1/Tracks" || fail "exported tracks differ from the imported files"
     diff -r -x notes.txt "$kerbo/Players" "$1/Players" || fail "exported careers differ from the imported files"
   }
   # The export writes as the server would, with the server's settings.
@@ -323,7 +394,8 @@ database)
   "$tool" export --db "$conn" "$work/out" > /dev/null || fail "export failed"
   same_files "$work/out/scriptfiles/Kerbo"
   # Imported again: the imported places replaced, not doubled.
-  "$tool" import --db "$conn" "$kerbo" > /dev/null || fail "import of scriptfiles/Kerbo failed"
+  "$tool" import --db "$conn" "$kerbo" > /dev/null 2>&1; status=$?
+  [ "$status" = 1 ] || fail "import of scriptfiles/Kerbo: exit status $status, expected 1"
   [ "$(sql -c 'SELECT count(*) FROM finishes')" = 8 ] || fail "finishes doubled by a second import"
   out=$("$tool" export --db "$conn" "$work/out" 2>&1); status=$?
   [ "$status" = 2 ] || fail "export over files: exit status $status, expected 2"
@@ -333,7 +405,11 @@ database)
   "$tool" export --db "$conn" --force "$work/out" > /dev/null || fail "export --force failed"
   same_files "$work/out/scriptfiles/Kerbo"
   # The same site from the database as from the files (the rejected track's
-  # console line names its path below scriptfiles/Kerbo).
+  # console line names its path below scriptfiles/Kerbo), with a row of the
+  # skipped track written by another program.
+  sql -c "INSERT INTO tracks (name, document, description, designer, checkpoints, levels)
+          VALUES ('Broken', '', 'd', 'me', E'0,0,0,10\n', '90,100|60,200|45,300')" \
+    || fail "the skipped track's row not written"
   export SOURCE_DATE_EPOCH=1798000000  # both sites of the same time
   "$tool" web "$work/server" -o "$work/site-files" > /dev/null 2>&1 || fail "web of the files"
   "$tool" web --db "$conn" "$work/server" -o "$work/site-db" > /dev/null 2> "$work/err" \
@@ -383,6 +459,47 @@ database)
     grep -q 's3cret' <<<"$out" && fail "the password printed: $out"
     grep -q '^kerbo-track: cannot connect to the database (' <<<"$out" || fail "$bad: not the refusal: $out"
   done
+  psql -X -q "host=$socket user=kerbo dbname=postgres" -c "DROP DATABASE $db WITH (FORCE)"
+  ;;
+
+import_refusals)
+  socket=${KERBO_PG_SOCKET_DIR:-}
+  if [ ! -S "$socket/.s.PGSQL.5432" ] || ! command -v psql > /dev/null; then
+    echo "SKIP: no PostgreSQL test server or no psql"
+    exit 77
+  fi
+  db=kerbo_track_refusals conn="host=$socket user=kerbo dbname=kerbo_track_refusals"
+  sql() { psql -X -q -v ON_ERROR_STOP=1 -At "$conn" "$@"; }
+  psql -X -q "host=$socket user=kerbo dbname=postgres" \
+    -c "DROP DATABASE IF EXISTS $db WITH (FORCE)" -c "CREATE DATABASE $db" 2>&1 | grep -v NOTICE
+  cp -R "$src/examples/server/." "$work/"
+  tracks=$work/scriptfiles/Kerbo/Tracks
+  # Every reason the server skips a track for, one file each.
+  cp "$src"/tests/e2e/tracks_rejected.before/scriptfiles/Kerbo/Tracks/r*.ini "$tracks/"
+  # Killed renames: one whose new name is free, one whose new name a file holds.
+  cp "$tracks/Desert.ini" "$tracks/Dune.ini.renaming"
+  cp "$tracks/Desert.ini" "$tracks/Harbour.ini.renaming"
+  out=$("$tool" import --db "$conn" "$work" 2> "$work/err"); status=$?
+  [ "$status" = 1 ] || fail "exit status $status, expected 1: $out $(cat "$work/err")"
+  for f in "$tracks"/r*.ini; do
+    grep -qxF "kerbo-track: $f left out: the server skips it" "$work/err" || fail "$f not named"
+  done
+  grep -qF '"'"$tracks"'/r1_version.ini" is beyond the plugin version, skipped.' "$work/err" \
+    || fail "not the server's line for r1_version.ini: $(cat "$work/err")"
+  grep -qxF "kerbo-track: $tracks/Harbour.ini.renaming left out: left by an interrupted rename, and the server keeps $tracks/Harbour.ini" "$work/err" \
+    || fail "the interrupted rename with a taken name not named: $(cat "$work/err")"
+  grep -qxF "importing $tracks/Dune.ini.renaming as $tracks/Dune.ini: the server finishes its interrupted rename at load" <<<"$out" \
+    || fail "the interrupted rename not finished: $out"
+  grep -qx 'tracks: 4 imported, 9 left out' <<<"$out" || fail "not the counts: $out"
+  names=$(sql -c "SELECT convert_from(name, 'GBK') FROM tracks ORDER BY 1" | tr '\n' ' ')
+  [ "$names" = "Desert Dune Harbour Stadium " ] || fail "not the tracks the server loads: $names"
+  [ -f "$tracks/Dune.ini.renaming" ] && [ ! -e "$tracks/Dune.ini" ] || fail "the server's directory changed"
+  # Nothing at all when the tracks cannot be listed.
+  mv "$tracks" "$work/tracks-away" && echo x > "$tracks"
+  out=$("$tool" import --db "$conn" "$work" 2>&1); status=$?
+  [ "$status" = 2 ] || fail "unlistable tracks: exit status $status, expected 2: $out"
+  grep -qxF "kerbo-track: cannot read the directory $tracks: Not a directory: nothing imported" <<<"$out" \
+    || fail "unlistable tracks: not the reason: $out"
   psql -X -q "host=$socket user=kerbo dbname=postgres" -c "DROP DATABASE $db WITH (FORCE)"
   ;;
 
@@ -458,7 +575,9 @@ journal_replay)
   psql -X -q "host=$socket user=kerbo dbname=postgres" \
     -c "DROP DATABASE IF EXISTS $db WITH (FORCE)" -c "CREATE DATABASE $db" 2>&1 | grep -v NOTICE
   mkdir "$work/server" && lay_fixture
-  "$tool" import --db "$conn" "$work/server" > /dev/null || fail "the fixture not imported"
+  "$tool" import --db "$conn" "$work/server" > /dev/null 2>&1; status=$?
+  # Exit 1: the fixture's Broken.ini is left out, as the server skips it.
+  [ "$status" = 1 ] || fail "the fixture not imported: exit status $status"
   plays=$(sql -c "SELECT play_count FROM tracks WHERE name = 'Desert'")
   records=$src/tests/track/journal_records.py
   journal=$work/Store.refused

@@ -1,7 +1,7 @@
 // A file system that fails calls on purpose: after Arm(n), the n-th call
 // made through it (a read, write, removal, rename, listing, check or
 // identity, from any thread, also the write-behind writer's) answers kError
-// without reaching the file system below, and with `persistent` every call
+// ("Input/output error") without reaching the file system below, and with `persistent` every call
 // after it too (a disk that died); every other call passes through. A sweep
 // arms n = 1, 2, ... until an operation completes without meeting the
 // fault, so that every call an operation makes has failed once.
@@ -42,37 +42,43 @@ public:
 
     platform::FileStatus ReadFile(const std::string& path, std::string& contents) override {
         contents.clear();
-        return Meets("ReadFile", path) ? kFault : target_.ReadFile(path, contents);
+        return Meets("ReadFile", path) ? Fault() : target_.ReadFile(path, contents);
     }
     platform::FileStatus ReplaceFile(const std::string& path, std::string_view contents) override {
-        if (IsFailingWrite(path)) return kFault;
-        return Meets("ReplaceFile", path) ? kFault : target_.ReplaceFile(path, contents);
+        if (IsFailingWrite(path)) return Fault(kDiskFull);
+        return Meets("ReplaceFile", path) ? Fault() : target_.ReplaceFile(path, contents);
     }
     platform::FileStatus RemoveFile(const std::string& path) override {
-        return Meets("RemoveFile", path) ? kFault : target_.RemoveFile(path);
+        return Meets("RemoveFile", path) ? Fault() : target_.RemoveFile(path);
     }
     platform::FileStatus RenameFile(const std::string& from, const std::string& to) override {
-        return Meets("RenameFile", from + " " + to) ? kFault : target_.RenameFile(from, to);
+        return Meets("RenameFile", from + " " + to) ? Fault() : target_.RenameFile(from, to);
     }
     platform::FileStatus MakeDirectory(const std::string& path) override {
-        return Meets("MakeDirectory", path) ? kFault : target_.MakeDirectory(path);
+        return Meets("MakeDirectory", path) ? Fault() : target_.MakeDirectory(path);
     }
     platform::FileStatus ListDirectory(const std::string& path,
                                        std::vector<platform::DirectoryEntry>& entries) override {
         entries.clear();
-        return Meets("ListDirectory", path) ? kFault : target_.ListDirectory(path, entries);
+        return Meets("ListDirectory", path) ? Fault() : target_.ListDirectory(path, entries);
     }
     platform::FileStatus Stat(const std::string& path, platform::FileKind& kind) override {
-        return Meets("Stat", path) ? kFault : target_.Stat(path, kind);
+        return Meets("Stat", path) ? Fault() : target_.Stat(path, kind);
     }
     platform::FileStatus Identify(const std::string& path,
                                   platform::FileIdentity& identity) override {
         identity = {};
-        return Meets("Identify", path) ? kFault : target_.Identify(path, identity);
+        return Meets("Identify", path) ? Fault() : target_.Identify(path, identity);
     }
 
+    static constexpr std::string_view kInjected = "Input/output error";
+    static constexpr std::string_view kDiskFull = "No space left on device";
+
 private:
-    static constexpr platform::FileStatus kFault = platform::FileStatus::kError;
+    static platform::FileStatus Fault(std::string_view reason = kInjected) {
+        platform::NoteFileFailure(reason);
+        return platform::FileStatus::kError;
+    }
 
     bool Meets(const char* call, const std::string& path) {
         const std::lock_guard lock(mutex_);

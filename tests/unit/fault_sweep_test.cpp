@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -281,8 +282,13 @@ TEST_F(FaultSweepTest, ARenameWhoseWriteFailsKeepsTheTrackAndTellsTheBuilder) {
         Calls("SendClientMessage"),
         ElementsAre("SendClientMessage 1 {00EEEE} [赛车] 赛道已保存.",
                     "SendClientMessage 1 {00EEEE} [赛车] 赛道保存失败, 您编辑的内容仍然保留."));
-    EXPECT_THAT(server->log,
-                Contains(HasSubstr("Failed to save \"" + data::TrackFilePath("Dash") + "\".")));
+    // The reason the writer's thread met, on the server's console after the line.
+    const std::string failed = "Failed to save \"" + data::TrackFilePath("Dash") + "\".";
+    const auto line = std::find_if(server->log.begin(), server->log.end(),
+                                   [&](const std::string& l) { return l.ends_with(failed); });
+    ASSERT_NE(line, server->log.end());
+    ASSERT_NE(line + 1, server->log.end());
+    EXPECT_EQ(*(line + 1), "    > Kerbo: Reason: No space left on device.");
     plugin::StopWriteBehindSaves();
     const Files after = FilesOnDisk();
     EXPECT_EQ(after.count(TrackPath("Sprint")), 0u);

@@ -3,6 +3,7 @@
 // write-behind layer over the platform's.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,52 @@ TYPED_TEST(FileSystemContractTest, ReadFileGivesTheBytesOrSaysWhyNot) {
         std::string contents = "stale";
         EXPECT_EQ(this->files.ReadFile(this->At(c.name), contents), c.status) << c.name;
         EXPECT_EQ(contents, "") << c.name;
+    }
+}
+
+// Every answer but kOk notes why, for the console line after a failure; a
+// call that succeeds leaves the last reason alone.
+TYPED_TEST(FileSystemContractTest, EveryFailureNotesTheSystemsReason) {
+    this->Write("t.ini", "x");
+    ASSERT_EQ(this->files.MakeDirectory(this->At("sub")), kOk);
+    std::string contents;
+    std::vector<DirectoryEntry> entries;
+    FileKind kind = FileKind::kOther;
+    struct Case {
+        const char* call;
+        std::function<FileStatus()> run;
+        const char* posixReason;
+    };
+    FileSystem& files = this->files;
+    const auto at = [this](const char* name) { return this->At(name); };
+    const std::vector<Case> cases = {
+        {"read missing", [&] { return files.ReadFile(at("none"), contents); },
+         "No such file or directory"},
+        {"read directory", [&] { return files.ReadFile(at("sub"), contents); }, "Is a directory"},
+        {"replace in missing directory", [&] { return files.ReplaceFile(at("no/t.ini"), "x"); },
+         "No such file or directory"},
+        {"replace a directory", [&] { return files.ReplaceFile(at("sub"), "x"); },
+         "Is a directory"},
+        {"remove missing", [&] { return files.RemoveFile(at("none")); },
+         "No such file or directory"},
+        {"rename missing", [&] { return files.RenameFile(at("none"), at("u.ini")); },
+         "No such file or directory"},
+        {"make existing", [&] { return files.MakeDirectory(at("sub")); }, "File exists"},
+        {"list a file", [&] { return files.ListDirectory(at("t.ini"), entries); },
+         "Not a directory"},
+        {"stat missing", [&] { return files.Stat(at("none"), kind); }, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        NoteFileFailure("");
+        EXPECT_NE(c.run(), kOk) << c.call;
+        const std::string reason = LastFileFailure();
+#if defined(_WIN32)
+        EXPECT_FALSE(reason.empty()) << c.call;
+#else
+        EXPECT_EQ(reason, c.posixReason) << c.call;
+#endif
+        EXPECT_EQ(files.ReadFile(at("t.ini"), contents), kOk);
+        EXPECT_EQ(LastFileFailure(), reason) << c.call;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "host/amx_calls.h"
 #include "platform/file_system.h"
 #include "platform/path.h"
+#include "reason_line.h"
 #include "support/memory_file_system.h"
 
 namespace kerbo::testing {
@@ -183,7 +184,8 @@ TEST_F(ProfileTest, AFailedSaveSaysSoWithThePath) {
     const bool saved = data::SaveProfileNamed(kPlayer, "Ann");
     platform::SetFileSystem(nullptr);
     EXPECT_FALSE(saved);
-    EXPECT_EQ(log, Lines{"    > Kerbo: Failed to save \"scriptfiles/Kerbo/Players/Ann.ini\"."});
+    EXPECT_EQ(log, (Lines{"    > Kerbo: Failed to save \"scriptfiles/Kerbo/Players/Ann.ini\".",
+                          ReasonText("No space left on device")}));
     EXPECT_EQ(*files.Contents(kFile), "[PlayerInfo]\nTotalScore=5\n");
 }
 
@@ -214,7 +216,7 @@ TEST_F(ProfileTest, AProfileThatCannotBeReadIsLoggedAndNeverSavedOver) {
     EXPECT_FALSE(loaded);
     EXPECT_FALSE(saved);
     EXPECT_FALSE(slot().profileLoaded);
-    EXPECT_EQ(log, Lines{line});
+    EXPECT_EQ(log, (Lines{line, ReasonText("Permission denied")}));
     EXPECT_EQ(*files.Contents(kFile), "[PlayerInfo]\r\nTotalScore=900\r\n");
 
     std::filesystem::create_directory(kFile);
@@ -222,7 +224,8 @@ TEST_F(ProfileTest, AProfileThatCannotBeReadIsLoggedAndNeverSavedOver) {
     log.clear();
     EXPECT_FALSE(data::LoadProfileNamed(kPlayer, "Ann"));
     EXPECT_FALSE(data::SaveProfileNamed(kPlayer, "Ann"));
-    EXPECT_EQ(log, Lines{line});  // and no first-use message or save
+    // and no first-use message or save
+    EXPECT_THAT(log, ::testing::ElementsAre(line, DiskReasonLine("Is a directory")));
     EXPECT_TRUE(std::filesystem::is_directory(kFile));
 }
 
@@ -286,10 +289,11 @@ TEST_F(ProfileTest, WithoutAPlayersDirectoryEveryConnectIsAFirstUseAndEverySaveF
     const std::string failed = "    > Kerbo: Failed to save \"scriptfiles/Kerbo/Players/Ann.ini\".";
     EXPECT_FALSE(data::LoadProfileNamed(kPlayer, "Ann"));
     EXPECT_FALSE(data::LoadProfileNamed(kPlayer, "Ann"));
-    EXPECT_EQ(log, (Lines{failed, failed}));
+    const auto reason = DiskReasonLine("No such file or directory");
+    EXPECT_THAT(log, ::testing::ElementsAre(failed, reason, failed, reason));
     log.clear();
     EXPECT_FALSE(data::SaveProfileNamed(kPlayer, "Ann"));
-    EXPECT_EQ(log, Lines{failed});
+    EXPECT_THAT(log, ::testing::ElementsAre(failed, reason));
 }
 
 TEST_F(ProfileTest, ConnectUsesTheServersNameAndSendsTheFirstUseMessage) {

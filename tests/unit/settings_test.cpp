@@ -237,6 +237,43 @@ TEST_F(SettingsTest, RejectedFilesLogWhy) {
     }
 }
 
+// The lines between the loading line and the summary: a file kerbo would
+// read as other characters than were meant, and sections it never reads.
+TEST_F(SettingsTest, TextReadAsOtherCharactersAndUnreadSectionsGetALineEach) {
+    const std::string levels = "[TrackLevelInfo]\r\nCount=1\r\nData=";
+    const char* const utf8 =
+        "    > Kerbo: \"scriptfiles/Kerbo/Settings.ini\" is UTF-8 without a byte-order mark but "
+        "is read as GBK; save it as GBK, or as UTF-8 with a byte-order mark.";
+    const auto unread = [](const std::string& section) {
+        return "    > Kerbo: \"scriptfiles/Kerbo/Settings.ini\" has a section [" + section +
+               "] that Kerbo does not read, ignored.";
+    };
+    const struct {
+        std::string text;
+        Lines lines;
+    } cases[] = {
+        {levels + "\xE7\xAE\x80\xE5\x8D\x95\r\n", {utf8}},               // "简单" in UTF-8
+        {"\xEF\xBB\xBF" + levels + "\xE7\xAE\x80\xE5\x8D\x95\r\n", {}},  // behind its mark
+        {levels + "\xBC\xF2\xB5\xA5\r\n", {}},                           // "简单" in GBK
+        // "普通" in GBK: its bytes are also UTF-8, of characters GBK lacks.
+        {levels + "\xC6\xD5\xCD\xA8\r\n", {}},
+        {levels + "Easy\r\n", {}},
+        // Any case of a name kerbo reads is read; every other name once.
+        {levels + "Easy\r\n[storage]\r\nKind=ini\r\n[CRASHINFO]\r\n", {}},
+        {levels + "Easy\r\n[Storge]\r\nKind=postgresql\r\n[Notes]\r\n[Storge]\r\n",
+         {unread("Storge"), unread("Notes")}},
+    };
+    for (const auto& c : cases) {
+        data::ResetSettings();
+        log.clear();
+        WriteFile("scriptfiles/Kerbo/Settings.ini", c.text);
+        ASSERT_TRUE(data::LoadSettings()) << c.text;
+        ASSERT_GE(log.size(), c.lines.size() + 2) << c.text;
+        EXPECT_EQ(Lines(log.begin() + 1, log.begin() + 1 + c.lines.size()), c.lines) << c.text;
+        EXPECT_EQ(log[1 + c.lines.size()], "\n    > Kerbo Settings:") << c.text;
+    }
+}
+
 TEST_F(SettingsTest, AMissingFileFailsSilently) {
     EXPECT_FALSE(data::LoadSettings());
     EXPECT_TRUE(log.empty());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data_files_fixture.h"
+#include "reason_line.h"
 #include "support/memory_file_system.h"
 
 namespace kerbo::testing {
@@ -160,7 +161,8 @@ TEST_F(TrackCatalogueTest, AFailedSaveSaysSoWithThePath) {
     const bool saved = data::SaveTrack("T1", data::TrackChange::kEdited);
     platform::SetFileSystem(nullptr);
     EXPECT_FALSE(saved);
-    EXPECT_EQ(log, Lines{"    > Kerbo: Failed to save \"scriptfiles/Kerbo/Tracks/T1.ini\"."});
+    EXPECT_EQ(log, (Lines{"    > Kerbo: Failed to save \"scriptfiles/Kerbo/Tracks/T1.ini\".",
+                          ReasonText("No such file or directory")}));
 }
 
 }  // namespace

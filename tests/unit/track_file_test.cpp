@@ -9,6 +9,7 @@
 
 #include "data_files_fixture.h"
 #include "platform/file_system.h"
+#include "reason_line.h"
 
 namespace kerbo::testing {
 namespace {
@@ -117,8 +118,9 @@ TEST_F(TrackFileTest, AFileThatCannotBeReadIsSkippedWithALine) {
     std::filesystem::create_directory(kPath);  // there, but no regular file
     data::Track track;
     EXPECT_FALSE(data::ReadTrackFile(kPath, track));
-    EXPECT_EQ(log,
-              Lines{"    > Kerbo: Failed to read \"scriptfiles/Kerbo/Tracks/t.ini\", skipped."});
+    EXPECT_THAT(log, ::testing::ElementsAre(
+                         "    > Kerbo: Failed to read \"scriptfiles/Kerbo/Tracks/t.ini\", skipped.",
+                         DiskReasonLine("Is a directory")));
 }
 
 // A ',' in a player's name must not shift the numbers: they are the last

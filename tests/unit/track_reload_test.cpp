@@ -15,6 +15,7 @@
 #include "data_files_fixture.h"
 #include "platform/write_behind_file_system.h"
 #include "plugin/write_behind_saves.h"
+#include "reason_line.h"
 
 namespace kerbo::testing {
 namespace {
@@ -218,8 +219,9 @@ TEST_F(TrackReloadTest, ADirectoryThatCannotBeListedKeepsTheTracksInUse) {
     data::ReloadTracks();
     DrainAndTick();
     EXPECT_EQ(Names(), (Lines{"A", "B", "C"}));
-    EXPECT_EQ(log, (Lines{kReloading, "    > Kerbo: Failed to read \"scriptfiles/Kerbo/Tracks\".",
-                          Loaded(3)}));
+    EXPECT_THAT(log, ::testing::ElementsAre(
+                         kReloading, "    > Kerbo: Failed to read \"scriptfiles/Kerbo/Tracks\".",
+                         DiskReasonLine("Not a directory"), Loaded(3)));
 }
 
 // The layer's stop (Unload, the module reset) drains the reload and drops

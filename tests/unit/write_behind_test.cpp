@@ -18,6 +18,7 @@ namespace kerbo::testing {
 namespace {
 
 using platform::DirectoryEntry;
+using platform::FailedWrite;
 using platform::FileKind;
 using platform::FileStatus;
 using platform::MemoryFileSystem;
@@ -265,8 +266,10 @@ TEST_F(WriteBehindTest, AFailedWriteIsRetriedOnceThenReportedAndTheOldFileStays)
     ASSERT_EQ(files.ReplaceFile("d/a.ini", "A"), FileStatus::kOk);
     files.Drain();
     EXPECT_THAT(disk.Writes(), ElementsAre("d/old.ini=new", "d/old.ini=new", "d/a.ini=A"));
-    EXPECT_THAT(files.TakeFailedPaths(), ElementsAre("d/old.ini"));
-    EXPECT_TRUE(files.TakeFailedPaths().empty());
+    // With the reason of the second attempt, which ran on the writer's thread.
+    EXPECT_THAT(files.TakeFailedWrites(),
+                ElementsAre(FailedWrite{"d/old.ini", "No space left on device"}));
+    EXPECT_TRUE(files.TakeFailedWrites().empty());
     EXPECT_EQ(Read(files, "d/old.ini"), "old");
 }
 
@@ -461,7 +464,7 @@ TEST_F(WriteBehindTest, TheEndOfTheProcessRewritesNothingDoneAndReportsNoFailure
     files.WriteQueuedOnThisThread();
     EXPECT_THAT(disk.Writes(),
                 ElementsAre("d/a.ini=A1", "d/b.ini=B1", "d/c.ini=C1", "d/a.ini=A2", "d/a.ini=A2"));
-    EXPECT_TRUE(files.TakeFailedPaths().empty());  // no one is left to tell
+    EXPECT_TRUE(files.TakeFailedWrites().empty());  // no one is left to tell
     EXPECT_EQ(disk.Contents("d/a.ini"), "A1");
     disk.Release();
 }

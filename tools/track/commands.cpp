@@ -1,13 +1,16 @@
 #include "commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <string_view>
 
 #include "console_capture.h"
 #include "data/settings.h"
+#include "data/track_catalogue.h"
 #include "database_access.h"
 #include "database_site.h"
 #include "platform/file_system.h"
@@ -25,6 +28,7 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kRejected = 1;
 constexpr int kCannotRun = 2;
+constexpr std::string_view kSettingsName = "Settings.ini";
 
 // Settings as the server loads them; on failure prints the server's lines
 // and why the plugin would not load.
@@ -90,6 +94,24 @@ bool MayDrawMapAt(const std::string& path) {
     return false;
 }
 
+// What a rejected file is, where the server's lines alone would mislead:
+// a settings file, or anything that is no track file by its name.
+std::string WhyRejected(const std::string& file) {
+    if (!platform::FileExists(file)) return ": no such file";
+    const std::string_view name = platform::FileNameOf(file);
+    const std::string expected = "; check expects track files (Tracks/NAME.ini) or their directory";
+    if (name.size() == kSettingsName.size() &&
+        std::equal(name.begin(), name.end(), kSettingsName.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) ==
+                   std::tolower(static_cast<unsigned char>(b));
+        })) {
+        return ": this is a settings file" + expected +
+               ", and a settings file with --settings FILE";
+    }
+    if (!data::IsTrackFileName(name)) return ": not a track file by its name" + expected;
+    return {};
+}
+
 bool WriteFile(const std::string& path, const std::string& contents) {
     if (platform::Files().ReplaceFile(path, contents) == platform::FileStatus::kOk) return true;
     Error("cannot write " + path);
@@ -102,10 +124,18 @@ int CheckCommand(const std::string& settingsFile, const std::vector<std::string>
     if (!UseSettings(settingsFile, paths.front())) return kCannotRun;
     int rejected = 0;
     int checked = 0;
+    bool unreadable = false;
     for (const std::string& path : paths) {
         std::vector<std::string> files;
         if (platform::DirectoryExists(path)) {
-            files = TrackFilesIn(path);
+            TrackListing listing = ListTrackFiles(path);
+            if (!listing.failure.empty()) {
+                // Not a pass: nothing in it was checked.
+                Error("cannot read the directory " + path + ": " + listing.failure);
+                unreadable = true;
+                continue;
+            }
+            files = std::move(listing.paths);
             if (files.empty()) Print("no track files in " + Shown(path) + "\n");
         } else {
             files.push_back(path);
@@ -120,12 +150,12 @@ int CheckCommand(const std::string& settingsFile, const std::vector<std::string>
             }
             ++rejected;
             PrintConsoleLines(read.consoleLines);
-            Print("rejected " + Shown(file) +
-                  (platform::FileExists(file) ? "\n" : ": no such file\n"));
+            Print("rejected " + Shown(file) + WhyRejected(file) + "\n");
         }
     }
     Print(std::to_string(checked) + " track files checked, " + std::to_string(rejected) +
           " rejected\n");
+    if (unreadable) return kCannotRun;
     return rejected > 0 ? kRejected : kOk;
 }
 

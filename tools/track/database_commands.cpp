@@ -40,7 +40,7 @@ void ImportFile(store::Connection& connection, const std::string& path,
                 const std::function<store::QueryResult(std::string)>& import, Tally& tally) {
     std::string text;
     if (platform::Files().ReadFile(path, text) != platform::FileStatus::kOk) {
-        Error("cannot read " + path + ", left out");
+        Error("cannot read " + path + ": " + platform::LastFileFailure() + ", left out");
         ++tally.leftOut;
         return;
     }
@@ -54,19 +54,66 @@ void ImportFile(store::Connection& connection, const std::string& path,
     ++tally.leftOut;
 }
 
+// Only what the server would load: a row of a track it skips would have
+// every server log that file's path for a database row. `readAs` is the
+// path the server reads the file under.
+bool ServerLoads(const std::string& path, const std::string& readAs) {
+    std::string text;
+    if (platform::Files().ReadFile(path, text) != platform::FileStatus::kOk) {
+        Error("cannot read " + path + ": " + platform::LastFileFailure() + ", left out");
+        return false;
+    }
+    std::vector<std::string> lines;
+    {
+        data::Track track;
+        ConsoleCapture capture;
+        if (data::ReadTrackText(std::move(text), readAs, track)) return true;
+        lines = capture.Take();
+    }
+    PrintConsoleLines(lines, true);
+    Error(path + " left out: the server skips it");
+    return false;
+}
+
+void ImportTrack(store::Connection& connection, const std::string& path, const std::string& readAs,
+                 Tally& tracks) {
+    const std::string name = NameOfTrackFile(readAs);
+    if (!store::IsTrackRowName(name)) {
+        Error(path + " left out: its name can't be a track's in the database");
+        ++tracks.leftOut;
+        return;
+    }
+    if (!ServerLoads(path, readAs)) {
+        ++tracks.leftOut;
+        return;
+    }
+    ImportFile(
+        connection, path,
+        [&](std::string text) { return store::ImportTrackText(connection, name, text); }, tracks);
+}
+
+// A file a killed rename left between its steps: the server's Load gives it
+// the name it was renamed to unless a file has that name, so it is imported
+// under that name, the directory left as it is; else the server leaves it
+// alone, and so does the import, naming it.
+void ImportInterruptedRename(store::Connection& connection, const std::string& path,
+                             Tally& tracks) {
+    const std::string target = path.substr(0, path.size() - std::string_view(".renaming").size());
+    if (platform::FileExists(target)) {
+        Error(path + " left out: left by an interrupted rename, and the server keeps " + target);
+        ++tracks.leftOut;
+        return;
+    }
+    Print("importing " + Shown(path) + " as " + Shown(target) +
+          ": the server finishes its interrupted rename at load\n");
+    ImportTrack(connection, path, target, tracks);
+}
+
 store::QueryResult ImportFiles(store::Connection& connection, const std::string& kerbo,
-                               Tally& tracks, Tally& careers) {
-    for (const std::string& path : TrackFilesIn(platform::JoinPath(kerbo, "Tracks"))) {
-        const std::string name = NameOfTrackFile(path);
-        if (!store::IsTrackRowName(name)) {
-            Error(path + " left out: its name can't be a track's in the database");
-            ++tracks.leftOut;
-            continue;
-        }
-        ImportFile(
-            connection, path,
-            [&](std::string text) { return store::ImportTrackText(connection, name, text); },
-            tracks);
+                               const TrackListing& listing, Tally& tracks, Tally& careers) {
+    for (const std::string& path : listing.paths) ImportTrack(connection, path, path, tracks);
+    for (const std::string& path : listing.renaming) {
+        ImportInterruptedRename(connection, path, tracks);
     }
     for (const ProfileFile& file : ProfileFilesIn(platform::JoinPath(kerbo, "Players"))) {
         ImportFile(
@@ -191,6 +238,21 @@ int ImportCommand(const std::string& conninfo, const std::string& directory) {
         Error("no Settings.ini in " + directory + " or in its scriptfiles/Kerbo directory");
         return kCannotRun;
     }
+    // The server's settings decide which tracks it loads.
+    std::vector<std::string> settingsLines;
+    if (!LoadServerSettings(platform::JoinPath(*kerbo, "Settings.ini"), &settingsLines)) {
+        PrintConsoleLines(settingsLines, true);
+        Error("the server would not load the plugin with " +
+              platform::JoinPath(*kerbo, "Settings.ini") + ": nothing imported");
+        return kCannotRun;
+    }
+    const std::string tracksDirectory = platform::JoinPath(*kerbo, "Tracks");
+    const TrackListing listing = ListTrackFiles(tracksDirectory);
+    if (!listing.failure.empty()) {
+        Error("cannot read the directory " + tracksDirectory + ": " + listing.failure +
+              ": nothing imported");
+        return kCannotRun;
+    }
     std::optional<store::Connection> connection = Open(conninfo);
     if (!connection) return kCannotRun;
     const store::MigrationOutcome migrated = store::MigrateSchema(*connection);
@@ -201,7 +263,7 @@ int ImportCommand(const std::string& conninfo, const std::string& directory) {
     Tally tracks;
     Tally careers;
     const store::QueryResult imported = store::InTransaction(
-        *connection, [&] { return ImportFiles(*connection, *kerbo, tracks, careers); });
+        *connection, [&] { return ImportFiles(*connection, *kerbo, listing, tracks, careers); });
     if (!imported.ok) {
         Error("nothing imported: " + imported.error);
         return kCannotRun;

@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "database_commands.h"
+#include "host/version.h"
 #include "journal_command.h"
 
 namespace {
@@ -27,7 +28,8 @@ constexpr const char* kUsage =
     "                                                and removes its own pages that no longer\n"
     "                                                belong\n"
     "  kerbo-track import --db CONNINFO DIR          bring DIR's tracks and profiles into the\n"
-    "                                                database, in one transaction\n"
+    "                                                database, in one transaction; a track the\n"
+    "                                                server would skip is named and left out\n"
     "  kerbo-track export --db CONNINFO [--force] DIR\n"
     "                                                write the database's tracks and careers\n"
     "                                                to DIR's Tracks and Players; refuses\n"
@@ -40,15 +42,21 @@ constexpr const char* kUsage =
     "                                                apply the file's changes to the database,\n"
     "                                                each once: a change applied before does\n"
     "                                                nothing\n"
+    "  kerbo-track -h, --help                        this text (also after a command)\n"
+    "  kerbo-track --version                         kerbo's version\n"
     "The settings file defaults to scriptfiles/Kerbo/Settings.ini in the working directory,\n"
     "else the Settings.ini beside the track's Tracks directory. CONNINFO is a libpq\n"
     "connection string; give the password through ~/.pgpass, PGPASSWORD or a service file.\n";
 
-int Usage(const char* problem) {
-    if (problem) std::fprintf(stderr, "kerbo-track: %s\n", problem);
-    std::fputs(kUsage, stderr);
+// One line naming the problem, then where the usage is: the whole text
+// would hide the one line that matters.
+int Usage(const std::string& problem) {
+    std::fprintf(stderr, "kerbo-track: %s\nTry 'kerbo-track --help' for the usage.\n",
+                 problem.c_str());
     return 2;
 }
+
+bool IsHelp(const std::string& arg) { return arg == "-h" || arg == "--help"; }
 
 struct Arguments {
     std::string settings;
@@ -57,7 +65,8 @@ struct Arguments {
     std::vector<std::string> operands;
     bool force = false;
     bool replay = false;
-    const char* problem = nullptr;
+    bool help = false;
+    std::string problem;
 };
 
 Arguments Parse(int argc, char** argv) {
@@ -66,7 +75,7 @@ Arguments Parse(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--settings" || arg == "-o" || arg == "--db") {
             if (i + 1 >= argc) {
-                args.problem = "an option lacks its value";
+                args.problem = arg + " needs a value";
                 return args;
             }
             (arg == "-o" ? args.output : arg == "--db" ? args.database : args.settings) = argv[++i];
@@ -74,10 +83,12 @@ Arguments Parse(int argc, char** argv) {
             args.force = true;
         } else if (arg == "--replay") {
             args.replay = true;
+        } else if (IsHelp(arg)) {
+            args.help = true;
         } else if (arg == "--") {
             for (++i; i < argc; ++i) args.operands.push_back(argv[i]);
         } else if (!arg.empty() && arg[0] == '-') {
-            args.problem = "unknown option";
+            args.problem = "unknown option " + arg;
             return args;
         } else {
             args.operands.push_back(arg);
@@ -89,14 +100,21 @@ Arguments Parse(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage(nullptr);
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
     const std::string command = argv[1];
-    if (command == "--help" || command == "help") {
-        std::fputs(kUsage, stdout);
+    if (command == "--version") {
+        std::printf("kerbo-track %s\n", kerbo::host::kVersionText);
         return 0;
     }
     const Arguments args = Parse(argc, argv);
-    if (args.problem) return Usage(args.problem);
+    if (IsHelp(command) || command == "help" || args.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (!args.problem.empty()) return Usage(args.problem);
     const std::size_t operands = args.operands.size();
     if (args.force && command != "map" && command != "export" && command != "web") {
         return Usage("only map, web and export take --force");
@@ -143,5 +161,6 @@ int main(int argc, char** argv) {
         return args.replay ? JournalReplayCommand(args.database, args.operands[0])
                            : JournalCommand(args.operands[0]);
     }
-    return Usage("unknown command");
+    if (!command.empty() && command[0] == '-') return Usage("unknown option " + command);
+    return Usage("unknown command " + command);
 }

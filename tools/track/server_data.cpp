@@ -69,14 +69,28 @@ TrackRead ReadTrack(const std::string& path) {
 }
 
 std::vector<std::string> TrackFilesIn(const std::string& directory) {
-    std::vector<std::string> paths;
+    return ListTrackFiles(directory).paths;
+}
+
+TrackListing ListTrackFiles(const std::string& directory) {
+    TrackListing listing;
     std::vector<platform::DirectoryEntry> entries;
-    (void)platform::Files().ListDirectory(directory, entries);  // none when missing
-    for (const platform::DirectoryEntry& entry : entries) {
-        if (!entry.isRegularFile || !data::IsTrackFileName(entry.name)) continue;
-        paths.push_back(platform::JoinPath(WithoutTrailingSeparators(directory), entry.name));
+    if (platform::Files().ListDirectory(directory, entries) == platform::FileStatus::kError) {
+        listing.failure = platform::LastFileFailure();
+        if (listing.failure.empty()) listing.failure = "cannot be read";
+        return listing;
     }
-    return paths;
+    const std::string named = WithoutTrailingSeparators(directory);
+    for (const platform::DirectoryEntry& entry : entries) {
+        if (!entry.isRegularFile) continue;
+        if (data::IsTrackFileName(entry.name)) {
+            listing.paths.push_back(platform::JoinPath(named, entry.name));
+        } else if (platform::IsRenamingFileName(entry.name) &&
+                   entry.name.ends_with(".ini.renaming")) {
+            listing.renaming.push_back(platform::JoinPath(named, entry.name));
+        }
+    }
+    return listing;
 }
 
 int OccupiedTopPlaces(const data::Track& track) {

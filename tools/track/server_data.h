@@ -31,6 +31,15 @@ TrackRead ReadTrack(const std::string& path);
 // The files a server's scan of `directory` reads, in its order.
 std::vector<std::string> TrackFilesIn(const std::string& directory);
 
+struct TrackListing {
+    std::vector<std::string> paths;  // as TrackFilesIn
+    // The names of files a killed two-step rename left (NAME.ini.renaming).
+    std::vector<std::string> renaming;
+    // The system's reason when the directory is there but cannot be read.
+    std::string failure;
+};
+TrackListing ListTrackFiles(const std::string& directory);
+
 // The places of a top list that hold a time.
 int OccupiedTopPlaces(const data::Track& track);
 

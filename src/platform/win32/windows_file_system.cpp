@@ -54,11 +54,46 @@ bool IsMissingError(DWORD error) {
            error == ERROR_BAD_NETPATH || error == ERROR_BAD_NET_NAME;
 }
 
+FileStatus Failed(FileStatus status, std::string_view reason) {
+    NoteFileFailure(reason);
+    return status;
+}
+
+// The system's text for the error, in the system's language and code page
+// (the console's), without its closing line break and full stop, ASCII's
+// or GBK's: the console line ends with its own.
+FileStatus FailedWith(FileStatus status, DWORD error) {
+    char text[160];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, 0, text, sizeof text, nullptr);
+    for (;;) {
+        const std::string_view read(text, length);
+        if (read.ends_with("\xA1\xA3")) {
+            length -= 2;
+        } else if (!read.empty() &&
+                   std::string_view("\r\n .").find(read.back()) != std::string_view::npos) {
+            --length;
+        } else {
+            break;
+        }
+    }
+    if (length == 0) return Failed(status, "Error " + std::to_string(error));
+    return Failed(status, std::string_view(text, length));
+}
+
 // The answer to a failed call: missing only when nothing is at the path.
 FileStatus StatusOfLastError(const std::string& path) {
-    if (!IsMissingError(GetLastError())) return FileStatus::kError;
-    return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES ? FileStatus::kMissing
-                                                                       : FileStatus::kError;
+    const DWORD error = GetLastError();
+    if (!IsMissingError(error)) return FailedWith(FileStatus::kError, error);
+    return FailedWith(GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES
+                          ? FileStatus::kMissing
+                          : FileStatus::kError,
+                      error);
+}
+
+FileStatus NotRegular(DWORD attributes) {
+    return Failed(FileStatus::kError,
+                  (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? kIsADirectory : kNotARegularFile);
 }
 
 FileKind KindOf(DWORD attributes) {
@@ -134,13 +169,14 @@ FileStatus WindowsFileSystem::ReadFile(const std::string& path, std::string& con
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return StatusOfLastError(path);
     // A pipe or a device would block or never end: disk files only.
-    if (GetFileType(file.get()) != FILE_TYPE_DISK) return FileStatus::kError;
+    if (GetFileType(file.get()) != FILE_TYPE_DISK)
+        return Failed(FileStatus::kError, kNotARegularFile);
     for (;;) {
         char buffer[64 * 1024];
         DWORD got = 0;
         if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
             contents.clear();
-            return FileStatus::kError;
+            return FailedWith(FileStatus::kError, GetLastError());
         }
         if (got == 0) break;
         contents.append(buffer, got);
@@ -151,16 +187,22 @@ FileStatus WindowsFileSystem::ReadFile(const std::string& path, std::string& con
 FileStatus WindowsFileSystem::ReplaceFile(const std::string& path, std::string_view contents) {
     const DWORD existing = GetFileAttributesA(path.c_str());
     if (existing != INVALID_FILE_ATTRIBUTES && KindOf(existing) != FileKind::kRegularFile) {
-        return FileStatus::kError;
+        return NotRegular(existing);
     }
     std::string temporaryPath;
     Handle file(CreateTemporaryFile(path, temporaryPath));
     if (!file.valid()) {
-        return IsMissingError(GetLastError()) ? FileStatus::kMissing : FileStatus::kError;
+        const DWORD error = GetLastError();
+        return FailedWith(IsMissingError(error) ? FileStatus::kMissing : FileStatus::kError, error);
     }
-    bool ok = WriteAll(file.get(), contents);
-    ok = ok && FlushFileBuffers(file.get()) != 0;
-    ok = file.Close() && ok;
+    DWORD error = ERROR_SUCCESS;
+    const auto step = [&error](bool done) {
+        if (!done && error == ERROR_SUCCESS) error = GetLastError();
+        return done;
+    };
+    bool ok = step(WriteAll(file.get(), contents));
+    ok = ok && step(FlushFileBuffers(file.get()) != 0);
+    ok = step(file.Close()) && ok;
     // Keep the attributes of the file being replaced (hidden, read-only
     // stays refused by the move, as a read-only file should).
     if (ok && existing != INVALID_FILE_ATTRIBUTES) {
@@ -169,12 +211,12 @@ FileStatus WindowsFileSystem::ReplaceFile(const std::string& path, std::string_v
     // A read-only file stays refused.
     const bool mayMoveAside =
         existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) == 0;
-    ok = ok &&
-         (MoveOver(temporaryPath, path) || (GetLastError() == ERROR_ACCESS_DENIED && mayMoveAside &&
-                                            MoveOverOpenFile(temporaryPath, path)));
+    ok = ok && step(MoveOver(temporaryPath, path) ||
+                    (GetLastError() == ERROR_ACCESS_DENIED && mayMoveAside &&
+                     MoveOverOpenFile(temporaryPath, path)));
     if (!ok) {
         DeleteFileA(temporaryPath.c_str());
-        return FileStatus::kError;
+        return FailedWith(FileStatus::kError, error);
     }
     return FileStatus::kOk;
 }
@@ -204,16 +246,16 @@ std::string NameOnDisk(const std::string& path) {
 FileStatus WindowsFileSystem::RenameFile(const std::string& from, const std::string& to) {
     const DWORD attributes = GetFileAttributesA(from.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return StatusOfLastError(from);
-    if (KindOf(attributes) != FileKind::kRegularFile) return FileStatus::kError;
+    if (KindOf(attributes) != FileKind::kRegularFile) return NotRegular(attributes);
     // Also a case-only rename: both names are one file, and Windows' move
     // only changes the name's case.
-    if (!MoveReplacing(from, to)) return FileStatus::kError;
+    if (!MoveReplacing(from, to)) return FailedWith(FileStatus::kError, GetLastError());
     if (NameOnDisk(to) == FileNameOf(to)) return FileStatus::kOk;
     // Wine keeps the old case of a name that is one file with the new one:
     // two steps then, through a name a start-up after a kill puts back.
     const std::string between = RenamingFileName(to);
-    return MoveReplacing(to, between) && MoveReplacing(between, to) ? FileStatus::kOk
-                                                                    : FileStatus::kError;
+    if (MoveReplacing(to, between) && MoveReplacing(between, to)) return FileStatus::kOk;
+    return FailedWith(FileStatus::kError, GetLastError());
 }
 
 FileStatus WindowsFileSystem::MakeDirectory(const std::string& path) {
@@ -225,12 +267,15 @@ FileStatus WindowsFileSystem::ListDirectory(const std::string& path,
     entries.clear();
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return StatusOfLastError(path);
-    if (KindOf(attributes) != FileKind::kDirectory) return FileStatus::kError;
+    if (KindOf(attributes) != FileKind::kDirectory)
+        return Failed(FileStatus::kError, kNotADirectory);
     WIN32_FIND_DATAA found{};
     const FindHandle find(FindFirstFileA(JoinPath(path, "*").c_str(), &found));
     if (find.get() == INVALID_HANDLE_VALUE) {
         // An empty directory still lists "." and ".."; anything else failed.
-        return GetLastError() == ERROR_FILE_NOT_FOUND ? FileStatus::kOk : FileStatus::kError;
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? FileStatus::kOk
+                                             : FailedWith(FileStatus::kError, error);
     }
     do {
         const std::string_view name = found.cFileName;
@@ -241,17 +286,19 @@ FileStatus WindowsFileSystem::ListDirectory(const std::string& path,
         listed.isDirectory = kind == FileKind::kDirectory;
         listed.isRegularFile = kind == FileKind::kRegularFile;
     } while (FindNextFileA(find.get(), &found));
-    const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+    const DWORD error = GetLastError();
     std::sort(entries.begin(), entries.end(),
               [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
-    if (!complete) entries.clear();
-    return complete ? FileStatus::kOk : FileStatus::kError;
+    if (error == ERROR_NO_MORE_FILES) return FileStatus::kOk;
+    entries.clear();
+    return FailedWith(FileStatus::kError, error);
 }
 
 FileStatus WindowsFileSystem::Stat(const std::string& path, FileKind& kind) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return IsMissingError(GetLastError()) ? FileStatus::kMissing : FileStatus::kError;
+        const DWORD error = GetLastError();
+        return FailedWith(IsMissingError(error) ? FileStatus::kMissing : FileStatus::kError, error);
     }
     kind = KindOf(attributes);
     return FileStatus::kOk;
