@@ -457,7 +457,7 @@ database)
     [ "$status" = 2 ] || fail "$bad: exit status $status, expected 2"
     [ "$(wc -l <<<"$out")" = 1 ] || fail "$bad: not one line: $out"
     grep -q 's3cret' <<<"$out" && fail "the password printed: $out"
-    grep -q '^kerbo-track: cannot connect to the database (' <<<"$out" || fail "$bad: not the refusal: $out"
+    grep -qE '^kerbo-track: cannot connect to the database( \([^)]+\))?: ' <<<"$out" || fail "$bad: not the refusal: $out"
   done
   psql -X -q "host=$socket user=kerbo dbname=postgres" -c "DROP DATABASE $db WITH (FORCE)"
   ;;

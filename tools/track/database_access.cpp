@@ -36,8 +36,10 @@ DatabaseOpen OpenDatabase(const std::string& conninfo) {
     store::LibpqLoad load = store::LoadLibpq();
     if (!load.libpq) return {std::nullopt, "cannot reach the database: " + load.failure};
     const store::LibpqFunctions& pq = load.libpq->functions;
+    // A string libpq cannot read describes nothing: no empty brackets then.
+    const std::string described = store::DescribeConnectionForLog(pq, conninfo);
     const std::string named =
-        "the database (" + store::DescribeConnectionForLog(pq, conninfo) + ")";
+        described.empty() ? std::string("the database") : "the database (" + described + ")";
     const std::string fault = store::ConnectionStringFault(pq, conninfo);
     if (!fault.empty()) {
         return {std::nullopt, "cannot connect to " + named + ": the connection string " + fault};
