@@ -1,12 +1,11 @@
 // A stop with no time left (the store's destructor at a process's end)
 // leaves every change handed so far in the journal, for the next start.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 #include "store/database_thread.h"
 #include "store/journal.h"

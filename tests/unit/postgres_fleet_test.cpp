@@ -161,9 +161,11 @@ TEST_F(PostgresFleet, AFinishItsCountersAndBestAreOneChangeAndAReplayStoresThemT
 
     Replay("a");
     EXPECT_EQ(Sql("SELECT count(*) FROM finishes WHERE player = 'Alice'"), (Rows{{"1"}}));
-    EXPECT_EQ(Sql("SELECT finished_count, total_score, convert_from(description, 'GBK') FROM careers"),
-              (Rows{{"1", "10", "fast"}}));
-    EXPECT_EQ(Sql("SELECT convert_from(track, 'GBK'), time FROM personal_bests"), (Rows{{"Sprint", "12.5"}}));
+    EXPECT_EQ(
+        Sql("SELECT finished_count, total_score, convert_from(description, 'GBK') FROM careers"),
+        (Rows{{"1", "10", "fast"}}));
+    EXPECT_EQ(Sql("SELECT convert_from(track, 'GBK'), time FROM personal_bests"),
+              (Rows{{"Sprint", "12.5"}}));
 }
 
 TEST_F(PostgresFleet, AClearSavedWhileAwayKeepsTheFinishesRacedAfterItOnceReplayed) {
@@ -303,7 +305,8 @@ TEST_F(PostgresFleet, ForgedNotificationsChangeNothingTheRowsDoNotSay) {
     EXPECT_EQ(track->PlayCount, 7);
     EXPECT_EQ(track->topList[0].name, "Alice");
     EXPECT_EQ(track->topList[1].name, data::EmptyTopEntry().name);
-    EXPECT_EQ(Sql("SELECT convert_from(name, 'GBK'), play_count FROM tracks"), (Rows{{"Sprint", "7"}}));
+    EXPECT_EQ(Sql("SELECT convert_from(name, 'GBK'), play_count FROM tracks"),
+              (Rows{{"Sprint", "7"}}));
 }
 
 }  // namespace

@@ -220,8 +220,8 @@ TEST_F(PostgresRows, CareerRowsAnotherProgramWroteCannotHurt) {
 // Bytes that are no GBK (a first byte without its second, bytes GBK has no
 // character for) race, rank and save as the files keep them.
 TEST_F(PostgresRows, NamesAndDescriptionsOfAnyBytesComeBackByteForByte) {
-    const std::string texts[] = {"half\x81", "hi\x80lo", "tail\xfe", "caf\x81", "\xff\x80\xa1",
-                                 "O'Brien $1;--x"};
+    const std::string texts[] = {"half\x81", "hi\x80lo",     "tail\xfe",
+                                 "caf\x81",  "\xff\x80\xa1", "O'Brien $1;--x"};
     int made = 0;
     const auto apply = [&](const std::string& server, std::vector<Statement> statements) {
         const Change change{"change/" + std::to_string(++made), server, std::move(statements)};
@@ -237,8 +237,8 @@ TEST_F(PostgresRows, NamesAndDescriptionsOfAnyBytesComeBackByteForByte) {
         row.designer = text;
         apply(server,
               {{StatementKind::kUpsertTrack,
-                {row.name, row.document, row.description, row.designer, row.interior,
-                 row.playCount, row.checkpoints, row.objects, row.levels, row.failedScoreFix}},
+                {row.name, row.document, row.description, row.designer, row.interior, row.playCount,
+                 row.checkpoints, row.objects, row.levels, row.failedScoreFix}},
                {StatementKind::kInsertFinish,
                 {"finish/" + std::to_string(made), track, player, "40.5", "40500", "411", "1000",
                  "0", server, "1767225600000"}},

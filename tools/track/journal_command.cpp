@@ -134,7 +134,8 @@ int JournalReplayCommand(const std::string& conninfo, const std::string& file) {
     // The database as the server would find it at its start.
     const store::MigrationOutcome migrated = store::MigrateSchema(connection);
     if (!migrated.ok) {
-        Error("the database's schema: " + SafeConnectionError(connection.libpq->functions, migrated.error, conninfo));
+        Error("the database's schema: " +
+              SafeConnectionError(connection.libpq->functions, migrated.error, conninfo));
         return kCannotRun;
     }
     int applied = 0;
@@ -160,7 +161,8 @@ int JournalReplayCommand(const std::string& conninfo, const std::string& file) {
             Print("already applied " + id + ", nothing done\n");
         } else {
             ++refused;
-            Print("refused " + id + ": " + Shown(SafeConnectionError(connection.libpq->functions, error, conninfo)) + "\n");
+            Print("refused " + id + ": " +
+                  Shown(SafeConnectionError(connection.libpq->functions, error, conninfo)) + "\n");
         }
     }
     Print(std::to_string(applied) + " applied, " + std::to_string(before) + " already applied, " +
