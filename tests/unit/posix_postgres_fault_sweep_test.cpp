@@ -26,6 +26,7 @@
 #include "plugin/module_reset.h"
 #include "plugin/slot_reset.h"
 #include "postgres_fixture.h"
+#include "race_fixture_track.h"
 #include "scratch_dir.h"
 #include "store/change.h"
 #include "store/database_thread.h"
@@ -49,18 +50,6 @@ constexpr int kWaitMilliseconds = 60000;
 constexpr int kAlice = 0;
 constexpr int kStoredScore = 100;  // Alice's career before each run
 constexpr int kFinishScore = 10;
-
-data::Track FixtureTrack(const std::string& name) {
-    std::ifstream in(std::string(KERBO_SOURCE_DIR) +
-                         "/tests/e2e/fixtures/race/scriptfiles/Kerbo/Tracks/Sprint.ini",
-                     std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    data::Track track;
-    EXPECT_TRUE(data::ReadTrackText(text.str(), data::TrackFilePath(name), track));
-    track.name = name;
-    return track;
-}
 
 data::PlayerSlot& Alice() { return data::PlayerSlotTable[kAlice]; }
 
@@ -200,7 +189,7 @@ protected:
         ASSERT_NE(faulty_, nullptr);
         // Of this test alone: other builds sweep on the same machine.
         directory_ = std::filesystem::path(scratch_.path()) / "run";
-        sprint_ = RowOfTrack(FixtureTrack("Sprint"), "");
+        sprint_ = RowOfTrack(test_support::RaceFixtureTrack("Sprint"), "");
     }
     void TearDown() override {
         FaultInjectingLibpq::Arm(0, DatabaseFault::kLost);

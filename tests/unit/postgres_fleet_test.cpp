@@ -18,6 +18,7 @@
 #include "data/track_catalogue.h"
 #include "data/track_file.h"
 #include "postgres_fixture.h"
+#include "race_fixture_track.h"
 #include "store/database_thread.h"
 #include "store/journal.h"
 #include "store/postgres_store.h"
@@ -29,18 +30,6 @@ namespace kerbo::store {
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
-
-data::Track FixtureTrack(const std::string& name) {
-    std::ifstream in(std::string(KERBO_SOURCE_DIR) +
-                         "/tests/e2e/fixtures/race/scriptfiles/Kerbo/Tracks/Sprint.ini",
-                     std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    data::Track track;
-    EXPECT_TRUE(data::ReadTrackText(text.str(), data::TrackFilePath(name), track));
-    track.name = name;
-    return track;
-}
 
 data::FinishRecord FinishOf(const std::string& player, float time) {
     return {"Sprint", player, time, static_cast<std::int64_t>(time * 1000), 411, 1000.0f, 0, true};
@@ -171,9 +160,11 @@ TEST_F(PostgresFleet, AFinishItsCountersAndBestAreOneChangeAndAReplayStoresThemT
 TEST_F(PostgresFleet, AClearSavedWhileAwayKeepsTheFinishesRacedAfterItOnceReplayed) {
     {
         std::unique_ptr<PostgresStore> store = Store("a", true);
-        ASSERT_TRUE(store->SaveTrack(FixtureTrack("Sprint"), data::TrackChange::kEdited));
+        ASSERT_TRUE(
+            store->SaveTrack(test_support::RaceFixtureTrack("Sprint"), data::TrackChange::kEdited));
         store->RecordFinish(FinishOf("Early", 10.0f));
-        ASSERT_TRUE(store->SaveTrack(FixtureTrack("Sprint"), data::TrackChange::kEditedTopCleared));
+        ASSERT_TRUE(store->SaveTrack(test_support::RaceFixtureTrack("Sprint"),
+                                     data::TrackChange::kEditedTopCleared));
         store->RecordFinish(FinishOf("Late", 20.0f));
         store->Stop(0);
     }
@@ -197,10 +188,11 @@ TEST_F(PostgresFleet, AClearSavedWhileAwayKeepsTheFinishesRacedAfterItOnceReplay
 // new name: one rename wins, the other change does nothing.
 TEST_F(PostgresFleet, TwoRenamesAtOnceLeaveOneTrack) {
     std::unique_ptr<PostgresStore> seed = Store("seed");
-    ASSERT_TRUE(seed->SaveTrack(FixtureTrack("Sprint"), data::TrackChange::kEdited));
+    ASSERT_TRUE(
+        seed->SaveTrack(test_support::RaceFixtureTrack("Sprint"), data::TrackChange::kEdited));
     ASSERT_TRUE(seed->WaitIdle(30000));
     const auto renamed = [](const std::string& id, const std::string& to) {
-        const TrackRow r = RowOfTrack(FixtureTrack(to), "");
+        const TrackRow r = RowOfTrack(test_support::RaceFixtureTrack(to), "");
         return Change{id,
                       "s",
                       {{StatementKind::kRenameTrack, {"Sprint", to}},
@@ -231,8 +223,9 @@ TEST_F(PostgresFleet, TwoRenamesAtOnceLeaveOneTrack) {
 TEST_F(PostgresFleet, ARenameAnotherServerMadeFirstIsToldAndTheCatalogueReadAgain) {
     std::unique_ptr<PostgresStore> store = Store("a");
     store->LoadTracks();
-    ASSERT_TRUE(store->SaveTrack(FixtureTrack("Sprint"), data::TrackChange::kEdited));
-    data::AppendTrack(FixtureTrack("Sprint"));
+    ASSERT_TRUE(
+        store->SaveTrack(test_support::RaceFixtureTrack("Sprint"), data::TrackChange::kEdited));
+    data::AppendTrack(test_support::RaceFixtureTrack("Sprint"));
     ASSERT_TRUE(store->WaitIdle(30000));
     std::unique_ptr<DatabaseThread> other = Thread("b");
     other->Hand(Change{"{b}", "b", {{StatementKind::kRenameTrack, {"Sprint", "Beta"}}}});
@@ -240,8 +233,9 @@ TEST_F(PostgresFleet, ARenameAnotherServerMadeFirstIsToldAndTheCatalogueReadAgai
 
     // As the editor saves a rename: the move, then the content.
     ASSERT_TRUE(store->MoveTrack("Sprint", "Alpha"));
-    data::ReplaceTrack(data::FindTrack("Sprint"), FixtureTrack("Alpha"));
-    ASSERT_TRUE(store->SaveTrack(FixtureTrack("Alpha"), data::TrackChange::kEdited));
+    data::ReplaceTrack(data::FindTrack("Sprint"), test_support::RaceFixtureTrack("Alpha"));
+    ASSERT_TRUE(
+        store->SaveTrack(test_support::RaceFixtureTrack("Alpha"), data::TrackChange::kEdited));
     std::vector<std::string> told;
     ASSERT_TRUE(TickUntil(*store, [&] {
         for (std::string& name : store->TakeRefusedTrackSaves()) told.push_back(std::move(name));
@@ -257,7 +251,8 @@ TEST_F(PostgresFleet, ARenameAnotherServerMadeFirstIsToldAndTheCatalogueReadAgai
 // sent changes no name, count or list; each server shows the rows.
 TEST_F(PostgresFleet, ForgedNotificationsChangeNothingTheRowsDoNotSay) {
     std::unique_ptr<PostgresStore> seed = Store("seed");
-    ASSERT_TRUE(seed->SaveTrack(FixtureTrack("Sprint"), data::TrackChange::kEdited));
+    ASSERT_TRUE(
+        seed->SaveTrack(test_support::RaceFixtureTrack("Sprint"), data::TrackChange::kEdited));
     seed->RecordFinish(FinishOf("Alice", 30.0f));
     seed->Tick();  // hands the finish no career save claimed
     ASSERT_TRUE(seed->WaitIdle(30000));
