@@ -9,6 +9,8 @@
 #   fleet_sql SQL                  one value (or rows, "|" between columns)
 #   fleet_wait_sql SQL VALUE MS    until SQL gives VALUE, at most MS ms
 #   fleet_fail MESSAGE             says so and ends the test with 1
+#   arrive                         scenario lines: the four $players connect, log in
+#                                  and get into their cars
 
 fleet_fail() {
   echo "FAIL: $*" >&2
@@ -54,4 +56,15 @@ fleet_wait_sql() {
     sleep 0.05
     waited=$((waited + 50))
   done
+}
+
+players=(Ann Ben Cid Dot)
+# The four players connect, log in and get into their cars.
+arrive() {
+  for id in 1 2 3 4; do
+    echo "connect $id ${players[id - 1]}"
+    echo "login $id"
+    echo "vehicle $id 411"
+  done
+  echo "wait 500"
 }

@@ -50,7 +50,6 @@ fleet_database kerbo_away
 fleet_server "$t/s" away
 "$track_tool" import --db "$conninfo" "$t/s" > /dev/null
 journal=$t/s/scriptfiles/Kerbo/Store.journal
-players=(Ann Ben Cid Dot)
 
 # Four players in one event of Sprint, the bots at 100, 90, 80, 70 units a second.
 race() {
@@ -59,15 +58,6 @@ race() {
   echo "cmd 1 /r go"
   echo "wait 5500"
   for id in 1 2 3 4; do echo "bot $id $((110 - 10 * id))"; done
-}
-# The four players connect, log in and get into their cars.
-arrive() {
-  for id in 1 2 3 4; do
-    echo "connect $id ${players[id - 1]}"
-    echo "login $id"
-    echo "vehicle $id 411"
-  done
-  echo "wait 500"
 }
 {
   arrive

@@ -8,7 +8,7 @@
 #   database_pause / _resume   SIGSTOP / SIGCONT of its postmaster and backends
 #   hold_lock / release_lock   a psql session holds finishes and careers
 #                              (ACCESS EXCLUSIVE) until released
-#   arrive, race [GATE]        scenario lines: the four arrive; one event
+#   race [GATE]                scenario lines: one event (after common.sh's arrive)
 #   gate NAME                  waits for a race's gate ($t/NAME.asked)
 #   await_sessions_gone        until no other session is on the database
 #   check_told OUT...          the database holds what the transcripts told
@@ -91,16 +91,6 @@ release_lock() {
   locker_pid=
 }
 
-players=(Ann Ben Cid Dot)
-# The four players connect, log in and get into their cars.
-arrive() {
-  for id in 1 2 3 4; do
-    echo "connect $id ${players[id - 1]}"
-    echo "login $id"
-    echo "vehicle $id 411"
-  done
-  echo "wait 500"
-}
 # One event of Sprint for the four, the bots at 100, 90, 80, 70 units a
 # second (all finish within 3.5 s). With GATE the countdown ends, the scenario
 # touches $t/GATE.asked and the bots start only once $t/GATE exists, so that
