@@ -8,6 +8,7 @@
 #include "fault/safe_format.h"
 #include "fault/safe_time.h"
 #include "platform/path.h"
+#include "platform/number_text.h"
 
 namespace kerbo::crash {
 namespace {
@@ -17,12 +18,10 @@ char dumpDirectory[fault::kModulePathSize + 8] = "";
 // Only touched by the thread whose turn it is to report.
 RepeatedFaultFilter repeatedFaults;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Past a run of at least one digit at `at`, or nullptr.
 const char* SkipDigits(const char* at) {
-    if (!IsDigit(*at)) return nullptr;
-    while (IsDigit(*at)) ++at;
+    if (!platform::IsDigit(*at)) return nullptr;
+    while (platform::IsDigit(*at)) ++at;
     return at;
 }
 

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "host/finite_float.h"
+#include "platform/number_text.h"
 
 namespace kerbo::data {
 namespace {
@@ -16,8 +17,6 @@ namespace {
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 std::size_t SkipBlanks(std::string_view text, std::size_t at) {
     while (at < text.size() && IsBlank(text[at])) ++at;
     return at;
@@ -32,11 +31,11 @@ bool ReadPlainDecimal(std::string_view field, std::size_t at, float& value) {
     std::uint64_t digits = 0;
     int count = 0;
     int decimals = 0;
-    for (; at < field.size() && IsDigit(field[at]); ++at, ++count) {
+    for (; at < field.size() && platform::IsDigit(field[at]); ++at, ++count) {
         digits = digits * 10 + static_cast<std::uint64_t>(field[at] - '0');
     }
     if (at < field.size() && field[at] == '.') {
-        for (++at; at < field.size() && IsDigit(field[at]); ++at, ++count, ++decimals) {
+        for (++at; at < field.size() && platform::IsDigit(field[at]); ++at, ++count, ++decimals) {
             digits = digits * 10 + static_cast<std::uint64_t>(field[at] - '0');
         }
     }
@@ -90,7 +89,7 @@ std::int32_t FieldToInt(std::string_view field) {
         negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
                  : std::numeric_limits<std::int32_t>::max();
     std::int64_t magnitude = 0;
-    for (; at < field.size() && IsDigit(field[at]); ++at) {
+    for (; at < field.size() && platform::IsDigit(field[at]); ++at) {
         magnitude = magnitude * 10 + (field[at] - '0');
         if (magnitude > limit) magnitude = limit;
     }
@@ -106,7 +105,7 @@ float FieldToFloat(std::string_view field) {
         digits = at + 1;
     }
     // Digits or a point must follow the sign: no infinity or NaN forms.
-    if (digits >= field.size() || !(IsDigit(field[digits]) || field[digits] == '.')) return 0.0f;
+    if (digits >= field.size() || !(platform::IsDigit(field[digits]) || field[digits] == '.')) return 0.0f;
     float plain = 0.0f;
     if (ReadPlainDecimal(field, at, plain)) return plain;
     // from_chars takes the longest numeric prefix, never looks past the

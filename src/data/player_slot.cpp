@@ -17,12 +17,10 @@ PlayerSlot* SlotOfPlayer(int playerid) {
 }
 
 void ResetProfileGroup(PlayerSlot& slot) {
-    slot.version = 2;
-    slot.Description = kNoneText;
-    slot.TotalScore = slot.RankedScore = slot.PlayCount = slot.FinishedCount = slot.TopRanks = 0;
-    slot.TrackTotalRanks.assign(TrackLevelListSize(), 0);
-    slot.TrackRankedRanks.assign(TrackLevelListSize(), 0);
-    slot.EventInfo.clear();
+    Career& career = slot;
+    career = Career{};
+    career.TrackTotalRanks.assign(TrackLevelListSize(), 0);
+    career.TrackRankedRanks.assign(TrackLevelListSize(), 0);
     slot.profileLoaded = false;
 }
 

@@ -8,17 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "data/career.h"
 #include "data/track.h"
 #include "platform/guid.h"
 
 namespace kerbo::data {
 
 inline constexpr int kPlayerSlotCount = 500;
-
-struct EventInfoEntry {
-    std::string track;
-    float bestTime = 0.0f;  // seconds
-};
 
 // A second-level working copy of the editor: a count and its list, as a
 // track keeps them.
@@ -31,20 +27,8 @@ struct EditorWorkingList {
 enum class CheckpointField { X, Y, Z, Size };
 enum class ObjectField { X, Y, Z, RotX, RotY, RotZ, DrawDistance };
 
-struct PlayerSlot {
-    // Profile group.
-    std::int32_t version = 2;
-    std::string Description = kNoneText;
-    std::int32_t TotalScore = 0;
-    std::int32_t RankedScore = 0;
-    std::int32_t PlayCount = 0;
-    std::int32_t FinishedCount = 0;
-    std::int32_t TopRanks = 0;
-    // One counter per track level, sized at the slot's last reset; index
-    // only below size().
-    std::vector<std::int32_t> TrackTotalRanks;
-    std::vector<std::int32_t> TrackRankedRanks;
-    std::vector<EventInfoEntry> EventInfo;
+// The profile group is the slot's Career.
+struct PlayerSlot : Career {
     // True once the profile group holds this player's profile (read from the
     // file, or new for a player without one). Only such a profile is saved:
     // a blank slot (after a module reload) or one whose file could not be

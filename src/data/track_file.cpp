@@ -16,6 +16,7 @@
 #include "ini/ini.h"
 #include "platform/file_system.h"
 #include "platform/path.h"
+#include "platform/number_text.h"
 
 namespace kerbo::data {
 namespace {
@@ -49,7 +50,6 @@ struct Fields {
     std::int32_t Int(std::size_t i) const { return FieldToInt(items[i]); }
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The number n when `name` is word + n as NumberedKey writes it (the word
@@ -62,7 +62,7 @@ std::uint64_t KeyNumber(std::string_view name, std::string_view word) {
     if (name[word.size()] == '0') return 0;
     std::uint64_t number = 0;
     for (std::size_t i = word.size(); i < name.size(); ++i) {
-        if (!IsDigit(name[i])) return 0;
+        if (!platform::IsDigit(name[i])) return 0;
         number = number * 10 + static_cast<std::uint64_t>(name[i] - '0');
     }
     return number;

@@ -15,6 +15,7 @@
 #include "ini/gbk.h"
 #include "ini/ini.h"
 #include "platform/file_system.h"
+#include "platform/number_text.h"
 
 namespace kerbo::data {
 namespace {
@@ -31,7 +32,6 @@ constexpr int kNumberDigits = 10;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string_view Between(const char* begin, const char* end) {
@@ -357,7 +357,7 @@ bool ReadNumberedName(const char* at, const char* end, const KeyWord& word, std:
             at += digits;
         }
     }
-    for (int digits = 0; at != end && IsDigit(*at); ++at) {
+    for (int digits = 0; at != end && platform::IsDigit(*at); ++at) {
         if (++digits > kNumberDigits) return false;
         number = number * 10 + static_cast<std::uint64_t>(*at - '0');
     }

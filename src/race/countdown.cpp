@@ -37,7 +37,7 @@ void StartEvent(Event& event) {
     data::Track* track = EventTrack(event);
     if (track) {
         event.levelInfo = track->levelInfo;  // what the race scores with
-        AddSaturating(track->PlayCount, 1);
+        data::AddSaturating(track->PlayCount, 1);
         (void)data::SaveTrack(track->name, data::TrackChange::kPlayed);  // a failure is logged
     }
 
@@ -61,7 +61,7 @@ void StartEvent(Event& event) {
         for (int playerid : event.participants) {
             natives::TextDrawShowForPlayer(playerid, event.timeText);
             if (data::IsPlayerSlotId(playerid)) {
-                AddSaturating(data::PlayerSlotTable[static_cast<std::size_t>(playerid)].PlayCount,
+                data::AddSaturating(data::PlayerSlotTable[static_cast<std::size_t>(playerid)].PlayCount,
                               1);
                 (void)data::SaveProfile(playerid);  // a failure is logged; the race goes on
             }

@@ -55,7 +55,7 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot) {
     const std::int64_t ms =
         RaceTimeMilliseconds(event.startCounter, event.counterScratch, event.counterFrequency);
     const float time = SecondsOfMilliseconds(ms);
-    AddSaturating(slot.FinishedCount, 1);
+    data::AddSaturating(slot.FinishedCount, 1);
 
     const std::string name = natives::PlayerName(playerid);
     const std::string trackName = event.trackName;

@@ -21,7 +21,7 @@ void CountAt(std::vector<std::int32_t>& counters, int level) {
     if (level < 0) return;
     const auto index = static_cast<std::size_t>(level);
     if (index >= counters.size()) counters.resize(index + 1, 0);
-    AddSaturating(counters[index], 1);
+    data::AddSaturating(counters[index], 1);
 }
 
 int AverageRoundedDown(std::int32_t score, const std::vector<std::int32_t>& counters) {
@@ -39,12 +39,6 @@ int AverageRoundedDown(std::int32_t score, const std::vector<std::int32_t>& coun
 }
 
 }  // namespace
-
-void AddSaturating(std::int32_t& total, std::int32_t add) {
-    const std::int64_t sum = std::int64_t{total} + add;
-    total = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
 
 int rating(const data::PlayerSlot& slot) {
     return AverageRoundedDown(slot.TotalScore, slot.TrackTotalRanks);
@@ -100,7 +94,7 @@ void AwardScore(int playerid, Event& event, bool personalRecord, int entryIndex,
     const int level = event.level;
     const std::int32_t score = levels[static_cast<std::size_t>(level)].score;
 
-    AddSaturating(slot->TotalScore, score);
+    data::AddSaturating(slot->TotalScore, score);
     CountAt(slot->TrackTotalRanks, level);
     const int r = rating(*slot);
     natives::SendClientMessage(
@@ -110,7 +104,7 @@ void AwardScore(int playerid, Event& event, bool personalRecord, int entryIndex,
             .c_str());
     if (!personalRecord) return;
 
-    AddSaturating(slot->RankedScore, score);
+    data::AddSaturating(slot->RankedScore, score);
     CountAt(slot->TrackRankedRanks, level);
     const int rr = rankRating(*slot);
     natives::SendClientMessage(
@@ -149,7 +143,7 @@ bool InsertTopEntry(Event& event, int playerid, const std::string& name, float t
     const int place = TopListPlace(*track, time);
     if (place < 0) return false;
 
-    if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) AddSaturating(slot->TopRanks, 1);
+    if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) data::AddSaturating(slot->TopRanks, 1);
     natives::SendClientMessageToAll(
         FormatText("{00EEEE} [赛车] 恭喜 %s 登上了 %s 排行榜, 在排行榜上的位置: No.%d",
                    name.c_str(), track->name.c_str(), place + 1)
@@ -183,8 +177,8 @@ void ApplyFailedScoreFix(int playerid, std::int32_t fix) {
         playerid,
         FormatText("{00EEEE} [赛车] 比赛结束, 挑战失败! 系统对您进行分数修正:%d.", fix).c_str());
     if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) {
-        AddSaturating(slot->RankedScore, fix);
-        AddSaturating(slot->TotalScore, fix);
+        data::AddSaturating(slot->RankedScore, fix);
+        data::AddSaturating(slot->TotalScore, fix);
     }
     (void)data::SaveProfile(playerid);  // a failure is logged; the race goes on
 }

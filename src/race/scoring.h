@@ -13,10 +13,6 @@
 
 namespace kerbo::race {
 
-// Scores and counters come from files and may hold any 32-bit value: a sum
-// saturates instead of overflowing.
-void AddSaturating(std::int32_t& total, std::int32_t add);
-
 // Average score per level finish, rounded toward minus infinity; the divisor
 // is 1 while there is no finish.
 int rating(const data::PlayerSlot& slot);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "data/career.h"
 #include "data/profile_file.h"
 #include "data/track_catalogue.h"
 #include "data/track_file.h"
@@ -116,26 +117,19 @@ void Append(std::vector<Statement>& into, std::vector<Statement> statements) {
 // Hints are coalesced per tick; play counts are read at most this often.
 constexpr std::int64_t kPlayCountsReadMilliseconds = 1000;
 
-// Saturated, as the race saturates its counters.
-void AddSaturating(std::int32_t& total, std::int32_t add) {
-    const std::int64_t sum = std::int64_t{total} + add;
-    total = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
 void AddCounters(std::vector<std::int32_t>& into, const std::vector<std::int32_t>& add) {
     if (into.size() < add.size()) into.resize(add.size(), 0);
-    for (std::size_t i = 0; i < add.size(); ++i) AddSaturating(into[i], add[i]);
+    for (std::size_t i = 0; i < add.size(); ++i) data::AddSaturating(into[i], add[i]);
 }
 
 // The counters of `add` added into `into`, each best time the better of
 // both; the description is the caller's to choose.
 void AddCareer(CareerBase& into, const CareerBase& add) {
-    AddSaturating(into.totalScore, add.totalScore);
-    AddSaturating(into.rankedScore, add.rankedScore);
-    AddSaturating(into.playCount, add.playCount);
-    AddSaturating(into.finishedCount, add.finishedCount);
-    AddSaturating(into.topRanks, add.topRanks);
+    data::AddSaturating(into.totalScore, add.totalScore);
+    data::AddSaturating(into.rankedScore, add.rankedScore);
+    data::AddSaturating(into.playCount, add.playCount);
+    data::AddSaturating(into.finishedCount, add.finishedCount);
+    data::AddSaturating(into.topRanks, add.topRanks);
     AddCounters(into.totalRanks, add.totalRanks);
     AddCounters(into.rankedRanks, add.rankedRanks);
     for (const data::EventInfoEntry& best : add.bests) {
