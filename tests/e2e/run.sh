@@ -22,7 +22,8 @@
 #                  off (a real server has neither; abandoned guarded work
 #                  leaks by design), and check_crash.sh checks crash.report
 #                  and the dumps against NAME.crash (and NAME.report32 /
-#                  NAME.report64, the masked report of that build)
+#                  NAME.report64 / NAME.reportwin32, the masked report of
+#                  that build)
 #
 # Environment:
 #   KERBO_E2E_UPDATE    not empty: NAME.expected and every NAME.after/ file
