@@ -7,8 +7,8 @@
 #include "fault/safe_file.h"
 #include "fault/safe_format.h"
 #include "fault/safe_time.h"
-#include "platform/path.h"
 #include "platform/number_text.h"
+#include "platform/path.h"
 
 namespace kerbo::crash {
 namespace {

@@ -105,7 +105,8 @@ float FieldToFloat(std::string_view field) {
         digits = at + 1;
     }
     // Digits or a point must follow the sign: no infinity or NaN forms.
-    if (digits >= field.size() || !(platform::IsDigit(field[digits]) || field[digits] == '.')) return 0.0f;
+    if (digits >= field.size() || !(platform::IsDigit(field[digits]) || field[digits] == '.'))
+        return 0.0f;
     float plain = 0.0f;
     if (ReadPlainDecimal(field, at, plain)) return plain;
     // from_chars takes the longest numeric prefix, never looks past the

@@ -1,8 +1,7 @@
 #include "data/player_slot.h"
 
-#include "data/store.h"
-
 #include "data/settings.h"
+#include "data/store.h"
 #include "host/natives.h"
 
 namespace kerbo::data {

@@ -15,8 +15,8 @@
 #include "data/track_values.h"
 #include "ini/ini.h"
 #include "platform/file_system.h"
-#include "platform/path.h"
 #include "platform/number_text.h"
+#include "platform/path.h"
 
 namespace kerbo::data {
 namespace {

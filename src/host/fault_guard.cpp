@@ -27,7 +27,8 @@ int HandleGuardedFault(const FaultGuard& guard, int playerid) {
             playerid, "{00EEEE} [赛车] 系统检测到您的游戏状态不正常, 请重新连接服务器.");
         natives::Kick(playerid);
     }
-    Log("Exception raised at %s (line: %d) in %s.", guard.name, guard.line, guard.file);
+    Log("Exception raised at %s (line: %d) in %s.", guard.name, guard.loggedLineNumber,
+        guard.loggedPlace);
     return guard.resultAfterFault;
 }
 

@@ -15,12 +15,15 @@
 
 namespace kerbo::host {
 
+// The log line after a fault is "Exception raised at NAME (line: N) in
+// PLACE.": N and PLACE are fixed texts of each guard, not where kerbo's
+// source is.
 struct FaultGuard {
-    const char* name;      // logged
-    int line;              // logged, a fixed constant of each guard
-    const char* file;      // logged
-    bool kicksPlayer;      // tell the player to reconnect, then kick
-    int resultAfterFault;  // what the guarded callback returns then
+    const char* name;         // the callback or timer guarded, logged
+    int loggedLineNumber;     // the log line's N
+    const char* loggedPlace;  // the log line's PLACE
+    bool kicksPlayer;         // tell the player to reconnect, then kick
+    int resultAfterFault;     // what the guarded callback returns then
 };
 
 inline constexpr FaultGuard kDisconnectGuard{"n_OnPlayerDisconnect", 55, "callback", false, 1};

@@ -1,11 +1,16 @@
 // The whole contract with the file system: every file the plugin reads or
 // writes goes through the FileSystem in use, so that the Windows build, an
-// in-memory file system for tests and a later write-behind layer sit behind
-// the same calls. Paths are used as given (relative ones to the working
-// directory).
+// in-memory file system for tests and the write-behind layer
+// (write_behind_file_system.h) sit behind the same calls. Paths are used as
+// given (relative ones to the working directory).
 //
-// Called on the server's thread only. A write-behind implementation keeps
-// the same answers: a read sees the writes it was handed before.
+// The plugin calls Files() on the server's thread only. The file system the
+// write-behind layer wraps (the platform's own) is also called from the
+// layer's I/O thread, for the saves and the jobs it was handed, while the
+// server's thread reads through it (and, on Windows at the process's end,
+// from the exiting thread): a wrapped file system takes calls from two
+// threads at once. The layer keeps the same answers: a read sees the
+// writes it was handed before.
 #pragma once
 
 #include <cstdint>

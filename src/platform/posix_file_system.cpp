@@ -156,8 +156,9 @@ FileStatus PosixFileSystem::ReplaceFile(const std::string& path, std::string_vie
         unlink(temporaryPath.c_str());
         return FailedWith(FileStatus::kError, error);
     }
-    // The directory is not synced: saves run on the server's thread, and a
-    // rename lost to a power cut leaves the old file whole, never a torn one.
+    // The directory is not synced: the promise is the old bytes or the new
+    // ones, not that the new ones survive a power cut; a rename lost to one
+    // leaves the old file whole, never a torn one.
     return FileStatus::kOk;
 }
 

@@ -61,8 +61,8 @@ void StartEvent(Event& event) {
         for (int playerid : event.participants) {
             natives::TextDrawShowForPlayer(playerid, event.timeText);
             if (data::IsPlayerSlotId(playerid)) {
-                data::AddSaturating(data::PlayerSlotTable[static_cast<std::size_t>(playerid)].PlayCount,
-                              1);
+                data::AddSaturating(
+                    data::PlayerSlotTable[static_cast<std::size_t>(playerid)].PlayCount, 1);
                 (void)data::SaveProfile(playerid);  // a failure is logged; the race goes on
             }
         }

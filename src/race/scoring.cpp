@@ -143,7 +143,8 @@ bool InsertTopEntry(Event& event, int playerid, const std::string& name, float t
     const int place = TopListPlace(*track, time);
     if (place < 0) return false;
 
-    if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) data::AddSaturating(slot->TopRanks, 1);
+    if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid))
+        data::AddSaturating(slot->TopRanks, 1);
     natives::SendClientMessageToAll(
         FormatText("{00EEEE} [赛车] 恭喜 %s 登上了 %s 排行榜, 在排行榜上的位置: No.%d",
                    name.c_str(), track->name.c_str(), place + 1)

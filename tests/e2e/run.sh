@@ -22,7 +22,8 @@
 #                  off (a real server has neither; abandoned guarded work
 #                  leaks by design), and check_crash.sh checks crash.report
 #                  and the dumps against NAME.crash (and NAME.report32 /
-#                  NAME.report64, the masked report of that build)
+#                  NAME.report64 / NAME.reportwin32, the masked report of
+#                  that build)
 #
 # Environment:
 #   KERBO_E2E_UPDATE    not empty: NAME.expected and every NAME.after/ file
@@ -130,7 +131,10 @@ sed -E 's/Build: [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}/B
   "$work.out" > "$work.norm"
 mask() { if [ -f "$base.mask" ]; then LC_ALL=C sed -E -f "$base.mask" "$1"; else cat "$1"; fi; }
 mask "$work.norm" > "$work.masked" && mv "$work.masked" "$work.norm"
-# The banner and the settings listing of the start-up (up to Load's result).
+# The banner and the settings listing of the start-up (up to Load's result):
+# its heading, "File Version", the track levels and "Player Level Info" (four
+# blanks after the ">", one fewer than the other entries) with the
+# thresholds.
 drop_prologue() {
   if [ -f "$base.prologue" ]; then cat "$1"; return; fi
   LC_ALL=C sed -E '1,/^result Load /{
@@ -138,6 +142,7 @@ drop_prologue() {
 /^log "    > Kerbo: Now loading\.\.\."$/d
 /^log "(\\n)?    > Kerbo: Loading \\"scriptfiles.{1,2}Kerbo.{1,2}Settings\.ini\\"\.\.\."$/d
 /^log "(\\n)?    > Kerbo Settings:"$/d
+/^log "    >    Player Level Info\([0-9]+\):"$/d
 /^log "    >     /d
 }' "$1"
 }

@@ -2,8 +2,18 @@
 
 #include "platform/path.h"
 
-namespace kerbo::platform {
+namespace kerbo::test_support {
 namespace {
+
+using platform::DirectoryEntry;
+using platform::DirectoryOf;
+using platform::FileKind;
+using platform::FileNameOf;
+using platform::FileStatus;
+using platform::kIsADirectory;
+using platform::kNotADirectory;
+using platform::kNothingThere;
+using platform::NoteFileFailure;
 
 // The reasons a disk would give: a failing read as a file without
 // permission, a failing write as a full disk.
@@ -127,4 +137,4 @@ const std::string* MemoryFileSystem::Contents(const std::string& path) const {
     return file == files_.end() ? nullptr : &file->second;
 }
 
-}  // namespace kerbo::platform
+}  // namespace kerbo::test_support

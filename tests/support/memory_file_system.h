@@ -1,6 +1,7 @@
 // A file system held in memory, for unit tests: files and directories by
 // their exact path text, with failures injected per path. The working
-// directory ("" as a parent) always exists.
+// directory ("" as a parent) always exists. A test stand-in, so outside
+// the module's namespaces (module.no_test_code keeps it out of the module).
 #pragma once
 
 #include <map>
@@ -9,18 +10,18 @@
 
 #include "platform/file_system.h"
 
-namespace kerbo::platform {
+namespace kerbo::test_support {
 
-class MemoryFileSystem : public FileSystem {
+class MemoryFileSystem : public platform::FileSystem {
 public:
-    FileStatus ReadFile(const std::string& path, std::string& contents) override;
-    FileStatus ReplaceFile(const std::string& path, std::string_view contents) override;
-    FileStatus RemoveFile(const std::string& path) override;
-    FileStatus RenameFile(const std::string& from, const std::string& to) override;
-    FileStatus MakeDirectory(const std::string& path) override;
-    FileStatus ListDirectory(const std::string& path,
-                             std::vector<DirectoryEntry>& entries) override;
-    FileStatus Stat(const std::string& path, FileKind& kind) override;
+    platform::FileStatus ReadFile(const std::string& path, std::string& contents) override;
+    platform::FileStatus ReplaceFile(const std::string& path, std::string_view contents) override;
+    platform::FileStatus RemoveFile(const std::string& path) override;
+    platform::FileStatus RenameFile(const std::string& from, const std::string& to) override;
+    platform::FileStatus MakeDirectory(const std::string& path) override;
+    platform::FileStatus ListDirectory(const std::string& path,
+                                       std::vector<platform::DirectoryEntry>& entries) override;
+    platform::FileStatus Stat(const std::string& path, platform::FileKind& kind) override;
 
     // Set-up without the checks: parents are made as needed.
     void AddFile(const std::string& path, std::string_view contents);
@@ -42,4 +43,4 @@ private:
     std::set<std::string> failingWrites_;
 };
 
-}  // namespace kerbo::platform
+}  // namespace kerbo::test_support

@@ -20,6 +20,7 @@
 namespace kerbo::platform {
 namespace {
 
+using test_support::MemoryFileSystem;
 using test_support::ScratchDir;
 
 constexpr FileStatus kOk = FileStatus::kOk;

@@ -11,6 +11,8 @@
 namespace kerbo::platform {
 namespace {
 
+using test_support::MemoryFileSystem;
+
 constexpr FileStatus kOk = FileStatus::kOk;
 constexpr FileStatus kError = FileStatus::kError;
 

@@ -176,7 +176,7 @@ TEST_F(ProfileTest, NamesWithGbkCharactersWhoseTrailByteIsABackslashKeepTheirPro
 
 TEST_F(ProfileTest, AFailedSaveSaysSoWithThePath) {
     ASSERT_TRUE(Load("[PlayerInfo]\nTotalScore=5\n"));
-    platform::MemoryFileSystem files;
+    test_support::MemoryFileSystem files;
     files.AddFile(kFile, "[PlayerInfo]\nTotalScore=5\n");
     files.FailWrites(kFile);  // a full disk
     platform::SetFileSystem(&files);
@@ -205,7 +205,7 @@ TEST_F(ProfileTest, AProfileThatCannotBeReadIsLoggedAndNeverSavedOver) {
     const std::string line =
         "    > Kerbo: Failed to read \"scriptfiles/Kerbo/Players/Ann.ini\", the profile won't be "
         "saved.";
-    platform::MemoryFileSystem files;
+    test_support::MemoryFileSystem files;
     files.AddFile(kFile, "[PlayerInfo]\r\nTotalScore=900\r\n");
     files.FailReads(kFile);
     platform::SetFileSystem(&files);

@@ -156,7 +156,7 @@ TEST(TrackNameTest, WalksGbkCharactersAndStillRefusesATrailBar) {
 TEST_F(TrackCatalogueTest, AFailedSaveSaysSoWithThePath) {
     AddTrackFile("T1.ini");
     data::ScanTrackDirectory();
-    platform::MemoryFileSystem files;  // without the tracks directory
+    test_support::MemoryFileSystem files;  // without the tracks directory
     platform::SetFileSystem(&files);
     const bool saved = data::SaveTrack("T1", data::TrackChange::kEdited);
     platform::SetFileSystem(nullptr);

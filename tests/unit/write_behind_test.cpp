@@ -21,8 +21,8 @@ using platform::DirectoryEntry;
 using platform::FailedWrite;
 using platform::FileKind;
 using platform::FileStatus;
-using platform::MemoryFileSystem;
 using platform::WriteBehindFileSystem;
+using test_support::MemoryFileSystem;
 using ::testing::ElementsAre;
 
 // A memory file system that two threads may call, records every write, and
