@@ -35,7 +35,6 @@ struct Event {
     platform::TimerId resultTimer = platform::kNoTimer;  // last result-text timer
     int countdownValue = 0;                              // next number the countdown shows
     float timeLeft = 0.0f;                               // seconds; 0 without a level
-    std::int64_t counterScratch = 0;
     std::int64_t counterFrequency = 0;
 
     // The track's name at creation: a position that no longer names it is

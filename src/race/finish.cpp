@@ -51,9 +51,8 @@ void TellTrackGone(Event& event) {
 void Finish(Event& event, int playerid, data::PlayerSlot& slot) {
     // The clock is read first: the saves below wait for the disk, and that
     // wait is not the player's.
-    event.counterScratch = platform::CounterNow();
-    const std::int64_t ms =
-        RaceTimeMilliseconds(event.startCounter, event.counterScratch, event.counterFrequency);
+    const std::int64_t now = platform::CounterNow();
+    const std::int64_t ms = RaceTimeMilliseconds(event.startCounter, now, event.counterFrequency);
     const float time = SecondsOfMilliseconds(ms);
     data::AddSaturating(slot.FinishedCount, 1);
 
@@ -116,10 +115,6 @@ std::int64_t RaceTimeMilliseconds(std::int64_t startCounter, std::int64_t now,
 
 float SecondsOfMilliseconds(std::int64_t ms) {
     return static_cast<float>(static_cast<double>(ms) / 1000.0);
-}
-
-float RaceTimeSeconds(std::int64_t startCounter, std::int64_t now, std::int64_t frequency) {
-    return SecondsOfMilliseconds(RaceTimeMilliseconds(startCounter, now, frequency));
 }
 
 void OnRaceCheckpoint(Event& event, int playerid) {

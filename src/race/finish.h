@@ -14,10 +14,8 @@ void OnRaceCheckpoint(Event& event, int playerid);
 // before the countdown, nothing while it counts down or outside any event.
 void OnPlayerEnterRaceCheckpoint(int playerid);
 
-// Seconds since the start signal: whole milliseconds of the clock counter,
-// divided by 1000.
-float RaceTimeSeconds(std::int64_t startCounter, std::int64_t now, std::int64_t frequency);
-// The same in whole milliseconds, and those as the seconds a finish shows.
+// Whole milliseconds of the clock counter since the start signal, and those
+// as the seconds a finish shows.
 std::int64_t RaceTimeMilliseconds(std::int64_t startCounter, std::int64_t now,
                                   std::int64_t frequency);
 float SecondsOfMilliseconds(std::int64_t ms);

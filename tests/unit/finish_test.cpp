@@ -240,7 +240,10 @@ TEST_F(FinishTest, RaceTimeIsWholeMillisecondsSinceTheStartSignal) {
         {0, 500, 999, 0.0f},  // a clock slower than a millisecond
     };
     for (const Case& c : cases) {
-        EXPECT_FLOAT_EQ(race::RaceTimeSeconds(c.start, c.now, c.frequency), c.seconds) << c.now;
+        EXPECT_FLOAT_EQ(
+            race::SecondsOfMilliseconds(race::RaceTimeMilliseconds(c.start, c.now, c.frequency)),
+            c.seconds)
+            << c.now;
     }
 }
 
