@@ -7,9 +7,9 @@
 #include "data/store.h"
 #include "host/log.h"
 #include "host/module_state.h"
-#include "host/natives.h"
 #include "platform/clock.h"
 #include "platform/format_text.h"
+#include "race/race_natives.h"
 #include "race/scoring.h"
 #include "race/time_limit.h"
 
@@ -23,18 +23,17 @@ constexpr int kOrdinaryCheckpoint = 0;
 constexpr int kFinishCheckpoint = 1;
 
 void PassCheckpoint(int playerid, data::PlayerSlot& slot, const Event& event, int count) {
-    natives::PlaySoundAtPlayer(playerid, kCheckpointSound);
+    RaceNatives& natives = Natives();
+    natives.PlaySound(playerid, kCheckpointSound);
     const int i = ++slot.checkpointIndex;
     const data::Checkpoint& target = event.checkpoints[static_cast<std::size_t>(i)];
     if (i == count - 1) {
-        natives::SetPlayerRaceCheckpoint(playerid, kFinishCheckpoint, target.x, target.y, target.z,
-                                         target.x, target.y, target.z, target.size);
+        natives.SetRaceCheckpoint(playerid, kFinishCheckpoint, target, target);
     } else {
-        const data::Checkpoint& next = event.checkpoints[static_cast<std::size_t>(i) + 1];
-        natives::SetPlayerRaceCheckpoint(playerid, kOrdinaryCheckpoint, target.x, target.y,
-                                         target.z, next.x, next.y, next.z, target.size);
+        natives.SetRaceCheckpoint(playerid, kOrdinaryCheckpoint, target,
+                                  event.checkpoints[static_cast<std::size_t>(i) + 1]);
     }
-    natives::GameTextForPlayer(playerid, FormatText("~y~%d/%d", i, count).c_str());
+    natives.GameTextForPlayer(playerid, FormatText("~y~%d/%d", i, count));
 }
 
 // A track that left the catalogue mid-race takes no results; the console
@@ -56,16 +55,15 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot) {
     const float time = SecondsOfMilliseconds(ms);
     data::AddSaturating(slot.FinishedCount, 1);
 
-    const std::string name = natives::PlayerName(playerid);
+    const std::string name = Natives().PlayerName(playerid);
     const std::string trackName = event.trackName;
     // The results go to the track of that name while there is one.
     const bool trackThere = EventTrack(event) != nullptr;
     ++event.finishedCount;
-    natives::SendClientMessageToAll(
+    Natives().SendClientMessageToAll(
         FormatText("{00EEEE} [赛车] %s 完成了比赛 %s, 用时: %.3fs, 小组排名第%d位.", name.c_str(),
-                   trackName.c_str(), time, event.finishedCount)
-            .c_str());
-    natives::PlaySoundAtPlayer(playerid, kFinishSound);
+                   trackName.c_str(), time, event.finishedCount));
+    Natives().PlaySound(playerid, kFinishSound);
 
     const int entry = FindEventInfoEntry(playerid, trackName);
     const bool record =
@@ -73,13 +71,13 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot) {
         (entry == -1 || slot.EventInfo[static_cast<std::size_t>(entry)].bestTime > time);
     if (event.level != -1) {
         AwardScore(playerid, event, record, entry, time);
-        natives::TextDrawShowForPlayer(playerid, event.resultText);
+        Natives().ShowTextDraw(playerid, event.resultText);
         const int others =
             static_cast<int>(std::count_if(event.participants.begin(), event.participants.end(),
                                            [&](int p) { return p != playerid; }));
         ArmMissionStats(event, playerid, others);
     } else if (record) {
-        natives::SendClientMessage(playerid, "{00EEEE} [赛车] 恭喜您打破了您原有的记录.");
+        Natives().SendClientMessage(playerid, "{00EEEE} [赛车] 恭喜您打破了您原有的记录.");
         RecordPersonalBest(playerid, entry, trackName, time);
     }
     if (trackThere) {
@@ -137,7 +135,7 @@ void OnPlayerEnterRaceCheckpoint(int playerid) {
     if (event->started) {
         OnRaceCheckpoint(*event, playerid);
     } else if (!event->countingDown) {
-        natives::SendClientMessage(playerid, "{00EEEE} [赛车] 比赛尚未开始, 请做好准备!");
+        Natives().SendClientMessage(playerid, "{00EEEE} [赛车] 比赛尚未开始, 请做好准备!");
     }
 }
 

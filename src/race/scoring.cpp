@@ -8,8 +8,8 @@
 #include "data/profile_file.h"
 #include "data/settings.h"
 #include "data/track_catalogue.h"
-#include "host/natives.h"
 #include "platform/format_text.h"
+#include "race/race_natives.h"
 
 namespace kerbo::race {
 
@@ -97,22 +97,20 @@ void AwardScore(int playerid, Event& event, bool personalRecord, int entryIndex,
     data::AddSaturating(slot->TotalScore, score);
     CountAt(slot->TrackTotalRanks, level);
     const int r = rating(*slot);
-    natives::SendClientMessage(
+    Natives().SendClientMessage(
         playerid,
         FormatText("{00EEEE} [赛车] 比赛结束, 挑战成功! 您获得分数:%d, 当前评定值: %d, 等级: %d",
-                   score, r, PlayerLevelFor(r))
-            .c_str());
+                   score, r, PlayerLevelFor(r)));
     if (!personalRecord) return;
 
     data::AddSaturating(slot->RankedScore, score);
     CountAt(slot->TrackRankedRanks, level);
     const int rr = rankRating(*slot);
-    natives::SendClientMessage(
+    Natives().SendClientMessage(
         playerid,
         FormatText("{00EEEE} [赛车] 恭喜您打破了您原有的记录, 您获得 Rank 分数:%d, 当前 Rank "
                    "评定值:%d, Rank 等级: %d",
-                   score, rr, PlayerLevelFor(rr))
-            .c_str());
+                   score, rr, PlayerLevelFor(rr)));
     RecordPersonalBest(playerid, entryIndex, event.trackName, time);
 }
 
@@ -143,11 +141,11 @@ bool InsertTopEntry(Event& event, int playerid, const std::string& name, float t
     const int place = TopListPlace(*track, time);
     if (place < 0) return false;
 
-    if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) data::AddSaturating(slot->TopRanks, 1);
-    natives::SendClientMessageToAll(
+    if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid))
+        data::AddSaturating(slot->TopRanks, 1);
+    Natives().SendClientMessageToAll(
         FormatText("{00EEEE} [赛车] 恭喜 %s 登上了 %s 排行榜, 在排行榜上的位置: No.%d",
-                   name.c_str(), track->name.c_str(), place + 1)
-            .c_str());
+                   name.c_str(), track->name.c_str(), place + 1));
 
     auto& list = track->topList;
     std::move_backward(list.begin() + place, list.end() - 1, list.end());
@@ -163,19 +161,15 @@ bool InsertTopEntry(Event& event, int playerid, const std::string& name, float t
 }
 
 FinishVehicle VehicleAtFinish(int playerid) {
-    const int vehicle = natives::GetPlayerVehicleID(playerid);
-    FinishVehicle finish{natives::GetVehicleModel(vehicle), 0.0f};
+    const VehicleReading reading = Natives().ReadVehicle(playerid);
     // On foot the server reports no health: store 0.0.
-    if (natives::GetVehicleHealth(vehicle, finish.health) == 0 || !std::isfinite(finish.health)) {
-        finish.health = 0.0f;
-    }
-    return finish;
+    const bool usable = reading.healthRead && std::isfinite(reading.health);
+    return {reading.model, usable ? reading.health : 0.0f};
 }
 
 void ApplyFailedScoreFix(int playerid, std::int32_t fix) {
-    natives::SendClientMessage(
-        playerid,
-        FormatText("{00EEEE} [赛车] 比赛结束, 挑战失败! 系统对您进行分数修正:%d.", fix).c_str());
+    Natives().SendClientMessage(
+        playerid, FormatText("{00EEEE} [赛车] 比赛结束, 挑战失败! 系统对您进行分数修正:%d.", fix));
     if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) {
         data::AddSaturating(slot->RankedScore, fix);
         data::AddSaturating(slot->TotalScore, fix);

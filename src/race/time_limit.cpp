@@ -4,8 +4,8 @@
 
 #include "host/fault_guard.h"
 #include "host/module_state.h"
-#include "host/natives.h"
 #include "platform/format_text.h"
+#include "race/race_natives.h"
 #include "race/scoring.h"
 
 namespace kerbo::race {
@@ -30,7 +30,7 @@ void TimerTimeLimit(const platform::Guid& eventId) {
 
     event.timeLeft -= event.timeLeft > kRedFrom ? 5.0f : 1.0f;
     const char* format = event.timeLeft > kRedFrom ? "%.3f" : "~r~%.3f";
-    natives::TextDrawSetString(event.timeText, FormatText(format, event.timeLeft).c_str());
+    Natives().SetTextDrawString(event.timeText, FormatText(format, event.timeLeft));
 
     if (event.timeLeft > 0.0f) {
         std::int64_t delayMs = event.timeLeft > kRedFrom ? 5000 : 1000;
@@ -40,12 +40,12 @@ void TimerTimeLimit(const platform::Guid& eventId) {
         return;
     }
 
-    natives::TextDrawSetString(event.resultText, "~r~Mission Failed");
+    Natives().SetTextDrawString(event.resultText, "~r~Mission Failed");
     while (!event.participants.empty()) {
         const int playerid = event.participants.front();
         ApplyFailedScoreFix(playerid, event.levelInfo.FailedScoreFix);
-        natives::TextDrawShowForPlayer(playerid, event.resultText);
-        natives::DisablePlayerRaceCheckpoint(playerid);
+        Natives().ShowTextDraw(playerid, event.resultText);
+        Natives().DisableRaceCheckpoint(playerid);
         ClearPlayerEvent(playerid);
         RemoveFromEvent(event, playerid);
     }
@@ -55,12 +55,12 @@ void TimerTimeLimit(const platform::Guid& eventId) {
 
 void TimerMissionStats(const MissionStatsJob& job) {
     if (job.playerid == kAllPlayers) {
-        natives::TextDrawHideForAll(job.textDraw);
-        natives::TextDrawDestroy(job.textDraw);
+        Natives().HideTextDrawForAll(job.textDraw);
+        Natives().DestroyTextDraw(job.textDraw);
         return;
     }
-    natives::TextDrawHideForPlayer(job.playerid, job.textDraw);
-    if (job.stillRacing == 0) natives::TextDrawDestroy(job.textDraw);
+    Natives().HideTextDraw(job.playerid, job.textDraw);
+    if (job.stillRacing == 0) Natives().DestroyTextDraw(job.textDraw);
 }
 
 void ArmMissionStats(Event& event, int playerid, int stillRacing) {
