@@ -1,8 +1,7 @@
 #include "data/player_slot.h"
 
-#include "data/store.h"
-
 #include "data/settings.h"
+#include "data/store.h"
 #include "host/natives.h"
 
 namespace kerbo::data {
@@ -38,7 +37,6 @@ void ResetPlayerSlot(int playerid) {
 
     natives::SetPVarInt(playerid, "Kerbo_PlayerInEvent", 0);
     natives::DisablePlayerRaceCheckpoint(playerid);
-    slot.checkpointIndex = 0;
     slot.buildMode = false;
 
     // Whatever the editor left listed (an event's objects are already gone).

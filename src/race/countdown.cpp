@@ -47,8 +47,8 @@ void StartEvent(Event& event) {
     // limit: the event runs without a time limit rather than failing all.
     if (event.level != -1 && !(track && IsStartableLevel(*track, event.level))) {
         event.level = -1;
-        for (int playerid : event.participants) {
-            Natives().HideTextDraw(playerid, event.timeText);
+        for (const Participant& racer : event.participants) {
+            Natives().HideTextDraw(racer.playerid, event.timeText);
         }
     }
     const bool timed = event.level != -1;
@@ -60,7 +60,8 @@ void StartEvent(Event& event) {
     Natives().SetTextDrawString(event.timeText, FormatText("%.3f", event.timeLeft));
 
     if (timed) {
-        for (int playerid : event.participants) {
+        for (const Participant& racer : event.participants) {
+            const int playerid = racer.playerid;
             Natives().ShowTextDraw(playerid, event.timeText);
             if (data::IsPlayerSlotId(playerid)) {
                 data::AddSaturating(
@@ -73,10 +74,11 @@ void StartEvent(Event& event) {
 }
 
 void BeginCountdown(Event& event) {
-    for (int playerid : event.participants) {
-        Natives().SendClientMessage(playerid, "{00EEEE} [赛车] 比赛即将开始, 正在倒计时...");
-        Natives().ShowTextDraw(playerid, event.countdownText);
-        Natives().PlaySound(playerid, kCountdownSound);
+    RaceNatives& natives = Natives();
+    for (const Participant& racer : event.participants) {
+        natives.SendClientMessage(racer.playerid, "{00EEEE} [赛车] 比赛即将开始, 正在倒计时...");
+        natives.ShowTextDraw(racer.playerid, event.countdownText);
+        natives.PlaySound(racer.playerid, kCountdownSound);
     }
     event.countingDown = true;
     event.countdownValue = 4;
@@ -90,8 +92,8 @@ void CountdownTick(const platform::Guid& eventId) {
     DeleteCountdownTimer(event);
 
     if (event.started) {  // one second after the start signal
-        for (int playerid : event.participants) {
-            Natives().HideTextDraw(playerid, event.countdownText);
+        for (const Participant& racer : event.participants) {
+            Natives().HideTextDraw(racer.playerid, event.countdownText);
         }
         return;
     }
@@ -99,13 +101,17 @@ void CountdownTick(const platform::Guid& eventId) {
         event.countingDown = false;
         event.started = true;
         Natives().SetTextDrawString(event.countdownText, "~r~Go! Go! Go!");
-        for (int playerid : event.participants) Natives().PlaySound(playerid, kStartSound);
+        for (const Participant& racer : event.participants) {
+            Natives().PlaySound(racer.playerid, kStartSound);
+        }
         ArmCountdown(event);
         StartRace(event);  // may destroy the event
         return;
     }
     Natives().SetTextDrawString(event.countdownText, FormatText("%d", event.countdownValue));
-    for (int playerid : event.participants) Natives().PlaySound(playerid, kCountdownSound);
+    for (const Participant& racer : event.participants) {
+        Natives().PlaySound(racer.playerid, kCountdownSound);
+    }
     ArmCountdown(event);
     --event.countdownValue;
 }
@@ -114,7 +120,7 @@ void StartRace(Event& event) {
     const platform::Guid id = event.id;
     // By position, re-reading the count: a pick-up may take a player out.
     for (std::size_t i = 0; i < event.participants.size(); ++i) {
-        const int playerid = event.participants[i];
+        const int playerid = event.participants[i].playerid;
         if (!Natives().IsInRaceCheckpoint(playerid)) continue;
         OnRaceCheckpoint(event, playerid);
         if (!FindEventById(id)) return;

@@ -62,7 +62,7 @@ Event& CreateEvent(int creator, int trackIndex, int level) {
 void JoinEvent(Event& event, int playerid) {
     RaceNatives& natives = Natives();
     data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
-    event.participants.push_back(playerid);
+    event.participants.push_back({playerid, 0});
     SetPlayerEvent(playerid, &event);
     natives.SetPVarInt(playerid, "Kerbo_PlayerInEvent", 1);
     natives.SetPVarInt(playerid, "Kerbo_Antisuperboost", 1);
@@ -83,8 +83,8 @@ void JoinEvent(Event& event, int playerid) {
 
     const std::string message = FormatText("{00EEEE} [赛车] %s(%d) 加入了比赛.",
                                            natives.PlayerName(playerid).c_str(), playerid);
-    for (int other : event.participants) {
-        if (other != playerid) natives.SendClientMessage(other, message);
+    for (const Participant& other : event.participants) {
+        if (other.playerid != playerid) natives.SendClientMessage(other.playerid, message);
     }
 }
 
@@ -98,9 +98,8 @@ void RemoveFromEvent(Event& event, int playerid) {
         slot->raceObjects.clear();
     }
     natives.DisableRaceCheckpoint(playerid);
-    if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) slot->checkpointIndex = 0;
-    const auto found = std::find(event.participants.begin(), event.participants.end(), playerid);
-    if (found != event.participants.end()) event.participants.erase(found);
+    std::erase_if(event.participants,
+                  [playerid](const Participant& p) { return p.playerid == playerid; });
 }
 
 void DestroyEvent(Event& event) {
@@ -137,7 +136,7 @@ void EndEvent(Event& event) {
     // Only the time-limit tick ends an event, and it has deleted its timer.
     event.timeLimitTimer = platform::kNoTimer;
     while (!event.participants.empty()) {
-        const int playerid = event.participants.front();
+        const int playerid = event.participants.front().playerid;
         RemoveFromEvent(event, playerid);
         ClearPlayerEvent(playerid);
     }
@@ -165,6 +164,18 @@ void LeaveEventOnReset(int playerid) {
 void ResetEvents() {
     EventList.clear();
     playerEvents.fill(nullptr);
+}
+
+Participant* FindParticipant(Event& event, int playerid) {
+    const auto found =
+        std::find_if(event.participants.begin(), event.participants.end(),
+                     [playerid](const Participant& p) { return p.playerid == playerid; });
+    return found == event.participants.end() ? nullptr : &*found;
+}
+
+bool IsParticipant(const Event& event, int playerid) {
+    return std::any_of(event.participants.begin(), event.participants.end(),
+                       [playerid](const Participant& p) { return p.playerid == playerid; });
 }
 
 Event* EventAt(int position) {

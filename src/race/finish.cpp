@@ -22,10 +22,11 @@ constexpr int kFinishSound = 1139;
 constexpr int kOrdinaryCheckpoint = 0;
 constexpr int kFinishCheckpoint = 1;
 
-void PassCheckpoint(int playerid, data::PlayerSlot& slot, const Event& event, int count) {
+void PassCheckpoint(Participant& racer, const Event& event, int count) {
+    const int playerid = racer.playerid;
     RaceNatives& natives = Natives();
     natives.PlaySound(playerid, kCheckpointSound);
-    const int i = ++slot.checkpointIndex;
+    const int i = ++racer.checkpoint;
     const data::Checkpoint& target = event.checkpoints[static_cast<std::size_t>(i)];
     if (i == count - 1) {
         natives.SetRaceCheckpoint(playerid, kFinishCheckpoint, target, target);
@@ -72,9 +73,9 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot) {
     if (event.level != -1) {
         AwardScore(playerid, event, record, entry, time);
         Natives().ShowTextDraw(playerid, event.resultText);
-        const int others =
-            static_cast<int>(std::count_if(event.participants.begin(), event.participants.end(),
-                                           [&](int p) { return p != playerid; }));
+        const int others = static_cast<int>(
+            std::count_if(event.participants.begin(), event.participants.end(),
+                          [&](const Participant& p) { return p.playerid != playerid; }));
         ArmMissionStats(event, playerid, others);
     } else if (record) {
         Natives().SendClientMessage(playerid, "{00EEEE} [赛车] 恭喜您打破了您原有的记录.");
@@ -118,12 +119,14 @@ float SecondsOfMilliseconds(std::int64_t ms) {
 void OnRaceCheckpoint(Event& event, int playerid) {
     if (!data::IsPlayerSlotId(playerid)) return;
     data::PlayerSlot& slot = data::PlayerSlotTable[static_cast<std::size_t>(playerid)];
+    Participant* racer = FindParticipant(event, playerid);
+    if (racer == nullptr) return;
     // The race runs on the checkpoints the event kept, with or without its track.
     const int count = static_cast<int>(event.checkpoints.size());
     if (count < 2) return;
-    slot.checkpointIndex = std::clamp(slot.checkpointIndex, 0, count - 1);
-    if (slot.checkpointIndex != count - 1) {
-        PassCheckpoint(playerid, slot, event, count);
+    racer->checkpoint = std::clamp(racer->checkpoint, 0, count - 1);
+    if (racer->checkpoint != count - 1) {
+        PassCheckpoint(*racer, event, count);
     } else {
         Finish(event, playerid, slot);
     }

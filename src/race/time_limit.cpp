@@ -42,7 +42,7 @@ void TimerTimeLimit(const platform::Guid& eventId) {
 
     Natives().SetTextDrawString(event.resultText, "~r~Mission Failed");
     while (!event.participants.empty()) {
-        const int playerid = event.participants.front();
+        const int playerid = event.participants.front().playerid;
         ApplyFailedScoreFix(playerid, event.levelInfo.FailedScoreFix);
         Natives().ShowTextDraw(playerid, event.resultText);
         Natives().DisableRaceCheckpoint(playerid);

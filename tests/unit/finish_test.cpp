@@ -53,7 +53,7 @@ TEST_F(FinishTest, EachPickUpShowsTheNextCheckpointAndTheProgress) {
         EXPECT_EQ(calls, c.calls) << c.checkpoints;
         EXPECT_EQ(Calls("PlayerPlaySound 1 1138").size(),
                   static_cast<std::size_t>(c.checkpoints - 1));
-        EXPECT_EQ(Slot(1).checkpointIndex, c.checkpoints - 1);
+        EXPECT_EQ(Racer(event, 1).checkpoint, c.checkpoints - 1);
         plugin::ResetSlotOfPlayer(1);
         plugin::ResetSlotOfPlayer(2);
         data::ClearTracks();
@@ -62,7 +62,7 @@ TEST_F(FinishTest, EachPickUpShowsTheNextCheckpointAndTheProgress) {
 
 TEST_F(FinishTest, AFinishRunsTheWholeSequenceInOrder) {
     race::Event& event = Started(*this, 2, 0, {1, 2});
-    Slot(1).checkpointIndex = 1;
+    Racer(event, 1).checkpoint = 1;
     Drive(1, 12, 411, 875.5f);
     RunFor(12345);
     race::OnRaceCheckpoint(event, 1);
@@ -92,7 +92,7 @@ TEST_F(FinishTest, AFinishRunsTheWholeSequenceInOrder) {
     EXPECT_FLOAT_EQ(slot.EventInfo[0].bestTime, 12.345f);
     EXPECT_EQ(race::EventOfPlayer(1), nullptr);
     EXPECT_EQ(PVar(1, "Kerbo_PlayerInEvent"), 0);
-    EXPECT_THAT(event.participants, ElementsAre(2));
+    EXPECT_THAT(Ids(event), ElementsAre(2));
     EXPECT_EQ(event.finishedCount, 1);
 
     const std::string profile = ReadFile("scriptfiles/Kerbo/Players/P1.ini");
@@ -106,7 +106,7 @@ TEST_F(FinishTest, AFinishRunsTheWholeSequenceInOrder) {
 
 TEST_F(FinishTest, ThreeFinishersGetTheirPlacesAndTheResultTextGoesAfterTheLast) {
     race::Event& event = Started(*this, 2, 0, {1, 2, 3});
-    for (int p : {1, 2, 3}) Slot(p).checkpointIndex = 1;
+    for (int p : {1, 2, 3}) Racer(event, p).checkpoint = 1;
     for (int p : {3, 1, 2}) {
         RunFor(1000);
         race::OnRaceCheckpoint(event, p);
@@ -161,7 +161,7 @@ TEST_F(FinishTest, OnlyAStrictlyBetterTimeIsAPersonalRecord) {
     for (const Case& c : cases) {
         race::Event& event = Started(*this, 2, c.level, {1});
         if (c.hasEntry) Slot(1).EventInfo = {{"Other", 1.0f}, {"Foo", c.stored}};
-        Slot(1).checkpointIndex = 1;
+        Racer(event, 1).checkpoint = 1;
         RunFor(10000);
         race::OnRaceCheckpoint(event, 1);
         EXPECT_EQ(Calls("SendClientMessage 1"), c.messages) << c.level << " " << c.stored;
@@ -218,7 +218,7 @@ TEST_F(FinishTest, PlayAndFinishCountersStopAtTheirLimit) {
     Slot(1).FinishedCount = kMax;
     race::StartEvent(event);
     RunFor(5000);
-    Slot(1).checkpointIndex = 1;
+    Racer(event, 1).checkpoint = 1;
     race::OnRaceCheckpoint(event, 1);
     EXPECT_EQ(data::TrackAt(0)->PlayCount, kMax);
     EXPECT_EQ(Slot(1).PlayCount, kMax);

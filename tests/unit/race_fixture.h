@@ -119,6 +119,19 @@ public:
     }
 
     data::PlayerSlot& Slot(int id) { return data::PlayerSlotTable[static_cast<std::size_t>(id)]; }
+    // The progress of a player who races in the event.
+    static race::Participant& Racer(race::Event& event, int id) {
+        race::Participant* racer = race::FindParticipant(event, id);
+        EXPECT_NE(racer, nullptr) << id;
+        static race::Participant none;
+        return racer ? *racer : none;
+    }
+    // The event's participants by id, in join order.
+    static std::vector<int> Ids(const race::Event& event) {
+        std::vector<int> ids;
+        for (const race::Participant& p : event.participants) ids.push_back(p.playerid);
+        return ids;
+    }
     int PVar(int id, const std::string& name) const {
         const hostsim::Player& p = hostsim::PlayerSlot(id);
         const auto it = p.pvars.find(name);
