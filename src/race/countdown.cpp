@@ -66,7 +66,8 @@ void StartEvent(Event& event) {
             if (data::IsPlayerSlotId(playerid)) {
                 data::AddSaturating(
                     data::PlayerSlotTable[static_cast<std::size_t>(playerid)].PlayCount, 1);
-                (void)data::SaveProfile(playerid);  // a failure is logged; the race goes on
+                // A failure is logged; the race goes on.
+                (void)data::SaveProfileNamed(playerid, Natives().PlayerName(playerid));
             }
         }
     }

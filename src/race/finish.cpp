@@ -1,10 +1,14 @@
 #include "race/finish.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "data/player_slot.h"
 #include "data/profile_file.h"
+#include "data/settings.h"
 #include "data/store.h"
+#include "data/track_catalogue.h"
 #include "host/log.h"
 #include "host/module_state.h"
 #include "platform/clock.h"
@@ -48,52 +52,73 @@ void TellTrackGone(Event& event) {
         event.trackName.c_str());
 }
 
+// The score messages of a timed finish.
+void TellScore(RaceNatives& natives, int playerid, const FinishOutcome& outcome) {
+    if (outcome.scoredLevel < 0) return;
+    natives.SendClientMessage(
+        playerid,
+        FormatText("{00EEEE} [赛车] 比赛结束, 挑战成功! 您获得分数:%d, 当前评定值: %d, 等级: %d",
+                   outcome.levelScore, outcome.rating, outcome.playerLevel));
+    if (!outcome.personalRecord) return;
+    natives.SendClientMessage(
+        playerid,
+        FormatText("{00EEEE} [赛车] 恭喜您打破了您原有的记录, 您获得 Rank 分数:%d, 当前 Rank "
+                   "评定值:%d, Rank 等级: %d",
+                   outcome.levelScore, outcome.rankRating, outcome.rankLevel));
+}
+
 void Finish(Event& event, int playerid, data::PlayerSlot& slot) {
     // The clock is read first: the saves below wait for the disk, and that
     // wait is not the player's.
     const std::int64_t now = platform::CounterNow();
     const std::int64_t ms = RaceTimeMilliseconds(event.startCounter, now, event.counterFrequency);
     const float time = SecondsOfMilliseconds(ms);
-    data::AddSaturating(slot.FinishedCount, 1);
 
-    const std::string name = Natives().PlayerName(playerid);
+    RaceNatives& natives = Natives();
+    const std::string name = natives.PlayerName(playerid);
     const std::string trackName = event.trackName;
     // The results go to the track of that name while there is one.
-    const bool trackThere = EventTrack(event) != nullptr;
+    data::Track* track = EventTrack(event);
     ++event.finishedCount;
-    Natives().SendClientMessageToAll(
+    natives.SendClientMessageToAll(
         FormatText("{00EEEE} [赛车] %s 完成了比赛 %s, 用时: %.3fs, 小组排名第%d位.", name.c_str(),
                    trackName.c_str(), time, event.finishedCount));
-    Natives().PlaySound(playerid, kFinishSound);
+    natives.PlaySound(playerid, kFinishSound);
 
-    const int entry = FindEventInfoEntry(playerid, trackName);
-    const bool record =
-        trackThere &&
-        (entry == -1 || slot.EventInfo[static_cast<std::size_t>(entry)].bestTime > time);
+    const FinishOutcome outcome =
+        ScoreFinish(slot, {trackName, event.levelInfo, event.level, track, time}, data::settings);
+    static_cast<data::Career&>(slot) = ApplyOutcome(slot, outcome, trackName, time);
     if (event.level != -1) {
-        AwardScore(playerid, event, record, entry, time);
-        Natives().ShowTextDraw(playerid, event.resultText);
+        TellScore(natives, playerid, outcome);
+        natives.ShowTextDraw(playerid, event.resultText);
         const int others = static_cast<int>(
             std::count_if(event.participants.begin(), event.participants.end(),
                           [&](const Participant& p) { return p.playerid != playerid; }));
         ArmMissionStats(event, playerid, others);
-    } else if (record) {
-        Natives().SendClientMessage(playerid, "{00EEEE} [赛车] 恭喜您打破了您原有的记录.");
-        RecordPersonalBest(playerid, entry, trackName, time);
+    } else if (outcome.personalRecord) {
+        natives.SendClientMessage(playerid, "{00EEEE} [赛车] 恭喜您打破了您原有的记录.");
     }
-    if (trackThere) {
-        const bool entered = InsertTopEntry(event, playerid, name, time);
-        const FinishVehicle vehicle = VehicleAtFinish(playerid);
-        data::RecordFinish(
-            {trackName, name, time, ms, vehicle.model, vehicle.health, event.level, entered});
+
+    std::optional<data::FinishRecord> record;
+    const bool entered = track != nullptr && outcome.topListPlace >= 0;
+    if (track != nullptr) {
+        if (entered) {
+            natives.SendClientMessageToAll(
+                FormatText("{00EEEE} [赛车] 恭喜 %s 登上了 %s 排行榜, 在排行榜上的位置: No.%d",
+                           name.c_str(), track->name.c_str(), outcome.topListPlace + 1));
+        }
+        // One reading serves the top list and the record of the finish.
+        const FinishVehicle vehicle = FinishVehicleOf(natives.ReadVehicle(playerid));
+        if (entered) {
+            EnterTopList(*track, outcome.topListPlace,
+                         {name, time, vehicle.model, vehicle.health, event.level});
+        }
+        record = data::FinishRecord{trackName,     name,           time,        ms,
+                                    vehicle.model, vehicle.health, event.level, entered};
     } else {
         TellTrackGone(event);
     }
-    // One save of everything the finish changed in the profile (finish
-    // count, scores, record, top ranks): the same final file as a save
-    // after each step, a quarter of the disk waits. A failure is logged; the
-    // race goes on.
-    (void)data::SaveProfile(playerid);
+    StoreFinish(playerid, name, record ? &*record : nullptr);
 
     RemoveFromEvent(event, playerid);
     ClearPlayerEvent(playerid);
@@ -105,6 +130,19 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot) {
 }
 
 }  // namespace
+
+void StoreFinish(int playerid, std::string_view playerName, const data::FinishRecord* finish) {
+    // Failures are logged; the race goes on.
+    if (finish != nullptr) {
+        if (finish->enteredTopList)
+            (void)data::SaveTrack(finish->track, data::TrackChange::kTopEntry);
+        data::RecordFinish(*finish);
+    }
+    // One save of everything the finish changed in the profile (finish
+    // count, scores, record, top ranks): the same final file as a save
+    // after each step, a quarter of the disk waits.
+    (void)data::SaveProfileNamed(playerid, playerName);
+}
 
 std::int64_t RaceTimeMilliseconds(std::int64_t startCounter, std::int64_t now,
                                   std::int64_t frequency) {

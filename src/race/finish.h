@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
+#include "data/store.h"
 #include "race/event.h"
 
 namespace kerbo::race {
@@ -13,6 +15,11 @@ void OnRaceCheckpoint(Event& event, int playerid);
 // The server's checkpoint callback: progress in a started event, a reminder
 // before the countdown, nothing while it counts down or outside any event.
 void OnPlayerEnterRaceCheckpoint(int playerid);
+
+// Everything a finish stores, in this order: the track when the finish
+// entered its top list, the finish (nullptr: the track is gone, nothing of
+// it is stored), the profile of the player of that name.
+void StoreFinish(int playerid, std::string_view playerName, const data::FinishRecord* finish);
 
 // Whole milliseconds of the clock counter since the start signal, and those
 // as the seconds a finish shows.

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "data/player_slot.h"
+#include "data/profile_file.h"
 #include "host/fault_guard.h"
 #include "host/module_state.h"
 #include "platform/format_text.h"
@@ -13,6 +15,18 @@ namespace kerbo::race {
 namespace {
 
 constexpr float kRedFrom = 10.0f;  // seconds left: one-second steps, in red
+
+// The score correction (the event's track's) for a participant who ran out
+// of time.
+void FailRacer(int playerid, std::int32_t fix) {
+    Natives().SendClientMessage(
+        playerid, FormatText("{00EEEE} [赛车] 比赛结束, 挑战失败! 系统对您进行分数修正:%d.", fix));
+    if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) {
+        static_cast<data::Career&>(*slot) = ApplyFailedScoreFix(*slot, fix);
+    }
+    // A failure is logged; the race goes on.
+    (void)data::SaveProfileNamed(playerid, Natives().PlayerName(playerid));
+}
 
 }  // namespace
 
@@ -43,7 +57,7 @@ void TimerTimeLimit(const platform::Guid& eventId) {
     Natives().SetTextDrawString(event.resultText, "~r~Mission Failed");
     while (!event.participants.empty()) {
         const int playerid = event.participants.front().playerid;
-        ApplyFailedScoreFix(playerid, event.levelInfo.FailedScoreFix);
+        FailRacer(playerid, event.levelInfo.FailedScoreFix);
         Natives().ShowTextDraw(playerid, event.resultText);
         Natives().DisableRaceCheckpoint(playerid);
         ClearPlayerEvent(playerid);

@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "data/track_file.h"
 #include "plugin/slot_reset.h"
 #include "race/countdown.h"
 #include "race/event.h"
 #include "race_fixture.h"
+#include "race_values.h"
 
 namespace kerbo::testing {
 namespace {
@@ -271,6 +274,106 @@ TEST_F(FinishTest, AnEventRacesTheCheckpointsItStartedWith) {
     race::OnRaceCheckpoint(event, 1);
     EXPECT_EQ(Calls("SendClientMessageToAll").size(), 2u);  // the finish and the top list
     EXPECT_EQ(data::TrackAt(0)->topList[0].name, "P1");
+}
+
+}  // namespace
+}  // namespace kerbo::testing
+
+namespace kerbo::testing {
+namespace {
+
+// The top list through a whole finish on the server's natives: the place,
+// the finisher's vehicle as the server tells it, the rank and the track's
+// file; the vehicle is asked for once.
+TEST_F(FinishTest, AFinishIntoTheTopListStoresTheFinishersVehicle) {
+    struct Case {
+        bool inVehicle;
+        std::int64_t ms;  // since the start signal
+        int place;        // 1-based; 0: not entered
+        int model;
+        float health;
+    };
+    // On foot the vehicle is 0: its model is the server's answer, the health 0.0.
+    const Case cases[] = {
+        {true, 30000, 4, 411, 875.5f},
+        {false, 30000, 4, 0, 0.0f},
+        {true, 100000, 0, 411, 875.5f},  // equal to place 10
+    };
+    for (const Case& c : cases) {
+        race::Event& event = Started(*this, 2, -1, {1});
+        data::Track& track = *data::TrackAt(0);
+        for (int i = 0; i < data::kTopListSize; ++i) {
+            track.topList[i] = {"N" + std::to_string(i + 1), 10.0f * (i + 1), 400, 1000.0f, 0};
+        }
+        OnFoot(1);
+        if (c.inVehicle) Drive(1, 12, 411, 875.5f);
+        Racer(event, 1).checkpoint = 1;
+        RunFor(c.ms);
+        transcript.clear();
+        race::OnRaceCheckpoint(event, 1);
+
+        const auto& list = data::TrackAt(0)->topList;
+        std::vector<std::string> names;
+        for (const data::TopEntry& e : list) names.push_back(e.name);
+        const std::vector<std::string> toAll = Calls("SendClientMessageToAll");
+        const std::string file = ReadFile("scriptfiles/Kerbo/Tracks/Foo.ini");
+        EXPECT_EQ(Calls("GetPlayerVehicleID").size(), 1u) << c.ms;
+        EXPECT_EQ(Calls("GetVehicleModel").size(), 1u) << c.ms;
+        EXPECT_EQ(Calls("GetVehicleHealth").size(), 1u) << c.ms;
+        if (c.place == 0) {
+            EXPECT_EQ(file.find("P1"), std::string::npos);  // the track is not saved
+            EXPECT_THAT(names,
+                        ElementsAre("N1", "N2", "N3", "N4", "N5", "N6", "N7", "N8", "N9", "N10"));
+            EXPECT_EQ(Slot(1).TopRanks, 0);
+            EXPECT_EQ(toAll.size(), 1u);  // the finish alone
+        } else {
+            EXPECT_THAT(names,
+                        ElementsAre("N1", "N2", "N3", "P1", "N4", "N5", "N6", "N7", "N8", "N9"));
+            EXPECT_FLOAT_EQ(list[3].time, 30.0f);
+            EXPECT_EQ(list[3].level, -1);
+            EXPECT_EQ(list[3].vehicleModel, c.model);
+            EXPECT_FLOAT_EQ(list[3].vehicleHealth, c.health);
+            EXPECT_FLOAT_EQ(list[9].time, 90.0f);
+            EXPECT_NE(file.find("10=N9,90.000,400,1000.000,0"), std::string::npos);
+            EXPECT_EQ(Slot(1).TopRanks, 1);
+            EXPECT_EQ(toAll.back(),
+                      "SendClientMessageToAll {00EEEE} [赛车] 恭喜 P1 登上了 Foo 排行榜, "
+                      "在排行榜上的位置: No.4");
+            EXPECT_NE(file.find("4=P1,30.000," + std::to_string(c.model) +
+                                (c.inVehicle ? ",875.500,-1" : ",0.000,-1")),
+                      std::string::npos);
+        }
+        plugin::ResetSlotOfPlayer(1);
+        data::ClearTracks();
+        host::Timers().Clear();
+    }
+}
+
+// The server's floats are outside input: a vehicle health that is NaN is
+// stored as 0.0, an infinite one arrives as the largest float; either way
+// the top list holds a finite number and its file reads back.
+TEST_F(FinishTest, AVehicleHealthThatIsNoFiniteNumberIsStoredFinite) {
+    for (float health :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity()}) {
+        race::Event& event = Started(*this, 2, -1, {1});
+        OnFoot(1);
+        Drive(1, 12, 411, health);
+        Racer(event, 1).checkpoint = 1;
+        RunFor(30000);
+        race::OnRaceCheckpoint(event, 1);
+        const float stored = data::TrackAt(0)->topList[0].vehicleHealth;
+        EXPECT_TRUE(std::isfinite(stored)) << health;
+        if (std::isnan(health)) {
+            EXPECT_EQ(stored, 0.0f);
+        }
+        data::Track reread;
+        ASSERT_TRUE(data::ReadTrackFile("scriptfiles/Kerbo/Tracks/Foo.ini", reread)) << health;
+        EXPECT_EQ(reread.topList[0].vehicleHealth, stored) << health;
+        plugin::ResetSlotOfPlayer(1);
+        data::ClearTracks();
+        host::Timers().Clear();
+    }
 }
 
 }  // namespace

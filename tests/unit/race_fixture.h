@@ -26,6 +26,7 @@
 #include "platform/clock.h"
 #include "plugin/slot_reset.h"
 #include "race/event.h"
+#include "race_values.h"
 #include "support/fake_clock.h"
 
 namespace kerbo::testing {
@@ -56,24 +57,9 @@ public:
         DataFilesTest::TearDown();
     }
 
-    // A track of `checkpoints` checkpoints along the x axis at 100 m steps,
-    // levels worth 100, 50 and 10 points with limits 100, 60 and 0 seconds.
     static data::Track MakeTrack(const std::string& name, int checkpoints = 3,
                                  std::vector<data::TrackObject> objects = {}) {
-        data::Track track;
-        track.version = 2;
-        track.name = name;
-        track.Interior = 5;
-        track.checkpointCount = static_cast<std::uint32_t>(checkpoints);
-        for (int i = 0; i < checkpoints; ++i) {
-            track.checkpoints.push_back({100.0f * static_cast<float>(i), 0, 0, 8});
-        }
-        track.objectCount = static_cast<std::uint32_t>(objects.size());
-        track.objects = std::move(objects);
-        track.levelInfo.levels = {{100, 100.0f}, {50, 60.0f}, {10, 0.0f}};
-        track.levelInfo.FailedScoreFix = -20;
-        track.levelInfo.timedLevels = {{60.0f, 1}, {100.0f, 0}};
-        return track;
+        return RaceTrack(name, checkpoints, std::move(objects));
     }
 
     int AddTrack(const data::Track& track) {
@@ -119,19 +105,6 @@ public:
     }
 
     data::PlayerSlot& Slot(int id) { return data::PlayerSlotTable[static_cast<std::size_t>(id)]; }
-    // The progress of a player who races in the event.
-    static race::Participant& Racer(race::Event& event, int id) {
-        race::Participant* racer = race::FindParticipant(event, id);
-        EXPECT_NE(racer, nullptr) << id;
-        static race::Participant none;
-        return racer ? *racer : none;
-    }
-    // The event's participants by id, in join order.
-    static std::vector<int> Ids(const race::Event& event) {
-        std::vector<int> ids;
-        for (const race::Participant& p : event.participants) ids.push_back(p.playerid);
-        return ids;
-    }
     int PVar(int id, const std::string& name) const {
         const hostsim::Player& p = hostsim::PlayerSlot(id);
         const auto it = p.pvars.find(name);
