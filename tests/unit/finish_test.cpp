@@ -376,5 +376,96 @@ TEST_F(FinishTest, AVehicleHealthThatIsNoFiniteNumberIsStoredFinite) {
     }
 }
 
+// The finish on plain natives: no script machine, no world.
+using FinishOnValuesTest = FakeNativesRaceTest;
+
+TEST_F(FinishOnValuesTest, TheFinishAsksForTheVehicleOnceAndStoresWhatItSays) {
+    struct Case {
+        const char* name;
+        int level;
+        bool topListFull;  // of faster times: the finish does not enter
+        bool trackGone;
+        std::size_t readings;
+    };
+    const Case cases[] = {
+        {"untimed, into the top list", -1, false, false, 1},
+        {"timed, into the top list", 0, false, false, 1},
+        {"timed, not into the top list", 0, true, false, 1},
+        {"the track gone", 0, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        data::Track track = RaceTrack("Foo", 2);
+        if (c.topListFull) {
+            for (auto& entry : track.topList) entry = {"Fast", 1.0f, 400, 1000.0f, 0};
+        }
+        race::Event& event = StartedEvent(AddTrack(track), c.level, {1, 2});
+        natives.vehicles[1] = {411, 875.5f, true};
+        if (c.trackGone) data::ClearTracks();
+        Racer(event, 1).checkpoint = 1;
+        RunFor(12345);
+        race::OnRaceCheckpoint(event, 1);
+
+        EXPECT_EQ(natives.Calls("ReadVehicle").size(), c.readings) << c.name;
+        const data::Track* kept = data::TrackAt(0);
+        if (c.readings == 1 && !c.topListFull) {
+            ASSERT_NE(kept, nullptr) << c.name;
+            EXPECT_EQ(kept->topList[0].name, "P1") << c.name;
+            EXPECT_EQ(kept->topList[0].vehicleModel, 411) << c.name;
+            EXPECT_FLOAT_EQ(kept->topList[0].vehicleHealth, 875.5f) << c.name;
+            EXPECT_EQ(kept->topList[0].level, c.level) << c.name;
+            EXPECT_NE(ReadFile("scriptfiles/Kerbo/Tracks/Foo.ini").find("1=P1,12.345,411,875.500"),
+                      std::string::npos)
+                << c.name;
+        }
+        EXPECT_EQ(Slot(1).FinishedCount, 1) << c.name;
+        EXPECT_EQ(Slot(1).TopRanks, c.readings == 1 && !c.topListFull ? 1 : 0) << c.name;
+        EXPECT_EQ(Slot(1).EventInfo.size(), c.trackGone ? 0u : 1u) << c.name;
+        EXPECT_EQ(race::EventOfPlayer(1), nullptr) << c.name;
+        EXPECT_EQ(Ids(event), std::vector<int>{2}) << c.name;
+        EXPECT_NE(ReadFile("scriptfiles/Kerbo/Players/P1.ini").find("FinishedCount=1"),
+                  std::string::npos)
+            << c.name;
+        race::ResetEvents();
+        data::ClearTracks();
+        host::Timers().Clear();
+        natives.calls.clear();
+        data::ResetProfileGroup(Slot(1));
+        Slot(1).profileLoaded = true;
+    }
+}
+
+TEST_F(FinishOnValuesTest, AFirstAndASecondSlowerFinishTellTheScoresAsTheRulesSay) {
+    const int track = AddTrack(RaceTrack("Foo", 2));
+    std::vector<std::string> told;
+    for (std::int64_t ms : {50000, 60000}) {
+        race::Event& event = StartedEvent(track, 0, {1});
+        Racer(event, 1).checkpoint = 1;
+        RunFor(ms);
+        race::OnRaceCheckpoint(event, 1);
+        for (const std::string& call : natives.Calls("SendClientMessage 1")) told.push_back(call);
+    }
+    EXPECT_EQ(told,
+              (std::vector<std::string>{
+                  "SendClientMessage 1 {00EEEE} [赛车] 比赛结束, 挑战成功! 您获得分数:100, "
+                  "当前评定值: 100, 等级: 1",
+                  "SendClientMessage 1 {00EEEE} [赛车] 恭喜您打破了您原有的记录, 您获得 Rank "
+                  "分数:100, 当前 Rank 评定值:100, Rank 等级: 1",
+                  "SendClientMessage 1 {00EEEE} [赛车] 比赛结束, 挑战成功! 您获得分数:100, "
+                  "当前评定值: 100, 等级: 1",
+              }));
+    const data::PlayerSlot& slot = Slot(1);
+    EXPECT_EQ(slot.TotalScore, 200);
+    EXPECT_EQ(slot.RankedScore, 100);
+    EXPECT_THAT(slot.TrackTotalRanks, ElementsAre(2, 0, 0));
+    EXPECT_THAT(slot.TrackRankedRanks, ElementsAre(1, 0, 0));
+    ASSERT_EQ(slot.EventInfo.size(), 1u);
+    EXPECT_FLOAT_EQ(slot.EventInfo[0].bestTime, 50.0f);
+    const std::string profile = ReadFile("scriptfiles/Kerbo/Players/P1.ini");
+    for (const char* line :
+         {"FinishedCount=2", "TotalScore=200", "RankedScore=100", "Data=Foo,50"}) {
+        EXPECT_NE(profile.find(line), std::string::npos) << line;
+    }
+}
+
 }  // namespace
 }  // namespace kerbo::testing

@@ -148,4 +148,59 @@ private:
     int nextObject_ = 1;
 };
 
+// Races on FakeRaceNatives: a fresh server directory (the saves are the
+// INI store's files), a fake clock driving the module's timer queue, players
+// 0..9 with fresh loaded profiles, and no script machine at all.
+class FakeNativesRaceTest : public DataFilesTest {
+public:
+    void SetUp() override {
+        DataFilesTest::SetUp();
+        UseLevels(3);
+        data::settings.playerLevelThresholds = {100, 200, 300};
+        platform::SetClockSource(&clock);
+        race::UseNatives(&natives);
+        for (int id = 0; id < 10; ++id) {
+            data::ResetProfileGroup(Slot(id));
+            Slot(id).profileLoaded = true;
+        }
+    }
+    void TearDown() override {
+        race::UseNatives(nullptr);
+        platform::SetClockSource(nullptr);
+        DataFilesTest::TearDown();
+    }
+
+    static data::PlayerSlot& Slot(int id) {
+        return data::PlayerSlotTable[static_cast<std::size_t>(id)];
+    }
+    int AddTrack(const data::Track& track) {
+        data::AppendTrack(track);
+        EXPECT_TRUE(data::SaveTrack(track.name, data::TrackChange::kEdited));
+        return data::TrackCount() - 1;
+    }
+    // An event of `players` (the first creates it) started at t = 5 s; the
+    // calls noted so far are forgotten.
+    race::Event& StartedEvent(int trackIndex, int level, std::vector<int> players) {
+        race::Event& event = race::CreateEvent(players.front(), trackIndex, level);
+        for (int p : players) race::JoinEvent(event, p);
+        race::StartEvent(event);
+        RunFor(5000);
+        natives.calls.clear();
+        return event;
+    }
+    // Moves the fake clock forward, running every timer at its due time.
+    void RunFor(std::int64_t ms) {
+        const std::int64_t end = platform::NowMilliseconds() + ms;
+        for (std::int64_t due = host::Timers().NextDueMilliseconds(); due != -1 && due <= end;
+             due = host::Timers().NextDueMilliseconds()) {
+            clock.SetMilliseconds(due);
+            host::Timers().Pump();
+        }
+        clock.SetMilliseconds(end);
+    }
+
+    platform::FakeClock clock;
+    FakeRaceNatives natives;
+};
+
 }  // namespace kerbo::testing
