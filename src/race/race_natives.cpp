@@ -90,12 +90,12 @@ public:
 };
 
 ServerNatives serverNatives;
-RaceNatives* current = &serverNatives;
+RaceNatives* installedNatives = &serverNatives;
 
 }  // namespace
 
-RaceNatives& Natives() { return *current; }
+RaceNatives& Natives() { return *installedNatives; }
 
-void UseNatives(RaceNatives* natives) { current = natives ? natives : &serverNatives; }
+void UseNatives(RaceNatives* natives) { installedNatives = natives ? natives : &serverNatives; }
 
 }  // namespace kerbo::race
