@@ -444,15 +444,14 @@ TEST_F(FinishOnValuesTest, AFirstAndASecondSlowerFinishTellTheScoresAsTheRulesSa
         race::OnRaceCheckpoint(event, 1);
         for (const std::string& call : natives.Calls("SendClientMessage 1")) told.push_back(call);
     }
-    EXPECT_EQ(told,
-              (std::vector<std::string>{
-                  "SendClientMessage 1 {00EEEE} [赛车] 比赛结束, 挑战成功! 您获得分数:100, "
-                  "当前评定值: 100, 等级: 1",
-                  "SendClientMessage 1 {00EEEE} [赛车] 恭喜您打破了您原有的记录, 您获得 Rank "
-                  "分数:100, 当前 Rank 评定值:100, Rank 等级: 1",
-                  "SendClientMessage 1 {00EEEE} [赛车] 比赛结束, 挑战成功! 您获得分数:100, "
-                  "当前评定值: 100, 等级: 1",
-              }));
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "SendClientMessage 1 {00EEEE} [赛车] 比赛结束, 挑战成功! 您获得分数:100, "
+                        "当前评定值: 100, 等级: 1",
+                        "SendClientMessage 1 {00EEEE} [赛车] 恭喜您打破了您原有的记录, 您获得 Rank "
+                        "分数:100, 当前 Rank 评定值:100, Rank 等级: 1",
+                        "SendClientMessage 1 {00EEEE} [赛车] 比赛结束, 挑战成功! 您获得分数:100, "
+                        "当前评定值: 100, 等级: 1",
+                    }));
     const data::PlayerSlot& slot = Slot(1);
     EXPECT_EQ(slot.TotalScore, 200);
     EXPECT_EQ(slot.RankedScore, 100);
