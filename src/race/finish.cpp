@@ -28,9 +28,11 @@ constexpr int kFinishCheckpoint = 1;
 
 void PassCheckpoint(Participant& racer, const Event& event, int count) {
     const int playerid = racer.playerid;
+    // The progress moves before any native call: `racer` lives in the
+    // participant list, which a call's consequences may change.
+    const int i = ++racer.checkpoint;
     RaceNatives& natives = Natives();
     natives.PlaySound(playerid, kCheckpointSound);
-    const int i = ++racer.checkpoint;
     const data::Checkpoint& target = event.checkpoints[static_cast<std::size_t>(i)];
     if (i == count - 1) {
         natives.SetRaceCheckpoint(playerid, kFinishCheckpoint, target, target);
