@@ -8,7 +8,7 @@ namespace {
 // The others go in reverse join order, the last joiner first.
 void CancelForOthers(race::Event& event) {
     while (!event.participants.empty()) {
-        const int other = event.participants.back();
+        const int other = event.participants.back().playerid;
         natives::SendClientMessage(other,
                                    "{00EEEE} [赛车] 赛事发起人取消了比赛, 您自动从比赛中退出了.");
         race::RemoveFromEvent(event, other);

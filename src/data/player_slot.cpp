@@ -37,7 +37,6 @@ void ResetPlayerSlot(int playerid) {
 
     natives::SetPVarInt(playerid, "Kerbo_PlayerInEvent", 0);
     natives::DisablePlayerRaceCheckpoint(playerid);
-    slot.checkpointIndex = 0;
     slot.buildMode = false;
 
     // Whatever the editor left listed (an event's objects are already gone).

@@ -1,5 +1,6 @@
 // One slot per player id: the career profile mirrored from the player's
-// profile file, and the live race, view and build-mode state.
+// profile file, and the live view and build-mode state with the race's
+// objects (a racer's progress is the event's: race::Participant).
 #pragma once
 
 #include <array>
@@ -36,7 +37,6 @@ struct PlayerSlot : Career {
     bool profileLoaded = false;
 
     // Live group.
-    std::int32_t checkpointIndex = 0;
     std::int32_t browserOffset = 0;
     std::string viewedTrack;
     // What the event list, the track details and the track browser last

@@ -50,10 +50,7 @@ DisconnectStart NoteDisconnectStart(int playerid) {
 void FinishDisconnectAfterFault(int playerid, const DisconnectStart& start) {
     race::Event* event = start.inEvent ? race::FindEventById(start.event) : nullptr;
     if (event != nullptr) {
-        const auto& others = event->participants;
-        if (std::find(others.begin(), others.end(), playerid) != others.end()) {
-            race::RemoveFromEvent(*event, playerid);
-        }
+        if (race::IsParticipant(*event, playerid)) race::RemoveFromEvent(*event, playerid);
         commands::FinishLeave(*event, start.cancelsEvent);
     }
     race::ClearPlayerEvent(playerid);

@@ -74,6 +74,8 @@ constexpr ResetStep kResetSteps[] = {
 //   `platform::replacedClock`, `platform::SystemClock()::clock`,
 //   `crash::dumpDirectory`: the file system, clock and dump directory in
 //   use, which the crash reporter and tests choose around a reset.
+// - `race::installedNatives`, `race::serverNatives`: the natives the race
+//   calls, the server's unless a test chose others around a reset.
 // - `crash::crashReporterInstalledAtLoad`, `crash::reportingThread`,
 //   `crash::repeatedFaults`, `crash::WriteCallStack()::frames`,
 //   `fault::installed`, `fault::installedHandler`, `fault::previous`,

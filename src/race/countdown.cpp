@@ -1,13 +1,15 @@
 #include "race/countdown.h"
 
+#include <optional>
+
 #include "data/player_slot.h"
 #include "data/profile_file.h"
 #include "data/track_catalogue.h"
 #include "host/module_state.h"
-#include "host/natives.h"
 #include "platform/clock.h"
 #include "platform/format_text.h"
 #include "race/finish.h"
+#include "race/race_natives.h"
 #include "race/scoring.h"
 #include "race/time_limit.h"
 
@@ -45,8 +47,8 @@ void StartEvent(Event& event) {
     // limit: the event runs without a time limit rather than failing all.
     if (event.level != -1 && !(track && IsStartableLevel(*track, event.level))) {
         event.level = -1;
-        for (int playerid : event.participants) {
-            natives::TextDrawHideForPlayer(playerid, event.timeText);
+        for (const Participant& racer : event.participants) {
+            Natives().HideTextDraw(racer.playerid, event.timeText);
         }
     }
     const bool timed = event.level != -1;
@@ -55,15 +57,17 @@ void StartEvent(Event& event) {
     } else {
         event.timeLeft = 0.0f;
     }
-    natives::TextDrawSetString(event.timeText, FormatText("%.3f", event.timeLeft).c_str());
+    Natives().SetTextDrawString(event.timeText, FormatText("%.3f", event.timeLeft));
 
     if (timed) {
-        for (int playerid : event.participants) {
-            natives::TextDrawShowForPlayer(playerid, event.timeText);
+        for (const Participant& racer : event.participants) {
+            const int playerid = racer.playerid;
+            Natives().ShowTextDraw(playerid, event.timeText);
             if (data::IsPlayerSlotId(playerid)) {
                 data::AddSaturating(
                     data::PlayerSlotTable[static_cast<std::size_t>(playerid)].PlayCount, 1);
-                (void)data::SaveProfile(playerid);  // a failure is logged; the race goes on
+                // A failure is logged; the race goes on.
+                (void)data::SaveProfileNamed(playerid, Natives().PlayerName(playerid));
             }
         }
     }
@@ -71,10 +75,11 @@ void StartEvent(Event& event) {
 }
 
 void BeginCountdown(Event& event) {
-    for (int playerid : event.participants) {
-        natives::SendClientMessage(playerid, "{00EEEE} [赛车] 比赛即将开始, 正在倒计时...");
-        natives::TextDrawShowForPlayer(playerid, event.countdownText);
-        natives::PlaySoundAtPlayer(playerid, kCountdownSound);
+    RaceNatives& natives = Natives();
+    for (const Participant& racer : event.participants) {
+        natives.SendClientMessage(racer.playerid, "{00EEEE} [赛车] 比赛即将开始, 正在倒计时...");
+        natives.ShowTextDraw(racer.playerid, event.countdownText);
+        natives.PlaySound(racer.playerid, kCountdownSound);
     }
     event.countingDown = true;
     event.countdownValue = 4;
@@ -88,22 +93,26 @@ void CountdownTick(const platform::Guid& eventId) {
     DeleteCountdownTimer(event);
 
     if (event.started) {  // one second after the start signal
-        for (int playerid : event.participants) {
-            natives::TextDrawHideForPlayer(playerid, event.countdownText);
+        for (const Participant& racer : event.participants) {
+            Natives().HideTextDraw(racer.playerid, event.countdownText);
         }
         return;
     }
     if (event.countdownValue == 0) {  // the start signal
         event.countingDown = false;
         event.started = true;
-        natives::TextDrawSetString(event.countdownText, "~r~Go! Go! Go!");
-        for (int playerid : event.participants) natives::PlaySoundAtPlayer(playerid, kStartSound);
+        Natives().SetTextDrawString(event.countdownText, "~r~Go! Go! Go!");
+        for (const Participant& racer : event.participants) {
+            Natives().PlaySound(racer.playerid, kStartSound);
+        }
         ArmCountdown(event);
         StartRace(event);  // may destroy the event
         return;
     }
-    natives::TextDrawSetString(event.countdownText, FormatText("%d", event.countdownValue).c_str());
-    for (int playerid : event.participants) natives::PlaySoundAtPlayer(playerid, kCountdownSound);
+    Natives().SetTextDrawString(event.countdownText, FormatText("%d", event.countdownValue));
+    for (const Participant& racer : event.participants) {
+        Natives().PlaySound(racer.playerid, kCountdownSound);
+    }
     ArmCountdown(event);
     --event.countdownValue;
 }
@@ -112,8 +121,8 @@ void StartRace(Event& event) {
     const platform::Guid id = event.id;
     // By position, re-reading the count: a pick-up may take a player out.
     for (std::size_t i = 0; i < event.participants.size(); ++i) {
-        const int playerid = event.participants[i];
-        if (natives::IsPlayerInRaceCheckpoint(playerid) == 0) continue;
+        const int playerid = event.participants[i].playerid;
+        if (!Natives().IsInRaceCheckpoint(playerid)) continue;
         OnRaceCheckpoint(event, playerid);
         if (!FindEventById(id)) return;
     }
@@ -128,15 +137,8 @@ void TeleportToStart(Event& event, int playerid) {
     // The interior is the track's; one that left the catalogue has none known.
     const data::Track* track = EventTrack(event);
     const bool withInterior = track != nullptr && track->version >= 2;
-    const data::Checkpoint& start = event.checkpoints[0];
-    if (withInterior) natives::SetPlayerInterior(playerid, track->Interior);
-    if (natives::IsPlayerInAnyVehicle(playerid) != 0) {
-        const int vehicle = natives::GetPlayerVehicleID(playerid);
-        if (withInterior) natives::LinkVehicleToInterior(vehicle, track->Interior);
-        natives::SetVehiclePos(vehicle, start.x, start.y, start.z);
-    } else {
-        natives::SetPlayerPos(playerid, start.x, start.y, start.z);
-    }
+    Natives().PutAtStart(playerid, event.checkpoints[0],
+                         withInterior ? std::optional<int>(track->Interior) : std::nullopt);
 }
 
 }  // namespace kerbo::race

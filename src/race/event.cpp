@@ -7,8 +7,8 @@
 #include "data/settings.h"
 #include "data/track_catalogue.h"
 #include "host/module_state.h"
-#include "host/natives.h"
 #include "platform/format_text.h"
+#include "race/race_natives.h"
 #include "race/time_limit.h"
 
 namespace kerbo::race {
@@ -26,31 +26,10 @@ void SetPlayerEvent(int playerid, Event* event) {
     if (data::IsPlayerSlotId(playerid)) playerEvents[static_cast<std::size_t>(playerid)] = event;
 }
 
-struct TextDrawLook {
-    float x, y;
-    const char* text;
-    int font;
-    float letterX, letterY;
-    abi::cell colour;
-};
-
 constexpr TextDrawLook kTimeTextLook{555.0f, 100.0f, "", 1, 0.6f, 2.0f, 0x00FF00FF};
 constexpr TextDrawLook kCountdownTextLook{325.0f, 120.0f, "5", 2, 0.55f, 3.0f, 0x0000FFFF};
 constexpr TextDrawLook kResultTextLook{325.0f, 190.0f, "Mission Complete", 3,
                                        1.0f,   5.0f,   0x00FF00FF};
-
-int CreateTextDraw(const TextDrawLook& look) {
-    const int id = natives::TextDrawCreate(look.x, look.y, look.text);
-    natives::TextDrawAlignment(id);
-    natives::TextDrawBackgroundColor(id);
-    natives::TextDrawFont(id, look.font);
-    natives::TextDrawLetterSize(id, look.letterX, look.letterY);
-    natives::TextDrawColor(id, look.colour);
-    natives::TextDrawSetOutline(id);
-    natives::TextDrawSetProportional(id);
-    natives::TextDrawSetShadow(id);
-    return id;
-}
 
 }  // namespace
 
@@ -71,58 +50,56 @@ Event& CreateEvent(int creator, int trackIndex, int level) {
     EventList.push_back(std::move(owned));
 
     SetPlayerEvent(creator, &event);
-    natives::SetPVarInt(creator, "Kerbo_PlayerInEvent", 1);
+    RaceNatives& natives = Natives();
+    natives.SetPVarInt(creator, "Kerbo_PlayerInEvent", 1);
 
-    event.timeText = CreateTextDraw(kTimeTextLook);
-    event.countdownText = CreateTextDraw(kCountdownTextLook);
-    event.resultText = CreateTextDraw(kResultTextLook);
+    event.timeText = natives.CreateTextDraw(kTimeTextLook);
+    event.countdownText = natives.CreateTextDraw(kCountdownTextLook);
+    event.resultText = natives.CreateTextDraw(kResultTextLook);
     return event;
 }
 
 void JoinEvent(Event& event, int playerid) {
+    RaceNatives& natives = Natives();
     data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
-    event.participants.push_back(playerid);
+    event.participants.push_back({playerid, 0});
     SetPlayerEvent(playerid, &event);
-    natives::SetPVarInt(playerid, "Kerbo_PlayerInEvent", 1);
-    natives::SetPVarInt(playerid, "Kerbo_Antisuperboost", 1);
+    natives.SetPVarInt(playerid, "Kerbo_PlayerInEvent", 1);
+    natives.SetPVarInt(playerid, "Kerbo_Antisuperboost", 1);
 
     const data::Track* track = EventTrack(event);
     if (track && slot) {
         for (const data::TrackObject& o : track->objects) {
-            slot->raceObjects.push_back(natives::CreatePlayerObject(
-                playerid, o.modelId, o.x, o.y, o.z, o.rx, o.ry, o.rz, o.drawDistance));
+            slot->raceObjects.push_back(natives.CreatePlayerObject(playerid, o));
         }
     }
     if (event.countingDown) {
-        if (event.level != -1) natives::TextDrawShowForPlayer(playerid, event.timeText);
-        natives::TextDrawShowForPlayer(playerid, event.countdownText);
+        if (event.level != -1) natives.ShowTextDraw(playerid, event.timeText);
+        natives.ShowTextDraw(playerid, event.countdownText);
     }
     if (event.checkpoints.size() >= 2) {
-        const data::Checkpoint& first = event.checkpoints[0];
-        const data::Checkpoint& next = event.checkpoints[1];
-        natives::SetPlayerRaceCheckpoint(playerid, 0, first.x, first.y, first.z, next.x, next.y,
-                                         next.z, first.size);
+        natives.SetRaceCheckpoint(playerid, 0, event.checkpoints[0], event.checkpoints[1]);
     }
 
     const std::string message = FormatText("{00EEEE} [赛车] %s(%d) 加入了比赛.",
-                                           natives::PlayerName(playerid).c_str(), playerid);
-    for (int other : event.participants) {
-        if (other != playerid) natives::SendClientMessage(other, message.c_str());
+                                           natives.PlayerName(playerid).c_str(), playerid);
+    for (const Participant& other : event.participants) {
+        if (other.playerid != playerid) natives.SendClientMessage(other.playerid, message);
     }
 }
 
 void RemoveFromEvent(Event& event, int playerid) {
-    natives::TextDrawHideForPlayer(playerid, event.timeText);
-    natives::TextDrawHideForPlayer(playerid, event.countdownText);
-    natives::SetPVarInt(playerid, "Kerbo_Antisuperboost", 0);
+    RaceNatives& natives = Natives();
+    natives.HideTextDraw(playerid, event.timeText);
+    natives.HideTextDraw(playerid, event.countdownText);
+    natives.SetPVarInt(playerid, "Kerbo_Antisuperboost", 0);
     if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) {
-        for (int object : slot->raceObjects) natives::DestroyPlayerObject(playerid, object);
+        for (int object : slot->raceObjects) natives.DestroyPlayerObject(playerid, object);
         slot->raceObjects.clear();
     }
-    natives::DisablePlayerRaceCheckpoint(playerid);
-    if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) slot->checkpointIndex = 0;
-    const auto found = std::find(event.participants.begin(), event.participants.end(), playerid);
-    if (found != event.participants.end()) event.participants.erase(found);
+    natives.DisableRaceCheckpoint(playerid);
+    std::erase_if(event.participants,
+                  [playerid](const Participant& p) { return p.playerid == playerid; });
 }
 
 void DestroyEvent(Event& event) {
@@ -132,14 +109,15 @@ void DestroyEvent(Event& event) {
     std::unique_ptr<Event> owned = std::move(*listed);
     EventList.erase(listed);
 
-    natives::TextDrawDestroy(event.timeText);
-    natives::TextDrawDestroy(event.countdownText);
+    RaceNatives& natives = Natives();
+    natives.DestroyTextDraw(event.timeText);
+    natives.DestroyTextDraw(event.countdownText);
     // The result text goes exactly once: a pending result job destroys it
     // after its hide; with none pending nobody sees it any more.
     if (const auto job = event.resultJob.lock()) {
         job->stillRacing = 0;
     } else {
-        natives::TextDrawDestroy(event.resultText);
+        natives.DestroyTextDraw(event.resultText);
     }
 
     platform::TimerQueue& timers = host::Timers();
@@ -158,7 +136,7 @@ void EndEvent(Event& event) {
     // Only the time-limit tick ends an event, and it has deleted its timer.
     event.timeLimitTimer = platform::kNoTimer;
     while (!event.participants.empty()) {
-        const int playerid = event.participants.front();
+        const int playerid = event.participants.front().playerid;
         RemoveFromEvent(event, playerid);
         ClearPlayerEvent(playerid);
     }
@@ -167,7 +145,7 @@ void EndEvent(Event& event) {
 
 void ClearPlayerEvent(int playerid) {
     SetPlayerEvent(playerid, nullptr);
-    natives::SetPVarInt(playerid, "Kerbo_PlayerInEvent", 0);
+    Natives().SetPVarInt(playerid, "Kerbo_PlayerInEvent", 0);
 }
 
 Event* EventOfPlayer(int playerid) {
@@ -186,6 +164,18 @@ void LeaveEventOnReset(int playerid) {
 void ResetEvents() {
     EventList.clear();
     playerEvents.fill(nullptr);
+}
+
+Participant* FindParticipant(Event& event, int playerid) {
+    const auto found =
+        std::find_if(event.participants.begin(), event.participants.end(),
+                     [playerid](const Participant& p) { return p.playerid == playerid; });
+    return found == event.participants.end() ? nullptr : &*found;
+}
+
+bool IsParticipant(const Event& event, int playerid) {
+    return std::any_of(event.participants.begin(), event.participants.end(),
+                       [playerid](const Participant& p) { return p.playerid == playerid; });
 }
 
 Event* EventAt(int position) {

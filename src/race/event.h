@@ -17,11 +17,20 @@ namespace kerbo::race {
 
 struct MissionStatsJob;
 
+// A racer in an event and their own progress in it; per-racer race state
+// (laps, split times) belongs here.
+struct Participant {
+    int playerid = 0;
+    std::int32_t checkpoint = 0;  // index of the checkpoint the racer makes for
+
+    bool operator==(const Participant&) const = default;
+};
+
 struct Event {
-    int creator = 0;                // never changes, even after the creator leaves
-    std::vector<int> participants;  // join order, the creator first
-    int trackIndex = 0;             // catalogue position
-    int level = -1;                 // track level index; -1 = no time limit
+    int creator = 0;                        // never changes, even after the creator leaves
+    std::vector<Participant> participants;  // join order, the creator first
+    int trackIndex = 0;                     // catalogue position
+    int level = -1;                         // track level index; -1 = no time limit
     platform::Guid id;
     std::int64_t startCounter = 0;  // clock counter at the start signal
     int finishedCount = 0;
@@ -35,7 +44,6 @@ struct Event {
     platform::TimerId resultTimer = platform::kNoTimer;  // last result-text timer
     int countdownValue = 0;                              // next number the countdown shows
     float timeLeft = 0.0f;                               // seconds; 0 without a level
-    std::int64_t counterScratch = 0;
     std::int64_t counterFrequency = 0;
 
     // The track's name at creation: a position that no longer names it is
@@ -89,6 +97,9 @@ void ResetEvents();
 
 // Lookups. Positions count from 0 in creation order.
 Event* EventOfPlayer(int playerid);
+// The player's entry among the event's participants, or nullptr.
+Participant* FindParticipant(Event& event, int playerid);
+bool IsParticipant(const Event& event, int playerid);
 Event* EventAt(int position);
 int EventCount();
 Event* FindEventById(const platform::Guid& id);

@@ -1,15 +1,19 @@
 #include "race/finish.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "data/player_slot.h"
 #include "data/profile_file.h"
+#include "data/settings.h"
 #include "data/store.h"
+#include "data/track_catalogue.h"
 #include "host/log.h"
 #include "host/module_state.h"
-#include "host/natives.h"
 #include "platform/clock.h"
 #include "platform/format_text.h"
+#include "race/race_natives.h"
 #include "race/scoring.h"
 #include "race/time_limit.h"
 
@@ -22,19 +26,21 @@ constexpr int kFinishSound = 1139;
 constexpr int kOrdinaryCheckpoint = 0;
 constexpr int kFinishCheckpoint = 1;
 
-void PassCheckpoint(int playerid, data::PlayerSlot& slot, const Event& event, int count) {
-    natives::PlaySoundAtPlayer(playerid, kCheckpointSound);
-    const int i = ++slot.checkpointIndex;
+void PassCheckpoint(Participant& racer, const Event& event, int count) {
+    const int playerid = racer.playerid;
+    // The progress moves before any native call: `racer` lives in the
+    // participant list, which a call's consequences may change.
+    const int i = ++racer.checkpoint;
+    RaceNatives& natives = Natives();
+    natives.PlaySound(playerid, kCheckpointSound);
     const data::Checkpoint& target = event.checkpoints[static_cast<std::size_t>(i)];
     if (i == count - 1) {
-        natives::SetPlayerRaceCheckpoint(playerid, kFinishCheckpoint, target.x, target.y, target.z,
-                                         target.x, target.y, target.z, target.size);
+        natives.SetRaceCheckpoint(playerid, kFinishCheckpoint, target, target);
     } else {
-        const data::Checkpoint& next = event.checkpoints[static_cast<std::size_t>(i) + 1];
-        natives::SetPlayerRaceCheckpoint(playerid, kOrdinaryCheckpoint, target.x, target.y,
-                                         target.z, next.x, next.y, next.z, target.size);
+        natives.SetRaceCheckpoint(playerid, kOrdinaryCheckpoint, target,
+                                  event.checkpoints[static_cast<std::size_t>(i) + 1]);
     }
-    natives::GameTextForPlayer(playerid, FormatText("~y~%d/%d", i, count).c_str());
+    natives.GameTextForPlayer(playerid, FormatText("~y~%d/%d", i, count));
 }
 
 // A track that left the catalogue mid-race takes no results; the console
@@ -48,54 +54,73 @@ void TellTrackGone(Event& event) {
         event.trackName.c_str());
 }
 
+// The score messages of a timed finish.
+void TellScore(RaceNatives& natives, int playerid, const FinishOutcome& outcome) {
+    if (outcome.scoredLevel < 0) return;
+    natives.SendClientMessage(
+        playerid,
+        FormatText("{00EEEE} [赛车] 比赛结束, 挑战成功! 您获得分数:%d, 当前评定值: %d, 等级: %d",
+                   outcome.levelScore, outcome.rating, outcome.playerLevel));
+    if (!outcome.personalRecord) return;
+    natives.SendClientMessage(
+        playerid,
+        FormatText("{00EEEE} [赛车] 恭喜您打破了您原有的记录, 您获得 Rank 分数:%d, 当前 Rank "
+                   "评定值:%d, Rank 等级: %d",
+                   outcome.levelScore, outcome.rankRating, outcome.rankLevel));
+}
+
 void Finish(Event& event, int playerid, data::PlayerSlot& slot) {
     // The clock is read first: the saves below wait for the disk, and that
     // wait is not the player's.
-    event.counterScratch = platform::CounterNow();
-    const std::int64_t ms =
-        RaceTimeMilliseconds(event.startCounter, event.counterScratch, event.counterFrequency);
+    const std::int64_t now = platform::CounterNow();
+    const std::int64_t ms = RaceTimeMilliseconds(event.startCounter, now, event.counterFrequency);
     const float time = SecondsOfMilliseconds(ms);
-    data::AddSaturating(slot.FinishedCount, 1);
 
-    const std::string name = natives::PlayerName(playerid);
+    RaceNatives& natives = Natives();
+    const std::string name = natives.PlayerName(playerid);
     const std::string trackName = event.trackName;
     // The results go to the track of that name while there is one.
-    const bool trackThere = EventTrack(event) != nullptr;
+    data::Track* track = EventTrack(event);
     ++event.finishedCount;
-    natives::SendClientMessageToAll(
+    natives.SendClientMessageToAll(
         FormatText("{00EEEE} [赛车] %s 完成了比赛 %s, 用时: %.3fs, 小组排名第%d位.", name.c_str(),
-                   trackName.c_str(), time, event.finishedCount)
-            .c_str());
-    natives::PlaySoundAtPlayer(playerid, kFinishSound);
+                   trackName.c_str(), time, event.finishedCount));
+    natives.PlaySound(playerid, kFinishSound);
 
-    const int entry = FindEventInfoEntry(playerid, trackName);
-    const bool record =
-        trackThere &&
-        (entry == -1 || slot.EventInfo[static_cast<std::size_t>(entry)].bestTime > time);
+    const FinishOutcome outcome =
+        ScoreFinish(slot, {trackName, event.levelInfo, event.level, track, time}, data::settings);
+    static_cast<data::Career&>(slot) = ApplyOutcome(slot, outcome, trackName, time);
     if (event.level != -1) {
-        AwardScore(playerid, event, record, entry, time);
-        natives::TextDrawShowForPlayer(playerid, event.resultText);
-        const int others =
-            static_cast<int>(std::count_if(event.participants.begin(), event.participants.end(),
-                                           [&](int p) { return p != playerid; }));
+        TellScore(natives, playerid, outcome);
+        natives.ShowTextDraw(playerid, event.resultText);
+        const int others = static_cast<int>(
+            std::count_if(event.participants.begin(), event.participants.end(),
+                          [&](const Participant& p) { return p.playerid != playerid; }));
         ArmMissionStats(event, playerid, others);
-    } else if (record) {
-        natives::SendClientMessage(playerid, "{00EEEE} [赛车] 恭喜您打破了您原有的记录.");
-        RecordPersonalBest(playerid, entry, trackName, time);
+    } else if (outcome.personalRecord) {
+        natives.SendClientMessage(playerid, "{00EEEE} [赛车] 恭喜您打破了您原有的记录.");
     }
-    if (trackThere) {
-        const bool entered = InsertTopEntry(event, playerid, name, time);
-        const FinishVehicle vehicle = VehicleAtFinish(playerid);
-        data::RecordFinish(
-            {trackName, name, time, ms, vehicle.model, vehicle.health, event.level, entered});
+
+    std::optional<data::FinishRecord> record;
+    const bool entered = track != nullptr && outcome.topListPlace >= 0;
+    if (track != nullptr) {
+        if (entered) {
+            natives.SendClientMessageToAll(
+                FormatText("{00EEEE} [赛车] 恭喜 %s 登上了 %s 排行榜, 在排行榜上的位置: No.%d",
+                           name.c_str(), track->name.c_str(), outcome.topListPlace + 1));
+        }
+        // One reading serves the top list and the record of the finish.
+        const FinishVehicle vehicle = FinishVehicleOf(natives.ReadVehicle(playerid));
+        if (entered) {
+            EnterTopList(*track, outcome.topListPlace,
+                         {name, time, vehicle.model, vehicle.health, event.level});
+        }
+        record = data::FinishRecord{trackName,     name,           time,        ms,
+                                    vehicle.model, vehicle.health, event.level, entered};
     } else {
         TellTrackGone(event);
     }
-    // One save of everything the finish changed in the profile (finish
-    // count, scores, record, top ranks): the same final file as a save
-    // after each step, a quarter of the disk waits. A failure is logged; the
-    // race goes on.
-    (void)data::SaveProfile(playerid);
+    StoreFinish(playerid, name, record ? &*record : nullptr);
 
     RemoveFromEvent(event, playerid);
     ClearPlayerEvent(playerid);
@@ -108,6 +133,19 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot) {
 
 }  // namespace
 
+void StoreFinish(int playerid, std::string_view playerName, const data::FinishRecord* finish) {
+    // Failures are logged; the race goes on.
+    if (finish != nullptr) {
+        if (finish->enteredTopList)
+            (void)data::SaveTrack(finish->track, data::TrackChange::kTopEntry);
+        data::RecordFinish(*finish);
+    }
+    // One save of everything the finish changed in the profile (finish
+    // count, scores, record, top ranks): the same final file as a save
+    // after each step, a quarter of the disk waits.
+    (void)data::SaveProfileNamed(playerid, playerName);
+}
+
 std::int64_t RaceTimeMilliseconds(std::int64_t startCounter, std::int64_t now,
                                   std::int64_t frequency) {
     const std::int64_t ticksPerMs = frequency / 1000;
@@ -118,19 +156,17 @@ float SecondsOfMilliseconds(std::int64_t ms) {
     return static_cast<float>(static_cast<double>(ms) / 1000.0);
 }
 
-float RaceTimeSeconds(std::int64_t startCounter, std::int64_t now, std::int64_t frequency) {
-    return SecondsOfMilliseconds(RaceTimeMilliseconds(startCounter, now, frequency));
-}
-
 void OnRaceCheckpoint(Event& event, int playerid) {
     if (!data::IsPlayerSlotId(playerid)) return;
     data::PlayerSlot& slot = data::PlayerSlotTable[static_cast<std::size_t>(playerid)];
+    Participant* racer = FindParticipant(event, playerid);
+    if (racer == nullptr) return;
     // The race runs on the checkpoints the event kept, with or without its track.
     const int count = static_cast<int>(event.checkpoints.size());
     if (count < 2) return;
-    slot.checkpointIndex = std::clamp(slot.checkpointIndex, 0, count - 1);
-    if (slot.checkpointIndex != count - 1) {
-        PassCheckpoint(playerid, slot, event, count);
+    racer->checkpoint = std::clamp(racer->checkpoint, 0, count - 1);
+    if (racer->checkpoint != count - 1) {
+        PassCheckpoint(*racer, event, count);
     } else {
         Finish(event, playerid, slot);
     }
@@ -142,7 +178,7 @@ void OnPlayerEnterRaceCheckpoint(int playerid) {
     if (event->started) {
         OnRaceCheckpoint(*event, playerid);
     } else if (!event->countingDown) {
-        natives::SendClientMessage(playerid, "{00EEEE} [赛车] 比赛尚未开始, 请做好准备!");
+        Natives().SendClientMessage(playerid, "{00EEEE} [赛车] 比赛尚未开始, 请做好准备!");
     }
 }
 

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
+#include "data/store.h"
 #include "race/event.h"
 
 namespace kerbo::race {
@@ -14,10 +16,13 @@ void OnRaceCheckpoint(Event& event, int playerid);
 // before the countdown, nothing while it counts down or outside any event.
 void OnPlayerEnterRaceCheckpoint(int playerid);
 
-// Seconds since the start signal: whole milliseconds of the clock counter,
-// divided by 1000.
-float RaceTimeSeconds(std::int64_t startCounter, std::int64_t now, std::int64_t frequency);
-// The same in whole milliseconds, and those as the seconds a finish shows.
+// Everything a finish stores, in this order: the track when the finish
+// entered its top list, the finish (nullptr: the track is gone, nothing of
+// it is stored), the profile of the player of that name.
+void StoreFinish(int playerid, std::string_view playerName, const data::FinishRecord* finish);
+
+// Whole milliseconds of the clock counter since the start signal, and those
+// as the seconds a finish shows.
 std::int64_t RaceTimeMilliseconds(std::int64_t startCounter, std::int64_t now,
                                   std::int64_t frequency);
 float SecondsOfMilliseconds(std::int64_t ms);

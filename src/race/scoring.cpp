@@ -4,12 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
-#include "data/profile_file.h"
-#include "data/settings.h"
-#include "data/track_catalogue.h"
-#include "host/natives.h"
-#include "platform/format_text.h"
+#include "data/player_slot.h"
 
 namespace kerbo::race {
 
@@ -24,10 +22,11 @@ void CountAt(std::vector<std::int32_t>& counters, int level) {
     data::AddSaturating(counters[index], 1);
 }
 
-int AverageRoundedDown(std::int32_t score, const std::vector<std::int32_t>& counters) {
-    const std::size_t n = std::min(
-        counters.size(),
-        static_cast<std::size_t>(static_cast<std::uint32_t>(data::settings.trackLevelCount)));
+int AverageRoundedDown(std::int32_t score, const std::vector<std::int32_t>& counters,
+                       const data::Settings& settings) {
+    const std::size_t n =
+        std::min(counters.size(),
+                 static_cast<std::size_t>(static_cast<std::uint32_t>(settings.trackLevelCount)));
     std::int64_t count = 0;
     for (std::size_t i = 0; i < n; ++i) count += counters[i];
     if (count == 0) count = 1;
@@ -40,31 +39,27 @@ int AverageRoundedDown(std::int32_t score, const std::vector<std::int32_t>& coun
 
 }  // namespace
 
-int rating(const data::PlayerSlot& slot) {
-    return AverageRoundedDown(slot.TotalScore, slot.TrackTotalRanks);
+int rating(const data::Career& career, const data::Settings& settings) {
+    return AverageRoundedDown(career.TotalScore, career.TrackTotalRanks, settings);
 }
 
-int rankRating(const data::PlayerSlot& slot) {
-    return AverageRoundedDown(slot.RankedScore, slot.TrackRankedRanks);
+int rankRating(const data::Career& career, const data::Settings& settings) {
+    return AverageRoundedDown(career.RankedScore, career.TrackRankedRanks, settings);
 }
 
-int rating(int playerid) {
-    const data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
-    return slot ? rating(*slot) : 0;
-}
+int rating(const data::Career& career) { return rating(career, data::settings); }
 
-int rankRating(int playerid) {
-    const data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
-    return slot ? rankRating(*slot) : 0;
-}
+int rankRating(const data::Career& career) { return rankRating(career, data::settings); }
 
-int PlayerLevelFor(int r) {
-    const std::vector<std::int32_t>& t = data::settings.playerLevelThresholds;
+int PlayerLevelFor(int r, const data::Settings& settings) {
+    const std::vector<std::int32_t>& t = settings.playerLevelThresholds;
     if (t.empty() || r < t.front()) return 0;
     const auto first = std::lower_bound(t.begin(), t.end(), r);
     if (first == t.end()) return static_cast<int>(t.size());
     return static_cast<int>(first - t.begin()) + (*first == r ? 1 : 0);
 }
+
+int PlayerLevelFor(int r) { return PlayerLevelFor(r, data::settings); }
 
 int LevelForTime(const data::Track& track, float time) {
     const std::vector<data::TimedLevel>& timed = track.levelInfo.timedLevels;
@@ -76,54 +71,16 @@ int LevelForTime(const data::Track& track, float time) {
     return timed.back().level;  // a NaN time compares with nothing
 }
 
-int FindEventInfoEntry(int playerid, std::string_view trackName) {
-    const data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
-    if (!slot) return -1;
-    for (std::size_t i = 0; i < slot->EventInfo.size(); ++i) {
-        if (slot->EventInfo[i].track == trackName) return static_cast<int>(i);
+int FindEventInfoEntry(const data::Career& career, std::string_view trackName) {
+    for (std::size_t i = 0; i < career.EventInfo.size(); ++i) {
+        if (career.EventInfo[i].track == trackName) return static_cast<int>(i);
     }
     return -1;
 }
 
-void AwardScore(int playerid, Event& event, bool personalRecord, int entryIndex, float time) {
-    data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
-    const std::vector<data::TrackLevel>& levels = event.levelInfo.levels;
-    if (!slot || event.level < 0 || static_cast<std::size_t>(event.level) >= levels.size()) {
-        return;
-    }
-    const int level = event.level;
-    const std::int32_t score = levels[static_cast<std::size_t>(level)].score;
-
-    data::AddSaturating(slot->TotalScore, score);
-    CountAt(slot->TrackTotalRanks, level);
-    const int r = rating(*slot);
-    natives::SendClientMessage(
-        playerid,
-        FormatText("{00EEEE} [赛车] 比赛结束, 挑战成功! 您获得分数:%d, 当前评定值: %d, 等级: %d",
-                   score, r, PlayerLevelFor(r))
-            .c_str());
-    if (!personalRecord) return;
-
-    data::AddSaturating(slot->RankedScore, score);
-    CountAt(slot->TrackRankedRanks, level);
-    const int rr = rankRating(*slot);
-    natives::SendClientMessage(
-        playerid,
-        FormatText("{00EEEE} [赛车] 恭喜您打破了您原有的记录, 您获得 Rank 分数:%d, 当前 Rank "
-                   "评定值:%d, Rank 等级: %d",
-                   score, rr, PlayerLevelFor(rr))
-            .c_str());
-    RecordPersonalBest(playerid, entryIndex, event.trackName, time);
-}
-
-void RecordPersonalBest(int playerid, int entryIndex, std::string_view trackName, float time) {
-    data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
-    if (!slot) return;
-    if (entryIndex >= 0 && static_cast<std::size_t>(entryIndex) < slot->EventInfo.size()) {
-        slot->EventInfo[static_cast<std::size_t>(entryIndex)].bestTime = time;
-    } else {
-        slot->EventInfo.push_back({std::string(trackName), time});
-    }
+int FindEventInfoEntry(int playerid, std::string_view trackName) {
+    const data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
+    return slot ? FindEventInfoEntry(*slot, trackName) : -1;
 }
 
 int TopListPlace(const data::Track& track, float time) {
@@ -137,51 +94,74 @@ int TopListPlace(const data::Track& track, float time) {
     return 0;
 }
 
-bool InsertTopEntry(Event& event, int playerid, const std::string& name, float time) {
-    data::Track* track = EventTrack(event);
-    if (!track) return false;
-    const int place = TopListPlace(*track, time);
-    if (place < 0) return false;
+FinishOutcome ScoreFinish(const data::Career& career, const FinishFacts& finish,
+                          const data::Settings& settings) {
+    FinishOutcome outcome;
+    const std::vector<data::TrackLevel>& levels = finish.levels.levels;
+    const bool timed = finish.level != -1;
+    const bool scored = finish.level >= 0 && static_cast<std::size_t>(finish.level) < levels.size();
+    if (scored) {
+        outcome.scoredLevel = finish.level;
+        outcome.levelScore = levels[static_cast<std::size_t>(finish.level)].score;
+    }
+    outcome.bestTimeEntry = FindEventInfoEntry(career, finish.trackName);
+    const bool faster =
+        finish.track != nullptr &&
+        (outcome.bestTimeEntry == -1 ||
+         career.EventInfo[static_cast<std::size_t>(outcome.bestTimeEntry)].bestTime > finish.time);
+    // A timed finish at a level the event did not keep earns nothing, not
+    // even its best time.
+    outcome.personalRecord = faster && (scored || !timed);
+    if (finish.track != nullptr) outcome.topListPlace = TopListPlace(*finish.track, finish.time);
 
-    if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid))
-        data::AddSaturating(slot->TopRanks, 1);
-    natives::SendClientMessageToAll(
-        FormatText("{00EEEE} [赛车] 恭喜 %s 登上了 %s 排行榜, 在排行榜上的位置: No.%d",
-                   name.c_str(), track->name.c_str(), place + 1)
-            .c_str());
-
-    auto& list = track->topList;
-    std::move_backward(list.begin() + place, list.end() - 1, list.end());
-    data::TopEntry& entry = list[static_cast<std::size_t>(place)];
-    entry.time = time;
-    entry.name = name;
-    entry.level = event.level;
-    const FinishVehicle vehicle = VehicleAtFinish(playerid);
-    entry.vehicleModel = vehicle.model;
-    entry.vehicleHealth = vehicle.health;
-    (void)data::SaveTrack(track->name, data::TrackChange::kTopEntry);  // a failure is logged
-    return true;
+    const data::Career after = ApplyOutcome(career, outcome, finish.trackName, finish.time);
+    outcome.rating = rating(after, settings);
+    outcome.playerLevel = PlayerLevelFor(outcome.rating, settings);
+    outcome.rankRating = rankRating(after, settings);
+    outcome.rankLevel = PlayerLevelFor(outcome.rankRating, settings);
+    return outcome;
 }
 
-FinishVehicle VehicleAtFinish(int playerid) {
-    const int vehicle = natives::GetPlayerVehicleID(playerid);
-    FinishVehicle finish{natives::GetVehicleModel(vehicle), 0.0f};
+data::Career ApplyOutcome(data::Career career, const FinishOutcome& outcome,
+                          std::string_view trackName, float time) {
+    data::AddSaturating(career.FinishedCount, 1);
+    if (outcome.scoredLevel >= 0) {
+        data::AddSaturating(career.TotalScore, outcome.levelScore);
+        CountAt(career.TrackTotalRanks, outcome.scoredLevel);
+        if (outcome.personalRecord) {
+            data::AddSaturating(career.RankedScore, outcome.levelScore);
+            CountAt(career.TrackRankedRanks, outcome.scoredLevel);
+        }
+    }
+    if (outcome.personalRecord) {
+        const int entry = outcome.bestTimeEntry;
+        if (entry >= 0 && static_cast<std::size_t>(entry) < career.EventInfo.size()) {
+            career.EventInfo[static_cast<std::size_t>(entry)].bestTime = time;
+        } else {
+            career.EventInfo.push_back({std::string(trackName), time});
+        }
+    }
+    if (outcome.topListPlace >= 0) data::AddSaturating(career.TopRanks, 1);
+    return career;
+}
+
+FinishVehicle FinishVehicleOf(const VehicleReading& reading) {
     // On foot the server reports no health: store 0.0.
-    if (natives::GetVehicleHealth(vehicle, finish.health) == 0 || !std::isfinite(finish.health)) {
-        finish.health = 0.0f;
-    }
-    return finish;
+    const bool usable = reading.healthRead && std::isfinite(reading.health);
+    return {reading.model, usable ? reading.health : 0.0f};
 }
 
-void ApplyFailedScoreFix(int playerid, std::int32_t fix) {
-    natives::SendClientMessage(
-        playerid,
-        FormatText("{00EEEE} [赛车] 比赛结束, 挑战失败! 系统对您进行分数修正:%d.", fix).c_str());
-    if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) {
-        data::AddSaturating(slot->RankedScore, fix);
-        data::AddSaturating(slot->TotalScore, fix);
-    }
-    (void)data::SaveProfile(playerid);  // a failure is logged; the race goes on
+void EnterTopList(data::Track& track, int place, const data::TopEntry& entry) {
+    if (place < 0 || place >= data::kTopListSize) return;
+    auto& list = track.topList;
+    std::move_backward(list.begin() + place, list.end() - 1, list.end());
+    list[static_cast<std::size_t>(place)] = entry;
+}
+
+data::Career ApplyFailedScoreFix(data::Career career, std::int32_t fix) {
+    data::AddSaturating(career.RankedScore, fix);
+    data::AddSaturating(career.TotalScore, fix);
+    return career;
 }
 
 }  // namespace kerbo::race

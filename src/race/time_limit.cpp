@@ -2,10 +2,12 @@
 
 #include <memory>
 
+#include "data/player_slot.h"
+#include "data/profile_file.h"
 #include "host/fault_guard.h"
 #include "host/module_state.h"
-#include "host/natives.h"
 #include "platform/format_text.h"
+#include "race/race_natives.h"
 #include "race/scoring.h"
 
 namespace kerbo::race {
@@ -13,6 +15,18 @@ namespace kerbo::race {
 namespace {
 
 constexpr float kRedFrom = 10.0f;  // seconds left: one-second steps, in red
+
+// The score correction (the event's track's) for a participant who ran out
+// of time.
+void FailRacer(int playerid, std::int32_t fix) {
+    Natives().SendClientMessage(
+        playerid, FormatText("{00EEEE} [赛车] 比赛结束, 挑战失败! 系统对您进行分数修正:%d.", fix));
+    if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) {
+        static_cast<data::Career&>(*slot) = ApplyFailedScoreFix(*slot, fix);
+    }
+    // A failure is logged; the race goes on.
+    (void)data::SaveProfileNamed(playerid, Natives().PlayerName(playerid));
+}
 
 }  // namespace
 
@@ -30,7 +44,7 @@ void TimerTimeLimit(const platform::Guid& eventId) {
 
     event.timeLeft -= event.timeLeft > kRedFrom ? 5.0f : 1.0f;
     const char* format = event.timeLeft > kRedFrom ? "%.3f" : "~r~%.3f";
-    natives::TextDrawSetString(event.timeText, FormatText(format, event.timeLeft).c_str());
+    Natives().SetTextDrawString(event.timeText, FormatText(format, event.timeLeft));
 
     if (event.timeLeft > 0.0f) {
         std::int64_t delayMs = event.timeLeft > kRedFrom ? 5000 : 1000;
@@ -40,12 +54,12 @@ void TimerTimeLimit(const platform::Guid& eventId) {
         return;
     }
 
-    natives::TextDrawSetString(event.resultText, "~r~Mission Failed");
+    Natives().SetTextDrawString(event.resultText, "~r~Mission Failed");
     while (!event.participants.empty()) {
-        const int playerid = event.participants.front();
-        ApplyFailedScoreFix(playerid, event.levelInfo.FailedScoreFix);
-        natives::TextDrawShowForPlayer(playerid, event.resultText);
-        natives::DisablePlayerRaceCheckpoint(playerid);
+        const int playerid = event.participants.front().playerid;
+        FailRacer(playerid, event.levelInfo.FailedScoreFix);
+        Natives().ShowTextDraw(playerid, event.resultText);
+        Natives().DisableRaceCheckpoint(playerid);
         ClearPlayerEvent(playerid);
         RemoveFromEvent(event, playerid);
     }
@@ -55,12 +69,12 @@ void TimerTimeLimit(const platform::Guid& eventId) {
 
 void TimerMissionStats(const MissionStatsJob& job) {
     if (job.playerid == kAllPlayers) {
-        natives::TextDrawHideForAll(job.textDraw);
-        natives::TextDrawDestroy(job.textDraw);
+        Natives().HideTextDrawForAll(job.textDraw);
+        Natives().DestroyTextDraw(job.textDraw);
         return;
     }
-    natives::TextDrawHideForPlayer(job.playerid, job.textDraw);
-    if (job.stillRacing == 0) natives::TextDrawDestroy(job.textDraw);
+    Natives().HideTextDraw(job.playerid, job.textDraw);
+    if (job.stillRacing == 0) Natives().DestroyTextDraw(job.textDraw);
 }
 
 void ArmMissionStats(Event& event, int playerid, int stillRacing) {

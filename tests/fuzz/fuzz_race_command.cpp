@@ -22,7 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int p = 0; p < 8; ++p) {
         fuzz::playerFlags[p] = input.ConsumeIntegralInRange<std::uint8_t>(0, 3);
         data::PlayerSlot& slot = data::PlayerSlotTable[static_cast<std::size_t>(p)];
-        slot.checkpointIndex = input.ConsumeIntegralInRange<int>(-2, 6);
         slot.buildMode = input.ConsumeIntegralInRange<int>(0, 7) == 0;
         slot.browserOffset = input.ConsumeIntegralInRange<int>(-1, 20);
     }
@@ -31,6 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int playerid = fuzz::PlayerId(input);
         switch (input.ConsumeIntegralInRange<int>(0, 3)) {
             case 0:
+                // Any progress, also one no pick-up leads to.
+                if (race::Event* event = race::EventOfPlayer(playerid)) {
+                    if (race::Participant* racer = race::FindParticipant(*event, playerid)) {
+                        racer->checkpoint = input.ConsumeIntegralInRange<int>(-2, 6);
+                    }
+                }
                 race::OnPlayerEnterRaceCheckpoint(playerid);
                 break;
             case 1:

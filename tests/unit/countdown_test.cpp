@@ -107,8 +107,8 @@ TEST_F(CountdownTest, APlayerStandingInCheckpointZeroCollectsItAtTheStartSignal)
     StandInCheckpoint(2);
     race::StartEvent(event);
     RunFor(6000);
-    EXPECT_EQ(Slot(1).checkpointIndex, 0);
-    EXPECT_EQ(Slot(2).checkpointIndex, 1);
+    EXPECT_EQ(Racer(event, 1).checkpoint, 0);
+    EXPECT_EQ(Racer(event, 2).checkpoint, 1);
     EXPECT_EQ(Lines("GameTextForPlayer"),
               std::vector<std::string>{"5000 GameTextForPlayer 2 ~y~1/4 1000 1"});
     EXPECT_EQ(Lines("PlayerPlaySound 2 1138"),

@@ -41,7 +41,7 @@ TEST_F(EventTest, CreateListsTheEventLastAndSetsUpItsThreeTextDrawsInOrder) {
     ASSERT_EQ(race::EventCount(), 2);
     EXPECT_EQ(race::EventAt(0), &first);
     EXPECT_EQ(race::EventAt(1), &event);
-    EXPECT_THAT(event.participants, IsEmpty());
+    EXPECT_THAT(Ids(event), IsEmpty());
     EXPECT_EQ(race::EventOfPlayer(1), &event);
     EXPECT_EQ(PVar(1, "Kerbo_PlayerInEvent"), 1);
     EXPECT_EQ(event.timeText, 3);
@@ -58,7 +58,7 @@ TEST_F(EventTest, CreateListsTheEventLastAndSetsUpItsThreeTextDrawsInOrder) {
     EXPECT_EQ(Calls(""), expected);
 
     race::JoinEvent(event, 1);
-    EXPECT_THAT(event.participants, ElementsAre(1));
+    EXPECT_THAT(Ids(event), ElementsAre(1));
 }
 
 TEST_F(EventTest, JoinCreatesTheObjectsSetsCheckpointZeroAndTellsTheOthersInJoinOrder) {
@@ -67,7 +67,7 @@ TEST_F(EventTest, JoinCreatesTheObjectsSetsCheckpointZeroAndTellsTheOthersInJoin
     race::Event& event = MakeEvent(track, 0, {1, 2});
     race::JoinEvent(event, 3);
 
-    EXPECT_THAT(event.participants, ElementsAre(1, 2, 3));
+    EXPECT_THAT(Ids(event), ElementsAre(1, 2, 3));
     EXPECT_EQ(race::EventOfPlayer(3), &event);
     // The ids the server gave player 3 (each player's objects count from 1).
     EXPECT_THAT(Slot(3).raceObjects, ElementsAre(1, 2));
@@ -112,13 +112,13 @@ TEST_F(EventTest, RemoveUndoesTheJoinAndLeavesAnAbsentPlayersListAlone) {
     const int track = AddTrack(
         MakeTrack("Foo", 3, {{1000, 1, 2, 3, 0, 0, 0, 300}, {1001, 4, 5, 6, 0, 0, 0, 300}}));
     race::Event& event = MakeEvent(track, 0, {1, 2, 3});
-    Slot(2).checkpointIndex = 2;
+    Racer(event, 2).checkpoint = 2;
     race::RemoveFromEvent(event, 2);
 
-    EXPECT_THAT(event.participants, ElementsAre(1, 3));
+    EXPECT_THAT(Ids(event), ElementsAre(1, 3));
     EXPECT_THAT(Slot(2).raceObjects, IsEmpty());
-    EXPECT_EQ(Slot(2).checkpointIndex, 0);
-    EXPECT_EQ(race::EventOfPlayer(2), &event);  // the caller's step
+    EXPECT_EQ(race::FindParticipant(event, 2), nullptr);  // their progress went with them
+    EXPECT_EQ(race::EventOfPlayer(2), &event);            // the caller's step
     EXPECT_EQ(Calls(""), (std::vector<std::string>{
                              "TextDrawHideForPlayer 2 0",
                              "TextDrawHideForPlayer 2 1",
@@ -129,7 +129,7 @@ TEST_F(EventTest, RemoveUndoesTheJoinAndLeavesAnAbsentPlayersListAlone) {
                          }));
 
     race::RemoveFromEvent(event, 2);
-    EXPECT_THAT(event.participants, ElementsAre(1, 3));
+    EXPECT_THAT(Ids(event), ElementsAre(1, 3));
 }
 
 TEST_F(EventTest, DestroyingOneOfTwoLikeEventsKeepsTheOther) {
@@ -152,7 +152,7 @@ TEST_F(EventTest, ASlotResetLeavesTheEventAndDestroysItWhenNobodyIsLeft) {
     MakeEvent(track, 0, {1, 2});
     plugin::ResetSlotOfPlayer(1);
     ASSERT_EQ(race::EventCount(), 1);
-    EXPECT_THAT(race::EventAt(0)->participants, ElementsAre(2));
+    EXPECT_THAT(Ids(*race::EventAt(0)), ElementsAre(2));
     EXPECT_EQ(race::EventOfPlayer(1), nullptr);
 
     plugin::ResetSlotOfPlayer(2);
@@ -220,7 +220,7 @@ TEST_F(EventTest, TheResultTextIsDestroyedExactlyOnceWhateverTheEventsEnd) {
         race::Event& event = MakeEvent(track, c.level, {1, 2, 3});
         race::StartEvent(event);
         RunFor(5000);
-        for (int p : {1, 2, 3}) Slot(p).checkpointIndex = 1;
+        for (int p : {1, 2, 3}) Racer(event, p).checkpoint = 1;
         transcript.clear();
         c.run(*this, event);
         EXPECT_EQ(race::EventCount(), 0) << c.name;
@@ -267,7 +267,7 @@ TEST_F(EventTest, AnEventFollowsItsTrackByNameAndNeverRacesAnother) {
     // nothing of it reaches C.
     for (int passed = 1; passed <= 3; ++passed) {
         race::OnRaceCheckpoint(event, 1);
-        EXPECT_EQ(Slot(1).checkpointIndex, passed);
+        EXPECT_EQ(Racer(event, 1).checkpoint, passed);
     }
     EXPECT_EQ(race::EventOfPlayer(1), &event);
     race::OnRaceCheckpoint(event, 1);

@@ -211,7 +211,7 @@ void FinishWithRecord(FaultSweepTest& t) {
     race::Event& event = t.MakeEvent(data::FindTrack("Sprint"), 0, {1, 2});
     race::StartEvent(event);
     t.RunFor(5000);
-    t.Slot(1).checkpointIndex = 1;
+    Racer(event, 1).checkpoint = 1;
     RaceTest::Drive(1, 12, 411, 900.0f);
     t.RunFor(4000);
 }

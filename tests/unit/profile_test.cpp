@@ -333,7 +333,6 @@ TEST_F(ProfileTest, ResetMakesTheSlotFreshAndDestroysItsObjects) {
     s.EventInfo = {{"a", 1.0f}};
     s.browserOffset = 9;
     s.viewedTrack = "a";
-    s.checkpointIndex = 2;
     s.buildMode = true;
     s.raceObjects = {11, 12};
     data::ResetPlayerSlot(kPlayer);
@@ -345,7 +344,6 @@ TEST_F(ProfileTest, ResetMakesTheSlotFreshAndDestroysItsObjects) {
     EXPECT_TRUE(s.EventInfo.empty());
     EXPECT_EQ(s.browserOffset, 0);
     EXPECT_TRUE(s.viewedTrack.empty());
-    EXPECT_EQ(s.checkpointIndex, 0);
     EXPECT_FALSE(s.buildMode);
     EXPECT_TRUE(s.raceObjects.empty());
     Lines names;

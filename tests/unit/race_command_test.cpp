@@ -100,13 +100,20 @@ protected:
 
     data::PlayerSlot& Slot(int id) { return data::PlayerSlotTable[static_cast<std::size_t>(id)]; }
     race::Event* EventOf(int id) { return race::EventOfPlayer(id); }
+    // The event's participants by id, in join order.
+    static std::vector<int> Ids(const race::Event& event) {
+        std::vector<int> ids;
+        for (const race::Participant& p : event.participants) ids.push_back(p.playerid);
+        return ids;
+    }
 
     // Everything a command can change, to compare before and after.
-    using Snapshot = std::tuple<std::vector<std::vector<int>>, std::vector<std::pair<bool, bool>>,
-                                std::vector<race::Event*>, std::vector<bool>,
-                                std::map<std::pair<int, std::string>, int>, bool>;
+    using Snapshot =
+        std::tuple<std::vector<std::vector<race::Participant>>, std::vector<std::pair<bool, bool>>,
+                   std::vector<race::Event*>, std::vector<bool>,
+                   std::map<std::pair<int, std::string>, int>, bool>;
     Snapshot State() {
-        std::vector<std::vector<int>> participants;
+        std::vector<std::vector<race::Participant>> participants;
         std::vector<std::pair<bool, bool>> flags;
         for (const auto& event : race::EventList) {
             participants.push_back(event->participants);
@@ -382,7 +389,7 @@ TEST_F(RaceCommandTest, StartCreatesAnnouncesAndTellsTheCreatorToGo) {
         EXPECT_EQ(event.creator, 1);
         EXPECT_EQ(event.level, c.level);
         EXPECT_EQ(event.trackIndex, 0);
-        EXPECT_EQ(event.participants, std::vector<int>{1});
+        EXPECT_EQ(Ids(event), std::vector<int>{1});
         EXPECT_EQ(EventOf(1), &event);
         EXPECT_EQ(PVar(1, "Kerbo_PlayerInEvent"), 1);
         EXPECT_EQ(seen,
@@ -401,7 +408,7 @@ TEST_F(RaceCommandTest, JoinByIdFractionOrClickDuringWaitOrCountdown) {
     MarkCountingDown(EventOf(2));
     Forget();
     EXPECT_EQ(Run(3, "/r j 2.7"), 1);  // the fraction is dropped
-    EXPECT_EQ(EventOf(2)->participants, (std::vector<int>{2, 1, 3}));
+    EXPECT_EQ(Ids(*EventOf(2)), (std::vector<int>{2, 1, 3}));
     EXPECT_EQ(EventOf(3), EventOf(2));
 
     Given(3, "/r leave_cause_of_admin");
@@ -442,7 +449,7 @@ TEST_F(RaceCommandTest, TypedInternalLeaveWordsAreUnknownWords) {
                                 gameMaster ? "chat 1 {00EEEE} [赛车] 您输入的命令不存在, 请输入 /r "
                                              "help 查看赛车系统帮助."
                                            : "chat 1 {00EEEE} [赛车] 您不是GM!"});
-            EXPECT_EQ(EventOf(1)->participants, (std::vector<int>{1, 2}));
+            EXPECT_EQ(Ids(*EventOf(1)), (std::vector<int>{1, 2}));
         }
     }
 }
@@ -455,7 +462,7 @@ TEST_F(RaceCommandTest, AJoinerLeavingLeavesTheEventToTheOthers) {
     EXPECT_EQ(EventOf(2), nullptr);
     EXPECT_EQ(PVar(2, "Kerbo_PlayerInEvent"), 0);
     ASSERT_NE(EventOf(1), nullptr);
-    EXPECT_EQ(EventOf(1)->participants, std::vector<int>{1});
+    EXPECT_EQ(Ids(*EventOf(1)), std::vector<int>{1});
 }
 
 TEST_F(RaceCommandTest, TheCreatorLeavingBeforeTheStartCancelsInReverseJoinOrder) {
@@ -492,7 +499,7 @@ TEST_F(RaceCommandTest, TheCreatorLeavingAfterTheStartOrByTheAdminCancelsNothing
         EXPECT_EQ(Run(1, admin ? "/r leave_cause_of_admin" : "/r leave"), 1);
         EXPECT_EQ(seen, std::vector<std::string>{"chat 1 {00EEEE} [赛车] 您离开了比赛."});
         ASSERT_EQ(race::EventList.size(), 1u);
-        EXPECT_EQ(race::EventList[0]->participants, std::vector<int>{2});
+        EXPECT_EQ(Ids(*race::EventList[0]), std::vector<int>{2});
         EXPECT_EQ(race::EventList[0]->creator, 1);
         EXPECT_EQ(EventOf(2), race::EventList[0].get());
     }
@@ -523,11 +530,11 @@ TEST_F(RaceCommandTest, DeathAndDisconnectLeaveThroughTheInternalWord) {
     Given(3, "/r join 1");
     EXPECT_EQ(server_->Callback("n_OnPlayerDeath", {3, 0xFFFF, 0}), 1);
     EXPECT_EQ(seen, std::vector<std::string>{"chat 3 {00EEEE} [赛车] 您离开了比赛."});
-    EXPECT_EQ(EventOf(1)->participants, (std::vector<int>{1, 2}));
+    EXPECT_EQ(Ids(*EventOf(1)), (std::vector<int>{1, 2}));
     Forget();
     EXPECT_EQ(server_->Callback("n_OnPlayerDisconnect", {2, 0}), 1);
     EXPECT_EQ(seen, std::vector<std::string>{"chat 2 {00EEEE} [赛车] 您离开了比赛."});
-    EXPECT_EQ(EventOf(1)->participants, std::vector<int>{1});
+    EXPECT_EQ(Ids(*EventOf(1)), std::vector<int>{1});
     // A player in no event dies without a word.
     Forget();
     EXPECT_EQ(server_->Callback("n_OnPlayerDeath", {3, 0xFFFF, 0}), 1);

@@ -26,6 +26,7 @@
 #include "platform/clock.h"
 #include "plugin/slot_reset.h"
 #include "race/event.h"
+#include "race_values.h"
 #include "support/fake_clock.h"
 
 namespace kerbo::testing {
@@ -56,24 +57,9 @@ public:
         DataFilesTest::TearDown();
     }
 
-    // A track of `checkpoints` checkpoints along the x axis at 100 m steps,
-    // levels worth 100, 50 and 10 points with limits 100, 60 and 0 seconds.
     static data::Track MakeTrack(const std::string& name, int checkpoints = 3,
                                  std::vector<data::TrackObject> objects = {}) {
-        data::Track track;
-        track.version = 2;
-        track.name = name;
-        track.Interior = 5;
-        track.checkpointCount = static_cast<std::uint32_t>(checkpoints);
-        for (int i = 0; i < checkpoints; ++i) {
-            track.checkpoints.push_back({100.0f * static_cast<float>(i), 0, 0, 8});
-        }
-        track.objectCount = static_cast<std::uint32_t>(objects.size());
-        track.objects = std::move(objects);
-        track.levelInfo.levels = {{100, 100.0f}, {50, 60.0f}, {10, 0.0f}};
-        track.levelInfo.FailedScoreFix = -20;
-        track.levelInfo.timedLevels = {{60.0f, 1}, {100.0f, 0}};
-        return track;
+        return RaceTrack(name, checkpoints, std::move(objects));
     }
 
     int AddTrack(const data::Track& track) {

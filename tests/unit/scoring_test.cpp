@@ -1,5 +1,8 @@
+// Scoring on plain values: careers, tracks and settings as the tests make
+// them, no script machine and no module state.
 #include "race/scoring.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,20 +10,32 @@
 #include <string>
 #include <vector>
 
+#include "data/player_slot.h"
 #include "data/profile_file.h"
-#include "data/track_file.h"
-#include "plugin/slot_reset.h"
-#include "race/event.h"
-#include "race_fixture.h"
+#include "data_files_fixture.h"
+#include "race_values.h"
 
 namespace kerbo::testing {
 namespace {
 
 using ::testing::ElementsAre;
 
-using ScoringTest = RaceTest;
+data::Settings ThreeLevels() {
+    data::Settings settings;
+    settings.trackLevelCount = 3;
+    settings.trackLevelNames = {"L0", "L1", "L2"};
+    settings.playerLevelThresholds = {100, 200, 300};
+    return settings;
+}
 
-TEST_F(ScoringTest, RatingsAreAveragesRoundedTowardMinusInfinity) {
+data::Career FreshCareer() {
+    data::Career career;
+    career.TrackTotalRanks = {0, 0, 0};
+    career.TrackRankedRanks = {0, 0, 0};
+    return career;
+}
+
+TEST(Scoring, RatingsAreAveragesRoundedTowardMinusInfinity) {
     struct Case {
         int score;
         std::vector<std::int32_t> finishes;
@@ -38,18 +53,19 @@ TEST_F(ScoringTest, RatingsAreAveragesRoundedTowardMinusInfinity) {
         {30, {1, 1, 1, 5}, 10},  // past the level count
         {2147483647, {0, 0, 0}, 2147483647},
     };
+    const data::Settings settings = ThreeLevels();
     for (const Case& c : cases) {
-        data::PlayerSlot slot;
-        slot.TotalScore = c.score;
-        slot.TrackTotalRanks = c.finishes;
-        slot.RankedScore = c.score;
-        slot.TrackRankedRanks = c.finishes;
-        EXPECT_EQ(race::rating(slot), c.rating) << c.score;
-        EXPECT_EQ(race::rankRating(slot), c.rating) << c.score;
+        data::Career career;
+        career.TotalScore = c.score;
+        career.TrackTotalRanks = c.finishes;
+        career.RankedScore = c.score;
+        career.TrackRankedRanks = c.finishes;
+        EXPECT_EQ(race::rating(career, settings), c.rating) << c.score;
+        EXPECT_EQ(race::rankRating(career, settings), c.rating) << c.score;
     }
 }
 
-TEST_F(ScoringTest, PlayerLevelsFollowTheThresholds) {
+TEST(Scoring, PlayerLevelsFollowTheThresholds) {
     struct Case {
         std::vector<std::int32_t> thresholds;
         int rating;
@@ -67,13 +83,14 @@ TEST_F(ScoringTest, PlayerLevelsFollowTheThresholds) {
         {{0}, 0, 1},
     };
     for (const Case& c : cases) {
-        data::settings.playerLevelThresholds = c.thresholds;
-        EXPECT_EQ(race::PlayerLevelFor(c.rating), c.level) << c.rating;
+        data::Settings settings;
+        settings.playerLevelThresholds = c.thresholds;
+        EXPECT_EQ(race::PlayerLevelFor(c.rating, settings), c.level) << c.rating;
     }
 }
 
-TEST_F(ScoringTest, AFinishTimeIsWorthTheLevelWithTheSmallestLimitItBeats) {
-    data::Track track = MakeTrack("Foo");
+TEST(Scoring, AFinishTimeIsWorthTheLevelWithTheSmallestLimitItBeats) {
+    data::Track track = RaceTrack("Foo");
     track.levelInfo.timedLevels = {{60.0f, 1}, {100.0f, 0}, {200.0f, 2}};
     const std::pair<float, int> cases[] = {{30.0f, 1},  {59.999f, 1}, {60.0f, 0},
                                            {150.0f, 2}, {200.0f, 2},  {500.0f, 2}};
@@ -84,8 +101,8 @@ TEST_F(ScoringTest, AFinishTimeIsWorthTheLevelWithTheSmallestLimitItBeats) {
     EXPECT_EQ(race::LevelForTime(track, 30.0f), 0);
 }
 
-TEST_F(ScoringTest, ATimeEntersTheTopTenBelowEveryEqualTime) {
-    data::Track full = MakeTrack("Full");
+TEST(Scoring, ATimeEntersTheTopTenBelowEveryEqualTime) {
+    data::Track full = RaceTrack("Full");
     for (int i = 0; i < data::kTopListSize; ++i) full.topList[i].time = 10.0f * (i + 1);
     for (int place = 0; place < data::kTopListSize; ++place) {
         EXPECT_EQ(race::TopListPlace(full, 10.0f * place + 5.0f), place) << place;
@@ -97,131 +114,174 @@ TEST_F(ScoringTest, ATimeEntersTheTopTenBelowEveryEqualTime) {
     const Case fullCases[] = {{10.0f, 1}, {40.0f, 4}, {90.0f, 9}, {100.0f, -1}, {150.0f, -1}};
     for (const Case& c : fullCases) EXPECT_EQ(race::TopListPlace(full, c.time), c.place) << c.time;
 
-    data::Track sparse = MakeTrack("Sparse");  // two entries, eight empty places
+    data::Track sparse = RaceTrack("Sparse");  // two entries, eight empty places
     sparse.topList[0].time = 10.0f;
     sparse.topList[1].time = 20.0f;
     const Case sparseCases[] = {{5.0f, 0}, {15.0f, 1}, {20.0f, 2}, {1.0e9f, 2}};
     for (const Case& c : sparseCases) {
         EXPECT_EQ(race::TopListPlace(sparse, c.time), c.place) << c.time;
     }
-    EXPECT_EQ(race::TopListPlace(MakeTrack("Empty"), 99.0f), 0);
+    EXPECT_EQ(race::TopListPlace(RaceTrack("Empty"), 99.0f), 0);
 }
 
-TEST_F(ScoringTest, InsertingShiftsThePlacesDownAndStoresTheFinishersVehicle) {
+TEST(Scoring, EnteringTheTopListShiftsThePlacesBelowDown) {
+    data::Track track = RaceTrack("Foo");
+    for (int i = 0; i < data::kTopListSize; ++i) {
+        track.topList[i] = {"N" + std::to_string(i + 1), 10.0f * (i + 1), 400, 1000.0f, 0};
+    }
+    race::EnterTopList(track, race::TopListPlace(track, 30.0f), {"P1", 30.0f, 411, 875.5f, -1});
+    std::vector<std::string> names;
+    for (const data::TopEntry& e : track.topList) names.push_back(e.name);
+    EXPECT_THAT(names, ElementsAre("N1", "N2", "N3", "P1", "N4", "N5", "N6", "N7", "N8", "N9"));
+    EXPECT_FLOAT_EQ(track.topList[3].time, 30.0f);
+    EXPECT_EQ(track.topList[3].level, -1);
+    EXPECT_EQ(track.topList[3].vehicleModel, 411);
+    EXPECT_FLOAT_EQ(track.topList[3].vehicleHealth, 875.5f);
+    EXPECT_FLOAT_EQ(track.topList[9].time, 90.0f);
+
+    const data::Track before = track;
+    race::EnterTopList(track, race::TopListPlace(track, 90.0f), {"P1", 90.0f, 411, 1.0f, -1});
+    EXPECT_EQ(track.topList[9].name, "N9");  // equal to place 10: not entered
+    EXPECT_EQ(track.topList[3].name, before.topList[3].name);
+}
+
+// The server's floats are outside input: a health that is no finite number,
+// or none at all (on foot), is stored as 0.0.
+TEST(Scoring, TheVehicleOfATopEntryHoldsAFiniteHealth) {
     struct Case {
-        bool inVehicle;
-        int model;
+        race::VehicleReading reading;
         float health;
     };
-    // On foot the vehicle is 0: its model is the server's answer, the health 0.0.
-    const Case cases[] = {{true, 411, 875.5f}, {false, 0, 0.0f}};
+    const Case cases[] = {
+        {{411, 875.5f, true}, 875.5f},
+        {{0, 0.0f, false}, 0.0f},
+        {{411, 999.0f, false}, 0.0f},
+        {{411, std::numeric_limits<float>::quiet_NaN(), true}, 0.0f},
+        {{411, std::numeric_limits<float>::infinity(), true}, 0.0f},
+        {{411, -std::numeric_limits<float>::infinity(), true}, 0.0f},
+    };
     for (const Case& c : cases) {
-        data::Track track = MakeTrack("Foo");
-        for (int i = 0; i < data::kTopListSize; ++i) {
-            track.topList[i] = {"N" + std::to_string(i + 1), 10.0f * (i + 1), 400, 1000.0f, 0};
-        }
-        race::Event& event = MakeEvent(AddTrack(track), -1, {1});
-        OnFoot(1);
-        if (c.inVehicle) Drive(1, 12, 411, 875.5f);
-        race::InsertTopEntry(event, 1, "P1", 30.0f);
-
-        const auto& list = data::TrackAt(event.trackIndex)->topList;
-        std::vector<std::string> names;
-        for (const data::TopEntry& e : list) names.push_back(e.name);
-        EXPECT_THAT(names, ElementsAre("N1", "N2", "N3", "P1", "N4", "N5", "N6", "N7", "N8", "N9"));
-        EXPECT_FLOAT_EQ(list[3].time, 30.0f);
-        EXPECT_EQ(list[3].level, -1);
-        EXPECT_EQ(list[3].vehicleModel, c.model);
-        EXPECT_FLOAT_EQ(list[3].vehicleHealth, c.health);
-        EXPECT_FLOAT_EQ(list[9].time, 90.0f);
-        EXPECT_EQ(Slot(1).TopRanks, 1);
-        EXPECT_THAT(Calls("SendClientMessageToAll"),
-                    ElementsAre("SendClientMessageToAll {00EEEE} [赛车] 恭喜 P1 登上了 Foo 排行榜, "
-                                "在排行榜上的位置: No.4"));
-        const std::string file = ReadFile("scriptfiles/Kerbo/Tracks/Foo.ini");
-        EXPECT_NE(file.find("4=P1,30.000," + std::to_string(c.model) +
-                            (c.inVehicle ? ",875.500,-1" : ",0.000,-1")),
-                  std::string::npos);
-        EXPECT_NE(file.find("10=N9,90.000,400,1000.000,0"), std::string::npos);
-
-        transcript.clear();
-        race::InsertTopEntry(event, 1, "P1", 90.0f);  // equal to place 10
-        EXPECT_EQ(data::TrackAt(event.trackIndex)->topList[9].name, "N9");
-        EXPECT_EQ(Slot(1).TopRanks, 1);
-        EXPECT_TRUE(Calls("").empty());
-        plugin::ResetSlotOfPlayer(1);
-        data::ClearTracks();
+        const race::FinishVehicle vehicle = race::FinishVehicleOf(c.reading);
+        EXPECT_EQ(vehicle.model, c.reading.model);
+        EXPECT_EQ(vehicle.health, c.health) << c.reading.health;
     }
 }
 
-// The server's floats are outside input: a vehicle health that is NaN is
-// stored as 0.0, an infinite one arrives as the largest float; either way
-// the top list holds a finite number and its file reads back.
-TEST_F(ScoringTest, AVehicleHealthThatIsNoFiniteNumberIsStoredFinite) {
-    for (float health :
-         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-          -std::numeric_limits<float>::infinity()}) {
-        race::Event& event = MakeEvent(AddTrack(MakeTrack("Foo")), -1, {1});
-        OnFoot(1);
-        Drive(1, 12, 411, health);
-        race::InsertTopEntry(event, 1, "P1", 30.0f);
-        const float stored = data::TrackAt(event.trackIndex)->topList[0].vehicleHealth;
-        EXPECT_TRUE(std::isfinite(stored)) << health;
-        if (std::isnan(health)) {
-            EXPECT_EQ(stored, 0.0f);
-        }
-        data::Track reread;
-        ASSERT_TRUE(data::ReadTrackFile("scriptfiles/Kerbo/Tracks/Foo.ini", reread)) << health;
-        EXPECT_EQ(reread.topList[0].vehicleHealth, stored) << health;
-        plugin::ResetSlotOfPlayer(1);
-        data::ClearTracks();
+// A finish at `level` (or untimed) on a track of its own.
+race::FinishOutcome Score(const data::Career& career, const data::Track& track, int level,
+                          float time, bool trackThere = true) {
+    return race::ScoreFinish(
+        career, {track.name, track.levelInfo, level, trackThere ? &track : nullptr, time},
+        ThreeLevels());
+}
+
+TEST(Scoring, TheFirstAndASecondSlowerFinishScoreAsTheRulesSay) {
+    const data::Track track = RaceTrack("Foo");
+    data::Career career = FreshCareer();
+
+    const race::FinishOutcome first = Score(career, track, 0, 50.0f);
+    EXPECT_EQ(first.scoredLevel, 0);
+    EXPECT_EQ(first.levelScore, 100);
+    EXPECT_TRUE(first.personalRecord);
+    EXPECT_EQ(first.bestTimeEntry, -1);
+    EXPECT_EQ(first.topListPlace, 0);
+    EXPECT_EQ(first.rating, 100);
+    EXPECT_EQ(first.playerLevel, 1);
+    EXPECT_EQ(first.rankRating, 100);
+    EXPECT_EQ(first.rankLevel, 1);
+    career = race::ApplyOutcome(career, first, "Foo", 50.0f);
+
+    const race::FinishOutcome second = Score(career, track, 0, 60.0f);
+    EXPECT_EQ(second.levelScore, 100);
+    EXPECT_FALSE(second.personalRecord);
+    EXPECT_EQ(second.bestTimeEntry, 0);
+    EXPECT_EQ(second.rating, 100);
+    EXPECT_EQ(second.rankRating, 100);
+    career = race::ApplyOutcome(career, second, "Foo", 60.0f);
+
+    EXPECT_EQ(career.FinishedCount, 2);
+    EXPECT_EQ(career.TotalScore, 200);
+    EXPECT_EQ(career.RankedScore, 100);
+    EXPECT_EQ(career.TopRanks, 2);
+    EXPECT_THAT(career.TrackTotalRanks, ElementsAre(2, 0, 0));
+    EXPECT_THAT(career.TrackRankedRanks, ElementsAre(1, 0, 0));
+    ASSERT_EQ(career.EventInfo.size(), 1u);
+    EXPECT_FLOAT_EQ(career.EventInfo[0].bestTime, 50.0f);
+}
+
+TEST(Scoring, OnlyAStrictlyBetterTimeOnATrackStillThereIsAPersonalRecord) {
+    struct Case {
+        int level;
+        float stored;  // 0: no entry for the track
+        bool trackThere;
+        bool record;
+        std::int32_t ranked;  // RankedScore after
+    };
+    const Case cases[] = {
+        {0, 0.0f, true, true, 100}, {0, 10.5f, true, true, 100},
+        {0, 10.0f, true, false, 0}, {0, 9.0f, true, false, 0},
+        {-1, 0.0f, true, true, 0},  {-1, 10.0f, true, false, 0},
+        {0, 0.0f, false, false, 0}, {-1, 0.0f, false, false, 0},
+        {7, 0.0f, true, false, 0},  // a level the event did not keep: nothing
+    };
+    const data::Track track = RaceTrack("Foo");
+    for (const Case& c : cases) {
+        data::Career career = FreshCareer();
+        if (c.stored != 0.0f) career.EventInfo = {{"Other", 1.0f}, {"Foo", c.stored}};
+        const race::FinishOutcome outcome = Score(career, track, c.level, 10.0f, c.trackThere);
+        EXPECT_EQ(outcome.personalRecord, c.record) << c.level << " " << c.stored;
+        EXPECT_EQ(outcome.topListPlace, c.trackThere ? 0 : -1);
+        career = race::ApplyOutcome(career, outcome, "Foo", 10.0f);
+        EXPECT_EQ(career.RankedScore, c.ranked) << c.level << " " << c.stored;
+        EXPECT_EQ(career.TotalScore, c.level == 0 ? 100 : 0) << c.level;
+        const float best = career.EventInfo.empty() ? 0.0f : career.EventInfo.back().bestTime;
+        EXPECT_FLOAT_EQ(best, c.record ? 10.0f : c.stored) << c.level << " " << c.stored;
     }
 }
 
-TEST_F(ScoringTest, TheFirstAndASecondSlowerFinishScoreAsTheRulesSay) {
-    race::Event& event = MakeEvent(AddTrack(MakeTrack("Foo")), 0, {1});
-    race::AwardScore(1, event, true, race::FindEventInfoEntry(1, "Foo"), 50.0f);
-    race::AwardScore(1, event, false, race::FindEventInfoEntry(1, "Foo"), 60.0f);
-    EXPECT_EQ(Calls("SendClientMessage 1"),
-              (std::vector<std::string>{
-                  "SendClientMessage 1 {00EEEE} [赛车] 比赛结束, 挑战成功! 您获得分数:100, "
-                  "当前评定值: 100, 等级: 1",
-                  "SendClientMessage 1 {00EEEE} [赛车] 恭喜您打破了您原有的记录, 您获得 Rank "
-                  "分数:100, 当前 Rank 评定值:100, Rank 等级: 1",
-                  "SendClientMessage 1 {00EEEE} [赛车] 比赛结束, 挑战成功! 您获得分数:100, "
-                  "当前评定值: 100, 等级: 1",
-              }));
-    const data::PlayerSlot& slot = Slot(1);
-    EXPECT_EQ(slot.TotalScore, 200);
-    EXPECT_EQ(slot.RankedScore, 100);
-    EXPECT_THAT(slot.TrackTotalRanks, ElementsAre(2, 0, 0));
-    EXPECT_THAT(slot.TrackRankedRanks, ElementsAre(1, 0, 0));
-    ASSERT_EQ(slot.EventInfo.size(), 1u);
-    EXPECT_FLOAT_EQ(slot.EventInfo[0].bestTime, 50.0f);
+TEST(Scoring, BestTimesAreFoundByExactNameFirstEntryFirst) {
+    data::Career career;
+    career.EventInfo = {{"foo", 1.0f}, {"Foo", 2.0f}, {"Foo", 3.0f}};
+    EXPECT_EQ(race::FindEventInfoEntry(career, "Foo"), 1);
+    EXPECT_EQ(race::FindEventInfoEntry(career, "FOO"), -1);
+    race::FinishOutcome record;
+    record.personalRecord = true;
+    record.bestTimeEntry = 1;
+    career = race::ApplyOutcome(career, record, "Foo", 1.5f);
+    record.bestTimeEntry = -1;
+    career = race::ApplyOutcome(career, record, "Bar", 4.0f);
+    EXPECT_FLOAT_EQ(career.EventInfo[1].bestTime, 1.5f);
+    EXPECT_FLOAT_EQ(career.EventInfo[2].bestTime, 3.0f);
+    EXPECT_EQ(career.EventInfo.back().track, "Bar");
+    EXPECT_EQ(race::FindEventInfoEntry(600, "Foo"), -1);
 }
 
-TEST_F(ScoringTest, AFinishCountsAtALevelTheProfileHadNoCounterFor) {
-    race::Event& event = MakeEvent(AddTrack(MakeTrack("Foo")), 2, {1});
-    Slot(1).TrackTotalRanks = {4, 0};  // read while the settings had two levels
-    Slot(1).TrackRankedRanks = {0, 0};
-    race::AwardScore(1, event, true, -1, 5.0f);
-    EXPECT_THAT(Slot(1).TrackTotalRanks, ElementsAre(4, 0, 1));
-    EXPECT_THAT(Slot(1).TrackRankedRanks, ElementsAre(0, 0, 1));
-    EXPECT_EQ(race::rating(1), 2);  // 10 points over five finishes
-    EXPECT_TRUE(data::SaveProfile(1));
+TEST(Scoring, RunningOutOfTimeCorrectsBothScoresAndSaturates) {
+    data::Career career;
+    career.TotalScore = 100;
+    career.RankedScore = std::numeric_limits<std::int32_t>::min() + 5;
+    career = race::ApplyFailedScoreFix(career, -20);
+    EXPECT_EQ(career.TotalScore, 80);
+    EXPECT_EQ(career.RankedScore, std::numeric_limits<std::int32_t>::min());
+}
+
+using ScoringFileTest = DataFilesTest;
+
+TEST_F(ScoringFileTest, AFinishCountsAtALevelTheProfileHadNoCounterFor) {
+    UseLevels(3);
+    data::PlayerSlot& slot = data::PlayerSlotTable[1];
+    slot.profileLoaded = true;
+    slot.TrackTotalRanks = {4, 0};  // read while the settings had two levels
+    slot.TrackRankedRanks = {0, 0};
+    const race::FinishOutcome outcome = Score(slot, RaceTrack("Foo"), 2, 5.0f);
+    static_cast<data::Career&>(slot) = race::ApplyOutcome(slot, outcome, "Foo", 5.0f);
+    EXPECT_THAT(slot.TrackTotalRanks, ElementsAre(4, 0, 1));
+    EXPECT_THAT(slot.TrackRankedRanks, ElementsAre(0, 0, 1));
+    EXPECT_EQ(outcome.rating, 2);  // 10 points over five finishes
+    EXPECT_EQ(race::rating(slot), 2);
+    EXPECT_TRUE(data::SaveProfileNamed(1, "P1"));
     EXPECT_NE(ReadFile("scriptfiles/Kerbo/Players/P1.ini").find("TrackTotalRanks=4,0,1"),
               std::string::npos);
-}
-
-TEST_F(ScoringTest, BestTimesAreFoundByExactNameFirstEntryFirst) {
-    Slot(1).EventInfo = {{"foo", 1.0f}, {"Foo", 2.0f}, {"Foo", 3.0f}};
-    EXPECT_EQ(race::FindEventInfoEntry(1, "Foo"), 1);
-    EXPECT_EQ(race::FindEventInfoEntry(1, "FOO"), -1);
-    race::RecordPersonalBest(1, 1, "Foo", 1.5f);
-    race::RecordPersonalBest(1, -1, "Bar", 4.0f);
-    EXPECT_FLOAT_EQ(Slot(1).EventInfo[1].bestTime, 1.5f);
-    EXPECT_EQ(Slot(1).EventInfo.back().track, "Bar");
-    EXPECT_EQ(race::FindEventInfoEntry(600, "Foo"), -1);
 }
 
 }  // namespace

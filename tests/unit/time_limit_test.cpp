@@ -135,7 +135,7 @@ TEST_F(TimeLimitTest, RunningOutOfTimeFailsEveryoneStillRacingWithTheCorrection)
 TEST_F(TimeLimitTest, TheLastFinisherStopsTheClock) {
     race::Event& event = StartedEvent(*this, 10.0f, {1});
     RunFor(3000);
-    Slot(1).checkpointIndex = 2;
+    Racer(event, 1).checkpoint = 2;
     race::OnRaceCheckpoint(event, 1);
     transcript.clear();
     RunFor(20000);
