@@ -383,16 +383,29 @@ struct WrittenTrack {
     std::vector<std::uint32_t> fileOrder;   // the spans' indices in the text's order
     Track values;
     platform::FileIdentity identity;
+    std::uint64_t lastSave = 0;  // KeptTexts::saves at its last save: the oldest goes first
+};
+
+struct KeptTexts {
+    std::map<std::string, WrittenTrack> byPath;
+    std::uint64_t saves = 0;
 };
 
 // Module state, dropped by the module reset (plugin/module_reset.cpp).
-std::map<std::string, WrittenTrack> writtenTracks;
+KeptTexts writtenTracks;
 
 // Kept within both bounds, the first for many small tracks, the second for
 // large ones (a track of 100 checkpoints and 200 objects keeps some 40 KB:
 // its text, the spans and the values written).
-constexpr std::size_t kWrittenTracksKept = 64;
+constexpr std::size_t kWrittenTracksKept = kKeptTrackTexts;
 constexpr std::size_t kWrittenTrackBytesKept = 512 * 1024;
+
+// The kept text saved over least recently: the tracks raced now keep theirs.
+std::map<std::string, WrittenTrack>::iterator LeastRecentlySaved() {
+    return std::min_element(
+        writtenTracks.byPath.begin(), writtenTracks.byPath.end(),
+        [](const auto& a, const auto& b) { return a.second.lastSave < b.second.lastSave; });
+}
 
 std::size_t KeptBytes(const WrittenTrack& kept) {
     return kept.text.capacity() + kept.spans.capacity() * sizeof(IniFile::ValueSpan) +
@@ -403,7 +416,7 @@ std::size_t KeptBytes(const WrittenTrack& kept) {
 
 std::size_t AllKeptBytes() {
     std::size_t bytes = 0;
-    for (const auto& [path, kept] : writtenTracks) bytes += KeptBytes(kept);
+    for (const auto& [path, kept] : writtenTracks.byPath) bytes += KeptBytes(kept);
     return bytes;
 }
 
@@ -474,15 +487,15 @@ bool SortSpans(const std::vector<IniFile::ValueSpan>& spans, std::vector<std::ui
 // The kept text of the file when the file still holds it and the track has
 // the same keys; else nullptr.
 WrittenTrack* KeptText(const std::string& path, const Track& track) {
-    const auto found = writtenTracks.find(path);
-    if (found == writtenTracks.end()) return nullptr;
+    const auto found = writtenTracks.byPath.find(path);
+    if (found == writtenTracks.byPath.end()) return nullptr;
     WrittenTrack& kept = found->second;
     platform::FileIdentity identity;
     if (platform::Files().Identify(path, identity) != platform::FileStatus::kOk ||
         !(identity == kept.identity) ||
         CheckpointsWritten(track) != CheckpointsWritten(kept.values) ||
         ObjectsWritten(track) != ObjectsWritten(kept.values)) {
-        writtenTracks.erase(found);
+        writtenTracks.byPath.erase(found);
         return nullptr;
     }
     return &kept;
@@ -527,25 +540,28 @@ bool WriteTrackFile(const Track& track) {
     platform::FileIdentity identity;
     if (!saved || kept == nullptr ||
         platform::Files().Identify(path, identity) != platform::FileStatus::kOk) {
-        writtenTracks.erase(path);
+        writtenTracks.byPath.erase(path);
         return saved;
     }
     kept->values = track;
     kept->identity = identity;
+    kept->lastSave = ++writtenTracks.saves;
     if (kept == &fresh) {
         const std::size_t bytes = KeptBytes(fresh);
         std::size_t all = AllKeptBytes();
-        while (!writtenTracks.empty() && (writtenTracks.size() >= kWrittenTracksKept ||
-                                          all + bytes > kWrittenTrackBytesKept)) {
-            all -= KeptBytes(writtenTracks.begin()->second);
-            writtenTracks.erase(writtenTracks.begin());
+        while (!writtenTracks.byPath.empty() &&
+               (writtenTracks.byPath.size() >= kWrittenTracksKept ||
+                all + bytes > kWrittenTrackBytesKept)) {
+            const auto oldest = LeastRecentlySaved();
+            all -= KeptBytes(oldest->second);
+            writtenTracks.byPath.erase(oldest);
         }
-        if (bytes <= kWrittenTrackBytesKept) writtenTracks[path] = std::move(fresh);
+        if (bytes <= kWrittenTrackBytesKept) writtenTracks.byPath[path] = std::move(fresh);
     }
     return saved;
 }
 
-void ForgetWrittenTracks() { writtenTracks.clear(); }
+void ForgetWrittenTracks() { writtenTracks = KeptTexts{}; }
 
 std::string TrackText(const Track& track, std::string_view keptText) {
     IniFile file = IniFile::Parse(keptText);

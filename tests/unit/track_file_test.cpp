@@ -463,6 +463,34 @@ TEST_F(TrackFileTest, SavesOverTheKeptTextWriteWhatADocumentSaveWrites) {
     }
 }
 
+// The kept texts are bounded; the one given up for a new file is the one
+// saved least recently, not the first by name: the track raced now, even
+// named "a...", keeps saving without a read.
+TEST_F(TrackFileTest, AFullKeepGivesUpTheTextSavedLeastRecently) {
+    CountingFileSystem files;
+    WriteFile(kPath, "");
+    platform::FileIdentity probe;
+    if (files.Identify(kPath, probe) != platform::FileStatus::kOk) {
+        GTEST_SKIP() << "this platform's file system tells no file identities";
+    }
+    data::Track track;
+    ASSERT_TRUE(Read(TrackText{}, track));
+    const UsingFileSystem using_(files);
+    const auto save = [&](const std::string& name) {
+        track.name = name;
+        ++track.PlayCount;
+        files.reads = 0;
+        EXPECT_TRUE(data::WriteTrackFile(track)) << name;
+        return files.reads;
+    };
+    const auto nameOf = [](std::size_t i) { return "k" + std::to_string(100 + i); };
+    for (std::size_t i = 0; i < data::kKeptTrackTexts; ++i) save(nameOf(i));
+    EXPECT_EQ(save(nameOf(0)), 0);  // kept: now the latest
+    EXPECT_EQ(save("z"), 1);        // new: the keep is full
+    EXPECT_EQ(save(nameOf(0)), 0);
+    EXPECT_EQ(save(nameOf(1)), 1);  // the one given up
+}
+
 TEST_F(TrackFileTest, WritesKeysInOrderWithTheirNumberFormats) {
     data::Track track;
     track.name = "new";
