@@ -11,6 +11,8 @@
 #include "data/ini_lists.h"
 #include "data/paths.h"
 #include "data/settings.h"
+#include "data/track_key_reading.h"
+#include "data/track_keys.h"
 #include "data/track_rejections.h"
 #include "data/track_values.h"
 #include "ini/ini.h"
@@ -24,7 +26,6 @@ namespace {
 using ini::IniFile;
 
 constexpr std::size_t kValueBuffer = 1024;
-constexpr std::int32_t kFileVersion = 2;
 
 std::string NumberedKey(const char* word, std::uint32_t number) {
     return word + std::to_string(number);
@@ -110,9 +111,9 @@ std::uint32_t ReadNumberedLines(const IniFile& file, const char* section, const 
     return appended;
 }
 
-bool ReadCheckpoints(const IniFile& file, const std::string& path, std::uint64_t keyBound,
-                     Track& track) {
-    const std::int32_t count = file.GetInt("CheckpointInfo", "Count", 0);
+bool ReadCheckpoints(const IniFile& file, const TrackKey& key, const std::string& path,
+                     std::uint64_t keyBound, Track& track) {
+    const std::int32_t count = file.GetInt(key.section, key.name, 0);
     track.checkpointCount = static_cast<std::uint32_t>(count);
     if (count == 0) {
         LogNoCheckpoints(path);
@@ -122,8 +123,7 @@ bool ReadCheckpoints(const IniFile& file, const std::string& path, std::uint64_t
     if (count > 0) {
         track.checkpoints.reserve(std::min<std::uint64_t>(track.checkpointCount, keyBound));
         appended = ReadNumberedLines(
-            file, "CheckpointInfo", "Checkpoint", track.checkpointCount, keyBound,
-            [&](const Fields& f) {
+            file, key.section, key.lineWord, track.checkpointCount, keyBound, [&](const Fields& f) {
                 if (f.count < 4) return false;
                 track.checkpoints.push_back({f.Float(0), f.Float(1), f.Float(2), f.Float(3)});
                 return true;
@@ -132,16 +132,16 @@ bool ReadCheckpoints(const IniFile& file, const std::string& path, std::uint64_t
     return CheckpointsAccepted(count, appended, path);
 }
 
-bool ReadObjects(const IniFile& file, const std::string& path, std::uint64_t keyBound,
-                 Track& track) {
-    const std::int32_t count = file.GetInt("ObjectInfo", "Count", 0);
+bool ReadObjects(const IniFile& file, const TrackKey& key, const std::string& path,
+                 std::uint64_t keyBound, Track& track) {
+    const std::int32_t count = file.GetInt(key.section, key.name, 0);
     track.objectCount = static_cast<std::uint32_t>(count);
     if (count == 0) return true;
     std::uint32_t appended = 0;
     if (count > 0) {
         track.objects.reserve(std::min<std::uint64_t>(track.objectCount, keyBound));
         appended = ReadNumberedLines(
-            file, "ObjectInfo", "Object", track.objectCount, keyBound, [&](const Fields& f) {
+            file, key.section, key.lineWord, track.objectCount, keyBound, [&](const Fields& f) {
                 if (f.count < 8) return false;
                 track.objects.push_back({f.Int(0), f.Float(1), f.Float(2), f.Float(3), f.Float(4),
                                          f.Float(5), f.Float(6), f.Float(7)});
@@ -151,11 +151,11 @@ bool ReadObjects(const IniFile& file, const std::string& path, std::uint64_t key
     return ObjectsAccepted(count, appended, path);
 }
 
-bool ReadLevels(const IniFile& file, const std::string& path, int requiredLevels, Track& track) {
+bool ReadLevels(const IniFile& file, const TrackKey& key, const std::string& path,
+                int requiredLevels, Track& track) {
     LevelInfo& info = track.levelInfo;
-    info.FailedScoreFix = file.GetInt("LevelInfo", "FailedScoreFix", 0);
     for (const std::string& piece :
-         SplitList(file.GetString("LevelInfo", "Data", "", kValueBuffer), '|')) {
+         SplitList(file.GetString(key.section, key.name, key.textDefault, kValueBuffer), '|')) {
         std::string_view fields[2];
         if (SplitFields(piece, ',', fields, 2) < 2) continue;
         info.levels.push_back({FieldToInt(fields[1]), FieldToFloat(fields[0])});
@@ -168,9 +168,9 @@ bool ReadLevels(const IniFile& file, const std::string& path, int requiredLevels
     return true;
 }
 
-void ReadTopList(const IniFile& file, Track& track) {
+void ReadTopList(const IniFile& file, const TrackKey& key, Track& track) {
     std::vector<std::string_view> values;
-    if (ValuesInOrder(file, "PlayerTopInfo", "", kTopListSize, values)) {
+    if (ValuesInOrder(file, key.section, "", kTopListSize, values)) {
         for (int place = 0; place < kTopListSize; ++place) {
             TopEntry& entry = track.topList[place];
             if (!ReadTopEntry(values[static_cast<std::size_t>(place)], entry)) {
@@ -183,6 +183,30 @@ void ReadTopList(const IniFile& file, Track& track) {
         track.topList[place] = TopEntryOfFile(file, place + 1);
     }
 }
+
+// The values of the table's keys as lookups in the document find them.
+struct DocumentValues {
+    const IniFile& file;
+    std::uint64_t keyBound;  // a key numbered beyond the text's size cannot be there
+
+    std::int32_t Integer(const TrackKey& key) const {
+        return file.GetInt(key.section, key.name, key.numberDefault);
+    }
+    std::string Text(const TrackKey& key) const {
+        return file.GetString(key.section, key.name, key.textDefault, kValueBuffer);
+    }
+    bool Checkpoints(const TrackKey& key, const std::string& path, Track& track) const {
+        return ReadCheckpoints(file, key, path, keyBound, track);
+    }
+    bool Objects(const TrackKey& key, const std::string& path, Track& track) const {
+        return ReadObjects(file, key, path, keyBound, track);
+    }
+    bool Levels(const TrackKey& key, const std::string& path, int requiredLevels,
+                Track& track) const {
+        return ReadLevels(file, key, path, requiredLevels, track);
+    }
+    void TopList(const TrackKey& key, Track& track) const { ReadTopList(file, key, track); }
+};
 
 }  // namespace
 
@@ -230,22 +254,8 @@ bool ReadTrackText(std::string text, const std::string& path, int requiredLevels
     const std::uint64_t keyBound = text.size();
     const IniFile file = IniFile::ParseOwned(std::move(text));
     track.name = TrackNameFromPath(path);
-
-    track.version = file.GetInt("FileInfo", "Version", kFileVersion);
-    if (track.version > kFileVersion) {
-        LogTrackVersionBeyond(path);
-        return false;
-    }
-    track.Description = file.GetString("TrackInfo", "Description", kNoneText, kValueBuffer);
-    track.Designer = file.GetString("TrackInfo", "Designer", kNoneText, kValueBuffer);
-    track.PlayCount = file.GetInt("TrackInfo", "PlayCount", 0);
-    if (track.version >= 2) track.Interior = file.GetInt("TrackInfo", "Interior", 0);
-
-    if (!ReadCheckpoints(file, path, keyBound, track)) return false;
-    if (!ReadObjects(file, path, keyBound, track)) return false;
-    if (!ReadLevels(file, path, requiredLevels, track)) return false;
-    ReadTopList(file, track);
-    return true;
+    DocumentValues values{file, keyBound};
+    return ReadTrackKeys(values, path, requiredLevels, track);
 }
 
 namespace {
@@ -287,62 +297,78 @@ inline constexpr bool kHoldsWords = false;
 template <typename Append>
 inline constexpr bool kHoldsWords<WordsValue<Append>> = true;
 
-// Every key the writer writes, in its order: write(section, name, changed,
-// value), where name() makes the key's name, value(builder) appends its
-// text (a WordsValue when it may hold more than numbers) and `changed`
-// tells whether the value can differ from the one written for `before`
-// (nullptr: nothing written yet).
+// Every key the writer writes, in the table's order: write(section, name,
+// changed, value), where name() makes the key's name, value(builder)
+// appends its text (a WordsValue when it may hold more than numbers) and
+// `changed` tells whether the value can differ from the one written for
+// `before` (nullptr: nothing written yet).
 template <typename Write>
 void ForEachTrackKey(const Track& t, const Track* before, const Write& write) {
     using platform::TextBuilder;
     const auto number = [](std::int32_t value) {
         return [value](TextBuilder& text) { text << value; };
     };
-    const auto words = [](const std::string& value) {
-        return WordsValue{[&value](TextBuilder& text) { text << value; }};
-    };
     const auto name = [](const char* text) { return [text] { return std::string(text); }; };
-    write("FileInfo", name("Version"), before == nullptr, number(kFileVersion));
-    write("TrackInfo", name("Description"), !before || before->Description != t.Description,
-          words(t.Description));
-    write("TrackInfo", name("Designer"), !before || before->Designer != t.Designer,
-          words(t.Designer));
-    write("TrackInfo", name("PlayCount"), !before || before->PlayCount != t.PlayCount,
-          number(t.PlayCount));
-    write("TrackInfo", name("Interior"), !before || before->Interior != t.Interior,
-          number(t.Interior));
-
-    const std::uint32_t checkpoints = CheckpointsWritten(t);
-    write("CheckpointInfo", name("Count"), before == nullptr,
-          number(static_cast<std::int32_t>(checkpoints)));
-    for (std::uint32_t i = 0; i < checkpoints; ++i) {
-        write(
-            "CheckpointInfo", [i] { return NumberedKey("Checkpoint", i + 1); },
-            !before || !SameCheckpoint(before->checkpoints[i], t.checkpoints[i]),
-            [&t, i](TextBuilder& text) { AppendCheckpointValue(text, t.checkpoints[i]); });
-    }
-    const std::uint32_t objects = ObjectsWritten(t);
-    write("ObjectInfo", name("Count"), before == nullptr,
-          number(static_cast<std::int32_t>(objects)));
-    for (std::uint32_t i = 0; i < objects; ++i) {
-        write(
-            "ObjectInfo", [i] { return NumberedKey("Object", i + 1); },
-            !before || !SameObject(before->objects[i], t.objects[i]),
-            [&t, i](TextBuilder& text) { AppendObjectValue(text, t.objects[i]); });
-    }
-
-    // The level list also follows the settings: always made, written when
-    // its text differs.
-    write("LevelInfo", name("Data"), true,
-          [&t](TextBuilder& text) { AppendLevelData(text, t.levelInfo); });
-    write("LevelInfo", name("FailedScoreFix"),
-          !before || before->levelInfo.FailedScoreFix != t.levelInfo.FailedScoreFix,
-          number(t.levelInfo.FailedScoreFix));
-    for (int place = 0; place < kTopListSize; ++place) {
-        write(
-            "PlayerTopInfo", [place] { return std::to_string(place + 1); },
-            !before || !SameTopEntry(before->topList[place], t.topList[place]),
-            WordsValue{[&t, place](TextBuilder& text) { AppendTopValue(text, t.topList[place]); }});
+    for (const TrackKey& key : kTrackKeys) {
+        switch (key.kind) {
+            case TrackKeyKind::kVersion:
+                write(key.section, name(key.name), before == nullptr, number(kFileVersion));
+                break;
+            case TrackKeyKind::kInteger: {
+                const std::int32_t value = NumberOf(key, t);
+                write(key.section, name(key.name), !before || NumberOf(key, *before) != value,
+                      number(value));
+                break;
+            }
+            case TrackKeyKind::kText: {
+                const std::string& value = TextOf(key, t);
+                write(key.section, name(key.name), !before || TextOf(key, *before) != value,
+                      WordsValue{[&value](TextBuilder& text) { text << value; }});
+                break;
+            }
+            case TrackKeyKind::kCheckpoints: {
+                const std::uint32_t checkpoints = CheckpointsWritten(t);
+                write(key.section, name(key.name), before == nullptr,
+                      number(static_cast<std::int32_t>(checkpoints)));
+                for (std::uint32_t i = 0; i < checkpoints; ++i) {
+                    write(
+                        key.section, [&key, i] { return NumberedKey(key.lineWord, i + 1); },
+                        !before || !SameCheckpoint(before->checkpoints[i], t.checkpoints[i]),
+                        [&t, i](TextBuilder& text) {
+                            AppendCheckpointValue(text, t.checkpoints[i]);
+                        });
+                }
+                break;
+            }
+            case TrackKeyKind::kObjects: {
+                const std::uint32_t objects = ObjectsWritten(t);
+                write(key.section, name(key.name), before == nullptr,
+                      number(static_cast<std::int32_t>(objects)));
+                for (std::uint32_t i = 0; i < objects; ++i) {
+                    write(
+                        key.section, [&key, i] { return NumberedKey(key.lineWord, i + 1); },
+                        !before || !SameObject(before->objects[i], t.objects[i]),
+                        [&t, i](TextBuilder& text) { AppendObjectValue(text, t.objects[i]); });
+                }
+                break;
+            }
+            case TrackKeyKind::kLevels:
+                // The level list also follows the settings: always made,
+                // written when its text differs.
+                write(key.section, name(key.name), true,
+                      [&t](TextBuilder& text) { AppendLevelData(text, t.levelInfo); });
+                break;
+            case TrackKeyKind::kTopList:
+                for (int place = 0; place < kTopListSize; ++place) {
+                    write(
+                        key.section, [place] { return std::to_string(place + 1); },
+                        !before || !SameTopEntry(before->topList[place], t.topList[place]),
+                        WordsValue{[&t, place](TextBuilder& text) {
+                            AppendTopValue(text, t.topList[place]);
+                        }});
+                }
+                break;
+        }
     }
 }
 
@@ -357,16 +383,29 @@ struct WrittenTrack {
     std::vector<std::uint32_t> fileOrder;   // the spans' indices in the text's order
     Track values;
     platform::FileIdentity identity;
+    std::uint64_t lastSave = 0;  // KeptTexts::saves at its last save: the oldest goes first
+};
+
+struct KeptTexts {
+    std::map<std::string, WrittenTrack> byPath;
+    std::uint64_t saves = 0;
 };
 
 // Module state, dropped by the module reset (plugin/module_reset.cpp).
-std::map<std::string, WrittenTrack> writtenTracks;
+KeptTexts writtenTracks;
 
 // Kept within both bounds, the first for many small tracks, the second for
 // large ones (a track of 100 checkpoints and 200 objects keeps some 40 KB:
 // its text, the spans and the values written).
-constexpr std::size_t kWrittenTracksKept = 64;
+constexpr std::size_t kWrittenTracksKept = kKeptTrackTexts;
 constexpr std::size_t kWrittenTrackBytesKept = 512 * 1024;
+
+// The kept text saved over least recently: the tracks raced now keep theirs.
+std::map<std::string, WrittenTrack>::iterator LeastRecentlySaved() {
+    return std::min_element(
+        writtenTracks.byPath.begin(), writtenTracks.byPath.end(),
+        [](const auto& a, const auto& b) { return a.second.lastSave < b.second.lastSave; });
+}
 
 std::size_t KeptBytes(const WrittenTrack& kept) {
     return kept.text.capacity() + kept.spans.capacity() * sizeof(IniFile::ValueSpan) +
@@ -377,7 +416,7 @@ std::size_t KeptBytes(const WrittenTrack& kept) {
 
 std::size_t AllKeptBytes() {
     std::size_t bytes = 0;
-    for (const auto& [path, kept] : writtenTracks) bytes += KeptBytes(kept);
+    for (const auto& [path, kept] : writtenTracks.byPath) bytes += KeptBytes(kept);
     return bytes;
 }
 
@@ -448,15 +487,15 @@ bool SortSpans(const std::vector<IniFile::ValueSpan>& spans, std::vector<std::ui
 // The kept text of the file when the file still holds it and the track has
 // the same keys; else nullptr.
 WrittenTrack* KeptText(const std::string& path, const Track& track) {
-    const auto found = writtenTracks.find(path);
-    if (found == writtenTracks.end()) return nullptr;
+    const auto found = writtenTracks.byPath.find(path);
+    if (found == writtenTracks.byPath.end()) return nullptr;
     WrittenTrack& kept = found->second;
     platform::FileIdentity identity;
     if (platform::Files().Identify(path, identity) != platform::FileStatus::kOk ||
         !(identity == kept.identity) ||
         CheckpointsWritten(track) != CheckpointsWritten(kept.values) ||
         ObjectsWritten(track) != ObjectsWritten(kept.values)) {
-        writtenTracks.erase(found);
+        writtenTracks.byPath.erase(found);
         return nullptr;
     }
     return &kept;
@@ -501,25 +540,28 @@ bool WriteTrackFile(const Track& track) {
     platform::FileIdentity identity;
     if (!saved || kept == nullptr ||
         platform::Files().Identify(path, identity) != platform::FileStatus::kOk) {
-        writtenTracks.erase(path);
+        writtenTracks.byPath.erase(path);
         return saved;
     }
     kept->values = track;
     kept->identity = identity;
+    kept->lastSave = ++writtenTracks.saves;
     if (kept == &fresh) {
         const std::size_t bytes = KeptBytes(fresh);
         std::size_t all = AllKeptBytes();
-        while (!writtenTracks.empty() && (writtenTracks.size() >= kWrittenTracksKept ||
-                                          all + bytes > kWrittenTrackBytesKept)) {
-            all -= KeptBytes(writtenTracks.begin()->second);
-            writtenTracks.erase(writtenTracks.begin());
+        while (!writtenTracks.byPath.empty() &&
+               (writtenTracks.byPath.size() >= kWrittenTracksKept ||
+                all + bytes > kWrittenTrackBytesKept)) {
+            const auto oldest = LeastRecentlySaved();
+            all -= KeptBytes(oldest->second);
+            writtenTracks.byPath.erase(oldest);
         }
-        if (bytes <= kWrittenTrackBytesKept) writtenTracks[path] = std::move(fresh);
+        if (bytes <= kWrittenTrackBytesKept) writtenTracks.byPath[path] = std::move(fresh);
     }
     return saved;
 }
 
-void ForgetWrittenTracks() { writtenTracks.clear(); }
+void ForgetWrittenTracks() { writtenTracks = KeptTexts{}; }
 
 std::string TrackText(const Track& track, std::string_view keptText) {
     IniFile file = IniFile::Parse(keptText);

@@ -1,6 +1,7 @@
 // Track files: one INI file per track in the tracks directory.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -33,8 +34,12 @@ void FillTimedLevels(LevelInfo& info);
 std::string TrackText(const Track& track, std::string_view keptText);
 
 // Writes the track to the file named after it: one read of the old file,
-// one atomic replacement. Keys of the file it does not write stay.
+// one atomic replacement. Keys of the file it does not write stay. The
+// text written is kept for the next save of the same file (no read then),
+// for at most kKeptTrackTexts files (and a bound in bytes): the file saved
+// least recently gives its text up first.
 [[nodiscard]] bool WriteTrackFile(const Track& track);
+inline constexpr std::size_t kKeptTrackTexts = 64;
 // Drops the texts kept from the writes (module reset): the next write of
 // each file reads it again.
 void ForgetWrittenTracks();

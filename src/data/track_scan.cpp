@@ -1,6 +1,7 @@
 #include "data/track_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -10,6 +11,8 @@
 #include "data/numbered_lines.h"
 #include "data/settings.h"
 #include "data/track_file.h"
+#include "data/track_key_reading.h"
+#include "data/track_keys.h"
 #include "data/track_rejections.h"
 #include "data/track_values.h"
 #include "ini/gbk.h"
@@ -23,7 +26,6 @@ namespace {
 // The INI store's reading rules (ini/ini.h), for the keys of a track file.
 
 constexpr std::size_t kValueLimit = 1023;  // what a 1024-byte buffer holds
-constexpr std::int32_t kFileVersion = 2;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // The INI store holds less than 4 GiB; a larger text is left to it.
 constexpr std::uint64_t kLargestText = 0xFFFFFFFEu;
@@ -32,7 +34,9 @@ constexpr int kNumberDigits = 10;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char FoldAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string_view Between(const char* begin, const char* end) {
     return {begin, static_cast<std::size_t>(end - begin)};
@@ -107,52 +111,56 @@ const char* HeaderEnd(const char* at, const char* end) {
     return nullptr;
 }
 
-enum class Section : unsigned char {
-    kNone,  // before the first header, a section we do not read, a repeat
-    kFileInfo,
-    kTrackInfo,
-    kCheckpointInfo,
-    kObjectInfo,
-    kLevelInfo,
-    kPlayerTopInfo,
+// The table's sections, each once in its order, numbered from 1; 0 stands
+// for the lines before the first header, a section we do not read and a
+// repeat of one we read.
+using Section = unsigned;
+struct SectionNames {
+    std::string_view names[kTrackKeyCount + 1];
+    Section count = 1;
 };
-constexpr std::string_view kSectionNames[] = {
-    "", "FileInfo", "TrackInfo", "CheckpointInfo", "ObjectInfo", "LevelInfo", "PlayerTopInfo"};
+constexpr SectionNames kSections = [] {
+    SectionNames sections;
+    for (const TrackKey& key : kTrackKeys) {
+        Section found = 1;
+        while (found < sections.count && sections.names[found] != key.section) ++found;
+        if (found == sections.count) sections.names[sections.count++] = key.section;
+    }
+    return sections;
+}();
+// The sections seen are bits of a word.
+static_assert(kSections.count <= 32);
 
-enum Key : unsigned char {
-    kVersion,
-    kDescription,
-    kDesigner,
-    kPlayCount,
-    kInterior,
-    kCheckpointCount,
-    kObjectCount,
-    kFailedScoreFix,
-    kLevelData,
-    kKeyCount,
-};
+constexpr Section SectionNumber(std::string_view name) {
+    for (Section i = 1; i < kSections.count; ++i) {
+        if (kSections.names[i] == name) return i;
+    }
+    return 0;
+}
+constexpr std::array<Section, kTrackKeyCount> kKeySections = [] {
+    std::array<Section, kTrackKeyCount> sections{};
+    for (const TrackKey& key : kTrackKeys) sections[KeyIndex(key)] = SectionNumber(key.section);
+    return sections;
+}();
 
-struct NamedKey {
-    Section section;
-    std::string_view name;
-    Key key;
-};
-constexpr NamedKey kNamedKeys[] = {
-    {Section::kFileInfo, "Version", kVersion},
-    {Section::kTrackInfo, "Description", kDescription},
-    {Section::kTrackInfo, "Designer", kDesigner},
-    {Section::kTrackInfo, "PlayCount", kPlayCount},
-    {Section::kTrackInfo, "Interior", kInterior},
-    {Section::kCheckpointInfo, "Count", kCheckpointCount},
-    {Section::kObjectInfo, "Count", kObjectCount},
-    {Section::kLevelInfo, "FailedScoreFix", kFailedScoreFix},
-    {Section::kLevelInfo, "Data", kLevelData},
-};
+constexpr const TrackKey& KeyOfKind(TrackKeyKind kind) {
+    for (const TrackKey& key : kTrackKeys) {
+        if (key.kind == kind) return key;
+    }
+    throw "no key of this kind";
+}
+// The sections of numbered keys: the lines of the lists and the top list's
+// places.
+constexpr const TrackKey& kCheckpointKey = KeyOfKind(TrackKeyKind::kCheckpoints);
+constexpr const TrackKey& kObjectKey = KeyOfKind(TrackKeyKind::kObjects);
+constexpr Section kCheckpointSection = kKeySections[KeyIndex(kCheckpointKey)];
+constexpr Section kObjectSection = kKeySections[KeyIndex(kObjectKey)];
+constexpr Section kTopSection = kKeySections[KeyIndex(KeyOfKind(TrackKeyKind::kTopList))];
 
 // What the pass found: the first of each key, values trimmed and unquoted
 // but not yet cut to the buffer.
 struct ScannedValues {
-    std::optional<std::string_view> named[kKeyCount];
+    std::optional<std::string_view> named[kTrackKeyCount];  // by KeyIndex
     std::optional<std::string_view> top[kTopListSize];
     NumberedLines<Checkpoint> checkpoints;
     NumberedLines<TrackObject> objects;
@@ -162,7 +170,7 @@ struct ScanState {
     const char* end = nullptr;
     // A number beyond the text's size is never read (ReadTrackText's bound).
     std::uint64_t numberBound = 0;
-    Section section = Section::kNone;
+    Section section = 0;
     unsigned seenSections = 0;  // bit per Section: the first of a name wins
 };
 
@@ -304,38 +312,45 @@ const char* ReadListLine(NumberedLines<Value>& lines, std::uint64_t number, cons
     return lineEnd;
 }
 
-// A key's word ("Checkpoint"), lower-case ASCII letters, as two words of
-// bytes: a letter matches in either case as its byte | 0x20 (a letter's two
-// cases differ in that bit alone).
+// A key's word ("Checkpoint", ASCII letters) in lower case, also as two
+// words of bytes: a letter matches in either case as its byte | 0x20 (a
+// letter's two cases differ in that bit alone).
 struct KeyWord {
-    std::string_view text;
+    static constexpr std::size_t kMost = 16;
+    char letters[kMost] = {};
+    std::size_t size = 0;
     std::uint64_t bytes[2] = {};
     std::uint64_t masks[2] = {};
 };
 
 constexpr KeyWord MakeKeyWord(std::string_view text) {
-    KeyWord word{text};
-    for (std::size_t i = 0; i < text.size() && i < 16; ++i) {
+    KeyWord word;
+    if (text.size() > KeyWord::kMost) throw "a key word of at most 16 letters";
+    word.size = text.size();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) throw "a key word of letters";
+        word.letters[i] = FoldAscii(c);
         const unsigned shift = 8 * (i % 8);
-        word.bytes[i / 8] |= std::uint64_t{static_cast<unsigned char>(text[i])} << shift;
+        word.bytes[i / 8] |= std::uint64_t{static_cast<unsigned char>(word.letters[i])} << shift;
         word.masks[i / 8] |= std::uint64_t{0xFF} << shift;
     }
     return word;
 }
 
-constexpr KeyWord kCheckpointWord = MakeKeyWord("checkpoint");
-constexpr KeyWord kObjectWord = MakeKeyWord("object");
+constexpr KeyWord kCheckpointWord = MakeKeyWord(kCheckpointKey.lineWord);
+constexpr KeyWord kObjectWord = MakeKeyWord(kObjectKey.lineWord);
 constexpr KeyWord kNoWord = MakeKeyWord("");
 
 bool StartsWithWord(const char* at, const char* end, const KeyWord& word) {
     constexpr std::uint64_t kCaseBits = 0x2020202020202020ull;
-    if (list_words::kWork && end - at >= 16 && word.text.size() <= 16) {
+    if (list_words::kWork && end - at >= 16) {
         return ((list_words::Load(at) | kCaseBits) & word.masks[0]) == word.bytes[0] &&
                ((list_words::Load(at + 8) | kCaseBits) & word.masks[1]) == word.bytes[1];
     }
-    if (static_cast<std::size_t>(end - at) < word.text.size()) return false;
-    for (std::size_t i = 0; i < word.text.size(); ++i) {
-        if (FoldAscii(at[i]) != word.text[i]) return false;
+    if (static_cast<std::size_t>(end - at) < word.size) return false;
+    for (std::size_t i = 0; i < word.size; ++i) {
+        if (FoldAscii(at[i]) != word.letters[i]) return false;
     }
     return true;
 }
@@ -345,7 +360,7 @@ bool StartsWithWord(const char* at, const char* end, const KeyWord& word) {
 bool ReadNumberedName(const char* at, const char* end, const KeyWord& word, std::uint64_t& number,
                       const char*& valueStart) {
     if (!StartsWithWord(at, end, word)) return false;
-    at += word.text.size();
+    at += word.size;
     if (at == end || *at < '1' || *at > '9') return false;
     number = 0;
     if (list_words::kWork && end - at >= 8) {
@@ -384,17 +399,15 @@ const char* ReadNumberedKey(const ScanState& state, std::uint64_t number, const 
                             ScannedValues& values) {
     const char* const end = state.end;
     if (number > state.numberBound) return LineEnd(valueStart, end);
-    switch (state.section) {
-        case Section::kCheckpointInfo:
-            MakeRoom(values.checkpoints, values.named[kCheckpointCount], valueStart, end);
-            return ReadListLine<ListFields<4>>(values.checkpoints, number, valueStart, end,
-                                               ReadCheckpoint, ReadWrittenCheckpoint);
-        case Section::kObjectInfo:
-            MakeRoom(values.objects, values.named[kObjectCount], valueStart, end);
-            return ReadListLine<ListFields<8>>(values.objects, number, valueStart, end, ReadObject,
-                                               ReadWrittenObject);
-        default:
-            break;
+    if (state.section == kCheckpointSection) {
+        MakeRoom(values.checkpoints, values.named[KeyIndex(kCheckpointKey)], valueStart, end);
+        return ReadListLine<ListFields<4>>(values.checkpoints, number, valueStart, end,
+                                           ReadCheckpoint, ReadWrittenCheckpoint);
+    }
+    if (state.section == kObjectSection) {
+        MakeRoom(values.objects, values.named[KeyIndex(kObjectKey)], valueStart, end);
+        return ReadListLine<ListFields<8>>(values.objects, number, valueStart, end, ReadObject,
+                                           ReadWrittenObject);
     }
     const char* const lineEnd = LineEnd(valueStart, end);
     if (number > kTopListSize) return lineEnd;
@@ -410,9 +423,12 @@ const char* ReadNamedKey(Section section, const char* first, const char* end,
     if (equals == nullptr) return lineEnd;
     const char* const valueStart = static_cast<const char*>(equals) + 1;
     const std::string_view name = Trim(Between(first, valueStart - 1));
-    for (const NamedKey& known : kNamedKeys) {
-        if (known.section != section || !SameName(name, known.name)) continue;
-        std::optional<std::string_view>& value = values.named[known.key];
+    for (std::size_t key = 0; key < kTrackKeyCount; ++key) {
+        if (kKeySections[key] != section || kTrackKeys[key].kind == TrackKeyKind::kTopList ||
+            !SameName(name, kTrackKeys[key].name)) {
+            continue;
+        }
+        std::optional<std::string_view>& value = values.named[key];
         if (!value) value = StripQuotes(Trim(Between(valueStart, lineEnd)));
         break;
     }
@@ -422,24 +438,19 @@ const char* ReadNamedKey(Section section, const char* first, const char* end,
 // A line of a section we read, from its first non-blank character.
 const char* ReadKey(const ScanState& state, const char* first, ScannedValues& values) {
     const KeyWord* word = &kNoWord;
-    switch (state.section) {
-        case Section::kCheckpointInfo:
-            word = &kCheckpointWord;
-            break;
-        case Section::kObjectInfo:
-            word = &kObjectWord;
-            break;
-        case Section::kPlayerTopInfo:
-            break;
-        default:
-            return ReadNamedKey(state.section, first, state.end, values);
+    if (state.section == kCheckpointSection) {
+        word = &kCheckpointWord;
+    } else if (state.section == kObjectSection) {
+        word = &kObjectWord;
+    } else if (state.section != kTopSection) {
+        return ReadNamedKey(state.section, first, state.end, values);
     }
     std::uint64_t number = 0;
     const char* valueStart = nullptr;
     if (ReadNumberedName(first, state.end, *word, number, valueStart)) {
         return ReadNumberedKey(state, number, valueStart, values);
     }
-    if (state.section == Section::kPlayerTopInfo) return LineEnd(first, state.end);
+    if (state.section == kTopSection) return LineEnd(first, state.end);
     return ReadNamedKey(state.section, first, state.end, values);
 }
 
@@ -452,11 +463,11 @@ const char* ReadHeader(ScanState& state, const char* first) {
     const char* const close = HeaderEnd(first, trimmedEnd);
     if (close == nullptr) return lineEnd;
     const std::string_view name = Trim(Between(first + 1, close));
-    state.section = Section::kNone;
-    for (unsigned i = 1; i < std::size(kSectionNames); ++i) {
-        if (!SameName(name, kSectionNames[i])) continue;
+    state.section = 0;
+    for (Section i = 1; i < kSections.count; ++i) {
+        if (!SameName(name, kSections.names[i])) continue;
         const unsigned bit = 1u << i;
-        if ((state.seenSections & bit) == 0) state.section = static_cast<Section>(i);
+        if ((state.seenSections & bit) == 0) state.section = i;
         state.seenSections |= bit;
         break;
     }
@@ -469,7 +480,7 @@ const char* ReadLine(ScanState& state, const char* at, ScannedValues& values) {
     if (first == state.end || IsLineEnd(*first)) return first;
     if (*first == ';') return LineEnd(first, state.end);
     if (*first == '[') return ReadHeader(state, first);
-    if (state.section == Section::kNone) return LineEnd(first, state.end);
+    if (state.section == 0) return LineEnd(first, state.end);
     return ReadKey(state, first, values);
 }
 
@@ -482,17 +493,17 @@ void ScanLines(std::string_view text, ScannedValues& values) {
     }
 }
 
-std::int32_t IntOf(const std::optional<std::string_view>& value, std::int32_t fallback) {
+std::int32_t ScannedInt(const std::optional<std::string_view>& value, std::int32_t fallback) {
     return value ? ini::ParseProfileInt(*value) : fallback;
 }
 
-std::string TextOf(const std::optional<std::string_view>& value, std::string_view fallback) {
+std::string ScannedText(const std::optional<std::string_view>& value, std::string_view fallback) {
     return std::string(CutToBuffer(value.value_or(fallback)));
 }
 
-bool TakeCheckpoints(ScannedValues& values, std::uint64_t bound, const std::string& path,
-                     Track& track) {
-    const std::int32_t count = IntOf(values.named[kCheckpointCount], 0);
+bool TakeCheckpoints(ScannedValues& values, const TrackKey& key, std::uint64_t bound,
+                     const std::string& path, Track& track) {
+    const std::int32_t count = ScannedInt(values.named[KeyIndex(key)], 0);
     track.checkpointCount = static_cast<std::uint32_t>(count);
     if (count == 0) {
         LogNoCheckpoints(path);
@@ -505,9 +516,9 @@ bool TakeCheckpoints(ScannedValues& values, std::uint64_t bound, const std::stri
     return CheckpointsAccepted(count, static_cast<std::uint32_t>(track.checkpoints.size()), path);
 }
 
-bool TakeObjects(ScannedValues& values, std::uint64_t bound, const std::string& path,
-                 Track& track) {
-    const std::int32_t count = IntOf(values.named[kObjectCount], 0);
+bool TakeObjects(ScannedValues& values, const TrackKey& key, std::uint64_t bound,
+                 const std::string& path, Track& track) {
+    const std::int32_t count = ScannedInt(values.named[KeyIndex(key)], 0);
     track.objectCount = static_cast<std::uint32_t>(count);
     if (count == 0) return true;
     if (count > 0) {
@@ -533,11 +544,10 @@ void ReadLevelList(std::string_view data, std::vector<TrackLevel>& levels) {
     }
 }
 
-bool TakeLevels(const ScannedValues& values, const std::string& path, int requiredLevels,
-                Track& track) {
+bool TakeLevels(const ScannedValues& values, const TrackKey& key, const std::string& path,
+                int requiredLevels, Track& track) {
     LevelInfo& info = track.levelInfo;
-    info.FailedScoreFix = IntOf(values.named[kFailedScoreFix], 0);
-    ReadLevelList(CutToBuffer(values.named[kLevelData].value_or("")), info.levels);
+    ReadLevelList(CutToBuffer(values.named[KeyIndex(key)].value_or(key.textDefault)), info.levels);
     if (info.levels.size() < static_cast<std::uint32_t>(requiredLevels)) {
         LogLevelShortfall(info.levels.size(), path, requiredLevels);
         return false;
@@ -555,23 +565,29 @@ void TakeTopList(const ScannedValues& values, Track& track) {
     }
 }
 
-bool TakeTrack(ScannedValues& values, std::uint64_t bound, const std::string& path,
-               int requiredLevels, Track& track) {
-    track.version = IntOf(values.named[kVersion], kFileVersion);
-    if (track.version > kFileVersion) {
-        LogTrackVersionBeyond(path);
-        return false;
+// The values of the table's keys as the pass found them.
+struct PassValues {
+    ScannedValues& values;
+    std::uint64_t bound;  // a line numbered beyond the text's size is not taken
+
+    std::int32_t Integer(const TrackKey& key) const {
+        return ScannedInt(values.named[KeyIndex(key)], key.numberDefault);
     }
-    track.Description = TextOf(values.named[kDescription], kNoneText);
-    track.Designer = TextOf(values.named[kDesigner], kNoneText);
-    track.PlayCount = IntOf(values.named[kPlayCount], 0);
-    if (track.version >= 2) track.Interior = IntOf(values.named[kInterior], 0);
-    if (!TakeCheckpoints(values, bound, path, track)) return false;
-    if (!TakeObjects(values, bound, path, track)) return false;
-    if (!TakeLevels(values, path, requiredLevels, track)) return false;
-    TakeTopList(values, track);
-    return true;
-}
+    std::string Text(const TrackKey& key) const {
+        return ScannedText(values.named[KeyIndex(key)], key.textDefault);
+    }
+    bool Checkpoints(const TrackKey& key, const std::string& path, Track& track) const {
+        return TakeCheckpoints(values, key, bound, path, track);
+    }
+    bool Objects(const TrackKey& key, const std::string& path, Track& track) const {
+        return TakeObjects(values, key, bound, path, track);
+    }
+    bool Levels(const TrackKey& key, const std::string& path, int requiredLevels,
+                Track& track) const {
+        return TakeLevels(values, key, path, requiredLevels, track);
+    }
+    void TopList(const TrackKey&, Track& track) const { TakeTopList(values, track); }
+};
 
 }  // namespace
 
@@ -590,7 +606,8 @@ bool ScanTrackText(std::string_view text, const std::string& path, int requiredL
     track.name = TrackNameFromPath(path);
     ScannedValues values;
     ScanLines(text, values);
-    return TakeTrack(values, text.size(), path, requiredLevels, track);
+    PassValues found{values, text.size()};
+    return ReadTrackKeys(found, path, requiredLevels, track);
 }
 
 bool ScanTrackFile(platform::FileSystem& files, const std::string& path, int requiredLevels,

@@ -11,9 +11,10 @@ void SetTextWhereDifferent(ini::IniFile& file, const char* section, const std::s
 }
 
 void SetNumberWhereDifferent(ini::IniFile& file, const char* section, const char* key,
-                             const std::string& value) {
+                             const std::string& value, std::int32_t fallback) {
     const std::int32_t number = IntValue(value);
-    if (file.GetInt(section, key, 0) != number) data::WriteIniInt(file, section, key, number);
+    if (file.GetInt(section, key, fallback) != number)
+        data::WriteIniInt(file, section, key, number);
 }
 
 }  // namespace kerbo::store

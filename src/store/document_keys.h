@@ -4,6 +4,7 @@
 // bytes, so an unchanged row gives its document back byte for byte.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "ini/ini.h"
@@ -13,9 +14,9 @@ namespace kerbo::store {
 // Text as Find reads it; a missing key reads as `fallback`.
 void SetTextWhereDifferent(ini::IniFile& file, const char* section, const std::string& key,
                            const std::string& value, const char* fallback);
-// An integer as the reader takes it (a missing key reads as 0); `value` is
-// a column's text.
+// An integer as the reader takes it (a missing key reads as `fallback`);
+// `value` is a column's text.
 void SetNumberWhereDifferent(ini::IniFile& file, const char* section, const char* key,
-                             const std::string& value);
+                             const std::string& value, std::int32_t fallback = 0);
 
 }  // namespace kerbo::store

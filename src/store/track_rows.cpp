@@ -9,6 +9,7 @@
 #include "data/profile_file.h"
 #include "data/track_catalogue.h"
 #include "data/track_file.h"
+#include "data/track_keys.h"
 #include "data/track_values.h"
 #include "host/log.h"
 #include "ini/ini.h"
@@ -19,14 +20,71 @@
 namespace kerbo::store {
 namespace {
 
+using data::ColumnType;
+using data::TrackKey;
+using data::TrackKeyKind;
 using ini::IniFile;
 
+// TrackRow's texts of the table's columns, by their place.
+constexpr std::string TrackRow::*kColumnTexts[] = {
+    &TrackRow::description, &TrackRow::designer, &TrackRow::interior, &TrackRow::playCount,
+    &TrackRow::checkpoints, &TrackRow::objects,  &TrackRow::levels,   &TrackRow::failedScoreFix,
+};
+static_assert(std::size(kColumnTexts) == data::kTrackColumnCount,
+              "a column of the track keys needs its text in TrackRow");
+
+std::string& ColumnText(TrackRow& row, const TrackKey& key) {
+    return row.*kColumnTexts[key.column.place];
+}
+const std::string& ColumnText(const TrackRow& row, const TrackKey& key) {
+    return row.*kColumnTexts[key.column.place];
+}
+
+// name and document, then the columns in their places.
+constexpr std::size_t kRowColumnCount = 2 + data::kTrackColumnCount;
+
 // The bytea columns come in hex (RowOf decodes them).
-constexpr const char* kRowColumns =
-    "encode(name, 'hex'), encode(document, 'hex'), encode(description, 'hex'),"
-    " encode(designer, 'hex'), interior, play_count, checkpoints, objects, levels,"
-    " failed_score_fix";
-constexpr std::size_t kRowColumnCount = 10;
+std::string SelectedColumn(const char* name, ColumnType type) {
+    return type == ColumnType::kBytea ? std::string("encode(") + name + ", 'hex')" : name;
+}
+
+std::string MakeRowColumns() {
+    std::string columns = SelectedColumn("name", ColumnType::kBytea) + ", " +
+                          SelectedColumn("document", ColumnType::kBytea);
+    for (const TrackKey* key : data::kColumnKeys) {
+        columns += ", " + SelectedColumn(key->column.name, key->column.type);
+    }
+    return columns;
+}
+
+const char* ParameterCast(ColumnType type) {
+    switch (type) {
+        case ColumnType::kBytea:
+            return "::bytea";
+        case ColumnType::kInteger:
+            return "::integer";
+        default:
+            return "";
+    }
+}
+
+// Inserts name, document and every column; over an existing row it sets
+// the columns an upsert owns.
+std::string MakeUpsertSql() {
+    std::string names = "name, document";
+    std::string values = "$1::bytea, $2::bytea";
+    std::string updates = " ON CONFLICT (name) DO UPDATE SET document = EXCLUDED.document";
+    int parameter = 2;
+    for (const TrackKey* key : data::kColumnKeys) {
+        const data::TrackColumn& column = key->column;
+        names += std::string(", ") + column.name;
+        values += ", $" + std::to_string(++parameter) + ParameterCast(column.type);
+        if (column.upserted) {
+            updates += std::string(", ") + column.name + " = EXCLUDED." + column.name;
+        }
+    }
+    return "INSERT INTO tracks (" + names + ") VALUES (" + values + ")" + updates;
+}
 
 // Value texts never hold a line break (a file's line ends end them): each
 // is followed by one, so an empty line is one too. A last line without its
@@ -57,32 +115,27 @@ std::string FormattedLines(const std::vector<Element>& elements, std::uint32_t c
 // The lines word1 .. wordN of a section, N its Count as the reader takes
 // it; a missing key is an empty line, so the row keeps what the reader
 // counts. Keys that cannot be there (beyond the file's size) are not made.
-std::string NumberedValues(const IniFile& file, const char* section, const char* word,
-                           std::size_t fileSize) {
-    const std::int32_t count = file.GetInt(section, "Count", 0);
+std::string NumberedValues(const IniFile& file, const TrackKey& key, std::size_t fileSize) {
+    const std::int32_t count = file.GetInt(key.section, key.name, 0);
     const std::size_t last = std::min<std::size_t>(std::max<std::int32_t>(count, 0), fileSize);
     std::vector<std::string> lines;
     for (std::size_t i = 1; i <= last; ++i) {
-        lines.push_back(file.Find(section, word + std::to_string(i)).value_or(""));
+        lines.push_back(file.Find(key.section, key.lineWord + std::to_string(i)).value_or(""));
     }
     return JoinedLines(lines);
 }
 
-std::string IntText(const IniFile& file, const char* section, const char* key) {
-    return std::to_string(file.GetInt(section, key, 0));
-}
-
 // A negative count reads as no lines, as a count of 0 does.
-void SetNumberedValues(IniFile& file, const char* section, const char* word,
-                       const std::string& column) {
+void SetNumberedValues(IniFile& file, const TrackKey& key, const std::string& column) {
     const std::vector<std::string> lines = LinesOf(column);
     const auto count = static_cast<std::int32_t>(
         std::min<std::size_t>(lines.size(), std::numeric_limits<std::int32_t>::max()));
-    if (std::max(file.GetInt(section, "Count", 0), 0) != count) {
-        data::WriteIniInt(file, section, "Count", count);
+    if (std::max(file.GetInt(key.section, key.name, 0), 0) != count) {
+        data::WriteIniInt(file, key.section, key.name, count);
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        SetTextWhereDifferent(file, section, word + std::to_string(i + 1), lines[i], "");
+        SetTextWhereDifferent(file, key.section, key.lineWord + std::to_string(i + 1), lines[i],
+                              "");
     }
 }
 
@@ -104,14 +157,11 @@ TrackRow RowOf(const std::vector<std::string>& columns) {
     TrackRow row;
     row.name = BytesOfHex(columns[0]).value_or("");
     row.document = BytesOfHex(columns[1]).value_or("");
-    row.description = BytesOfHex(columns[2]).value_or("");
-    row.designer = BytesOfHex(columns[3]).value_or("");
-    row.interior = columns[4];
-    row.playCount = columns[5];
-    row.checkpoints = columns[6];
-    row.objects = columns[7];
-    row.levels = columns[8];
-    row.failedScoreFix = columns[9];
+    for (const TrackKey* key : data::kColumnKeys) {
+        const std::string& value = columns[2 + static_cast<std::size_t>(key->column.place)];
+        ColumnText(row, *key) =
+            key->column.type == ColumnType::kBytea ? BytesOfHex(value).value_or("") : value;
+    }
     return row;
 }
 
@@ -123,18 +173,34 @@ std::string ShownName(std::string name) {
     return name;
 }
 
+// The keys with a column, in the table's order (the order a document that
+// lacks them gets them in).
+template <typename Each>
+void ForEachColumnKey(const Each& each) {
+    for (const TrackKey& key : data::kTrackKeys) {
+        if (key.column.type != ColumnType::kNone) each(key);
+    }
+}
+
 }  // namespace
 
 std::string TrackFileText(const TrackRow& row, const std::vector<TopTenEntry>& top) {
     IniFile file = IniFile::Parse(row.document);
-    SetTextWhereDifferent(file, "TrackInfo", "Description", row.description, data::kNoneText);
-    SetTextWhereDifferent(file, "TrackInfo", "Designer", row.designer, data::kNoneText);
-    SetNumberWhereDifferent(file, "TrackInfo", "PlayCount", row.playCount);
-    SetNumberWhereDifferent(file, "TrackInfo", "Interior", row.interior);
-    SetNumberedValues(file, "CheckpointInfo", "Checkpoint", row.checkpoints);
-    SetNumberedValues(file, "ObjectInfo", "Object", row.objects);
-    SetTextWhereDifferent(file, "LevelInfo", "Data", row.levels, "");
-    SetNumberWhereDifferent(file, "LevelInfo", "FailedScoreFix", row.failedScoreFix);
+    ForEachColumnKey([&](const TrackKey& key) {
+        const std::string& value = ColumnText(row, key);
+        switch (key.kind) {
+            case TrackKeyKind::kInteger:
+                SetNumberWhereDifferent(file, key.section, key.name, value, key.numberDefault);
+                break;
+            case TrackKeyKind::kCheckpoints:
+            case TrackKeyKind::kObjects:
+                SetNumberedValues(file, key, value);
+                break;
+            default:
+                SetTextWhereDifferent(file, key.section, key.name, value, key.textDefault);
+                break;
+        }
+    });
     SetTopList(file, top);
     return file.Text();
 }
@@ -143,16 +209,31 @@ TrackRow RowOfTrack(const data::Track& track, std::string document) {
     TrackRow row;
     row.name = track.name;
     row.document = data::TrackText(track, document);
-    row.description = track.Description;
-    row.designer = track.Designer;
-    row.interior = std::to_string(track.Interior);
-    row.playCount = std::to_string(track.PlayCount);
-    // As the writer: a count that ran ahead of its list writes what the list holds.
-    row.checkpoints =
-        FormattedLines(track.checkpoints, track.checkpointCount, data::CheckpointValue);
-    row.objects = FormattedLines(track.objects, track.objectCount, data::ObjectValue);
-    row.levels = data::LevelData(track.levelInfo);
-    row.failedScoreFix = std::to_string(track.levelInfo.FailedScoreFix);
+    ForEachColumnKey([&](const TrackKey& key) {
+        std::string& column = ColumnText(row, key);
+        switch (key.kind) {
+            case TrackKeyKind::kVersion:
+            case TrackKeyKind::kInteger:
+                column = std::to_string(data::NumberOf(key, track));
+                break;
+            case TrackKeyKind::kText:
+                column = data::TextOf(key, track);
+                break;
+            // As the writer: a count that ran ahead of its list writes what the list holds.
+            case TrackKeyKind::kCheckpoints:
+                column =
+                    FormattedLines(track.checkpoints, track.checkpointCount, data::CheckpointValue);
+                break;
+            case TrackKeyKind::kObjects:
+                column = FormattedLines(track.objects, track.objectCount, data::ObjectValue);
+                break;
+            case TrackKeyKind::kLevels:
+                column = data::LevelData(track.levelInfo);
+                break;
+            case TrackKeyKind::kTopList:
+                break;
+        }
+    });
     return row;
 }
 
@@ -160,34 +241,43 @@ TrackRow RowOfFileText(const std::string& name, std::string text) {
     const IniFile file = IniFile::Parse(text);
     TrackRow row;
     row.name = name;
-    row.description = file.Find("TrackInfo", "Description").value_or(data::kNoneText);
-    row.designer = file.Find("TrackInfo", "Designer").value_or(data::kNoneText);
-    row.interior = IntText(file, "TrackInfo", "Interior");
-    row.playCount = IntText(file, "TrackInfo", "PlayCount");
-    row.checkpoints = NumberedValues(file, "CheckpointInfo", "Checkpoint", text.size());
-    row.objects = NumberedValues(file, "ObjectInfo", "Object", text.size());
-    row.levels = file.Find("LevelInfo", "Data").value_or("");
-    row.failedScoreFix = IntText(file, "LevelInfo", "FailedScoreFix");
+    ForEachColumnKey([&](const TrackKey& key) {
+        std::string& column = ColumnText(row, key);
+        switch (key.kind) {
+            case TrackKeyKind::kVersion:
+            case TrackKeyKind::kInteger:
+                column = std::to_string(file.GetInt(key.section, key.name, key.numberDefault));
+                break;
+            case TrackKeyKind::kCheckpoints:
+            case TrackKeyKind::kObjects:
+                column = NumberedValues(file, key, text.size());
+                break;
+            default:
+                column = file.Find(key.section, key.name).value_or(key.textDefault);
+                break;
+        }
+    });
     row.document = std::move(text);
     return row;
 }
 
 QueryResult UpsertTrack(Connection& connection, const TrackRow& row) {
-    return Execute(
-        connection,
-        "INSERT INTO tracks (name, document, description, designer, interior,"
-        " play_count, checkpoints, objects, levels, failed_score_fix)"
-        " VALUES ($1::bytea, $2::bytea, $3::bytea, $4::bytea,"
-        " $5::integer, $6::integer, $7, $8, $9, $10::integer)"
-        " ON CONFLICT (name) DO UPDATE SET document = EXCLUDED.document,"
-        " description = EXCLUDED.description, designer = EXCLUDED.designer,"
-        " interior = EXCLUDED.interior, checkpoints = EXCLUDED.checkpoints,"
-        " objects = EXCLUDED.objects, levels = EXCLUDED.levels,"
-        " failed_score_fix = EXCLUDED.failed_score_fix",
-        {ByteaParameter(row.name), ByteaParameter(row.document), ByteaParameter(row.description),
-         ByteaParameter(row.designer), std::to_string(IntValue(row.interior)),
-         std::to_string(IntValue(row.playCount)), row.checkpoints, row.objects, row.levels,
-         std::to_string(IntValue(row.failedScoreFix))});
+    std::vector<std::string> parameters = {ByteaParameter(row.name), ByteaParameter(row.document)};
+    for (const TrackKey* key : data::kColumnKeys) {
+        const std::string& value = ColumnText(row, *key);
+        switch (key->column.type) {
+            case ColumnType::kBytea:
+                parameters.push_back(ByteaParameter(value));
+                break;
+            case ColumnType::kInteger:
+                parameters.push_back(std::to_string(IntValue(value)));
+                break;
+            default:
+                parameters.push_back(value);
+                break;
+        }
+    }
+    return Execute(connection, MakeUpsertSql(), parameters);
 }
 
 bool IsTrackRowName(std::string_view name) {
@@ -210,7 +300,7 @@ std::optional<StoredTrack> StoredTrackOf(TrackRow row, const std::vector<TopTenE
 }
 
 TrackRowsResult ReadTrackRows(Connection& connection, const std::string* name) {
-    const std::string select = std::string("SELECT ") + kRowColumns + " FROM tracks";
+    const std::string select = "SELECT " + MakeRowColumns() + " FROM tracks";
     QueryResult result =
         name ? Execute(connection, select + " WHERE name = $1::bytea", {ByteaParameter(*name)})
              // The file store's order: the bytes of the file names.

@@ -24,7 +24,9 @@ struct StoredTrack {
 // The file text of a row: `document` with every key kerbo owns set from the
 // columns (a key whose text already says the same is left as it is, so an
 // unchanged row gives the document back byte for byte) and the top list
-// from `top` (the empty places as the file writes them).
+// from `top` (the empty places as the file writes them). The columns after
+// the document are the keys of data/track_keys.h that have one, in their
+// places (also the journal's order of an upsert).
 struct TrackRow {
     std::string name;
     std::string document;

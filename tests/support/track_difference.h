@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/track.h"
+#include "data/track_keys.h"
 #include "data/track_values.h"
 
 namespace kerbo::test_support {
@@ -62,12 +63,14 @@ inline std::string Levels(const data::LevelInfo& a, const data::LevelInfo& b) {
 
 inline std::string TrackDifference(const data::Track& a, const data::Track& b) {
     namespace d = track_difference;
-    if (a.version != b.version) return "version";
+    // The fields of the key table's numbers and texts, a new key's with them.
+    for (const data::TrackKey& key : data::kTrackKeys) {
+        if (key.number != nullptr && data::NumberOf(key, a) != data::NumberOf(key, b)) {
+            return key.name;
+        }
+        if (key.text != nullptr && data::TextOf(key, a) != data::TextOf(key, b)) return key.name;
+    }
     if (a.name != b.name) return "name";
-    if (a.Description != b.Description) return "Description";
-    if (a.Designer != b.Designer) return "Designer";
-    if (a.PlayCount != b.PlayCount) return "PlayCount";
-    if (a.Interior != b.Interior) return "Interior";
     if (a.checkpointCount != b.checkpointCount) return "checkpointCount";
     if (a.checkpoints.size() != b.checkpoints.size()) return "checkpoints";
     for (std::size_t i = 0; i < a.checkpoints.size(); ++i) {

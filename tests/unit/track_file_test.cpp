@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "data/track_keys.h"
+#include "data/track_scan.h"
 #include "data_files_fixture.h"
 #include "platform/file_system.h"
 #include "reason_line.h"
@@ -460,6 +462,73 @@ TEST_F(TrackFileTest, SavesOverTheKeptTextWriteWhatADocumentSaveWrites) {
             EXPECT_EQ(files.reads, 0);
             ASSERT_EQ(ReadFile(kPath), expected) << start;
         }
+    }
+}
+
+// The kept texts are bounded; the one given up for a new file is the one
+// saved least recently, not the first by name: the track raced now, even
+// named "a...", keeps saving without a read.
+TEST_F(TrackFileTest, AFullKeepGivesUpTheTextSavedLeastRecently) {
+    CountingFileSystem files;
+    WriteFile(kPath, "");
+    platform::FileIdentity probe;
+    if (files.Identify(kPath, probe) != platform::FileStatus::kOk) {
+        GTEST_SKIP() << "this platform's file system tells no file identities";
+    }
+    data::Track track;
+    ASSERT_TRUE(Read(TrackText{}, track));
+    const UsingFileSystem using_(files);
+    const auto save = [&](const std::string& name) {
+        track.name = name;
+        ++track.PlayCount;
+        files.reads = 0;
+        EXPECT_TRUE(data::WriteTrackFile(track)) << name;
+        return files.reads;
+    };
+    const auto nameOf = [](std::size_t i) { return "k" + std::to_string(100 + i); };
+    for (std::size_t i = 0; i < data::kKeptTrackTexts; ++i) save(nameOf(i));
+    EXPECT_EQ(save(nameOf(0)), 0);  // kept: now the latest
+    EXPECT_EQ(save("z"), 1);        // new: the keep is full
+    EXPECT_EQ(save(nameOf(0)), 0);
+    EXPECT_EQ(save(nameOf(1)), 1);  // the one given up
+}
+
+// The numbers and texts of the key table go through the writer and both
+// readers by their rows alone: a new key of either kind needs no code of
+// its own there.
+TEST_F(TrackFileTest, EveryNumberAndTextOfTheKeyTableIsWrittenAndReadBack) {
+    data::Track track;
+    ASSERT_TRUE(Read(TrackText{}, track));
+    track.name = "t";
+    const auto number = [](const data::TrackKey& key) {
+        return static_cast<std::int32_t>(7000 + data::KeyIndex(key));
+    };
+    const auto text = [](const data::TrackKey& key) { return std::string("text of ") + key.name; };
+    for (const data::TrackKey& key : data::kTrackKeys) {
+        if (key.kind == data::TrackKeyKind::kInteger) key.number(track) = number(key);
+        if (key.kind == data::TrackKeyKind::kText) key.text(track) = text(key);
+    }
+    ASSERT_TRUE(data::WriteTrackFile(track));
+    const std::string written = ReadFile(kPath);
+    data::Track read;
+    data::Track scanned;
+    ASSERT_TRUE(data::ReadTrackText(written, kPath, read));
+    ASSERT_TRUE(data::ScanTrackText(written, kPath, scanned));
+    for (const data::TrackKey& key : data::kTrackKeys) {
+        std::string value;
+        if (key.kind == data::TrackKeyKind::kInteger) {
+            value = std::to_string(number(key));
+            EXPECT_EQ(data::NumberOf(key, read), number(key)) << key.name;
+            EXPECT_EQ(data::NumberOf(key, scanned), number(key)) << key.name;
+        } else if (key.kind == data::TrackKeyKind::kText) {
+            value = text(key);
+            EXPECT_EQ(data::TextOf(key, read), value) << key.name;
+            EXPECT_EQ(data::TextOf(key, scanned), value) << key.name;
+        } else {
+            continue;
+        }
+        const std::string line = std::string("\n") + key.name + "=" + value + "\n";
+        EXPECT_NE(written.find(line), std::string::npos) << key.name;  // the file's LF kept
     }
 }
 
