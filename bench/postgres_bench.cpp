@@ -36,26 +36,26 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "data/ini_store.h"
 #include "data/player_slot.h"
 #include "data/settings.h"
-#include "data/store.h"
 #include "data/track_catalogue.h"
 #include "data/track_file.h"
 #include "host/log.h"
 #include "platform/write_behind_file_system.h"
-#include "store/connection.h"
-#include "store/libpq_library.h"
-#include "store/postgres_store.h"
-#include "store/schema.h"
-#include "store/top_ten.h"
+#include "store/ini/ini_store.h"
+#include "store/postgres/connection.h"
+#include "store/postgres/libpq_library.h"
+#include "store/postgres/postgres_store.h"
+#include "store/postgres/schema.h"
+#include "store/postgres/top_ten.h"
+#include "store/store.h"
 
 namespace {
 
-using kerbo::data::FinishRecord;
 using kerbo::data::PlayerSlot;
 using kerbo::data::PlayerSlotTable;
 using kerbo::store::Connection;
+using kerbo::store::FinishRecord;
 using kerbo::store::PostgresStore;
 
 // <chrono> does not build under the GBK execution character set.
@@ -221,7 +221,7 @@ void ScoreFinish(PlayerSlot& slot, const std::string& track, float time) {
 }
 
 // The store calls of one finish; the nanoseconds they took.
-double Finish(kerbo::data::Store& store, int playerid, int trackIndex, float time) {
+double Finish(kerbo::store::Store& store, int playerid, int trackIndex, float time) {
     kerbo::data::Track& track = *kerbo::data::TrackAt(trackIndex);
     const std::string player = PlayerName(playerid);
     ScoreFinish(PlayerSlotTable[static_cast<std::size_t>(playerid)], track.name, time);
@@ -231,7 +231,7 @@ double Finish(kerbo::data::Store& store, int playerid, int trackIndex, float tim
 
     const double begin = NowNanoseconds();
     store.RecordFinish(record);
-    (void)store.SaveTrack(track, kerbo::data::TrackChange::kTopEntry);
+    (void)store.SaveTrack(track, kerbo::store::TrackChange::kTopEntry);
     (void)store.SaveProfile(playerid, player);
     return NowNanoseconds() - begin;
 }
@@ -448,10 +448,11 @@ void BM_Finish_IniWriteBehind(benchmark::State& state) {
     directory.Enter();
     PrepareWorld();
     for (int t = 0; t < kTracks; ++t) {
-        if (!kerbo::data::SaveTrack(TrackName(t), kerbo::data::TrackChange::kEdited)) std::abort();
+        if (!kerbo::store::SaveTrack(TrackName(t), kerbo::store::TrackChange::kEdited))
+            std::abort();
     }
     for (PlayerSlot& slot : PlayerSlotTable) slot.profileLoaded = true;
-    kerbo::data::Store& store = kerbo::data::TheIniStore();
+    kerbo::store::Store& store = kerbo::store::TheIniStore();
     kerbo::platform::StartWriteBehind();
     std::vector<double> samples;
     int finish = 0;

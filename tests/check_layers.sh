@@ -8,6 +8,11 @@
 # leads back into code written for ordinary contexts. The interpreter
 # (commands) reaches the layers above it only through the actions the wiring
 # (plugin) hands it; the dialogs' router hands editor responses on.
+#
+# The stores (store: the interface, store/ini/, store/postgres/) sit above the
+# domain types and file formats (data) and below everything that stores
+# something: the race, the editor and the dialogs call the store, the wiring
+# (plugin) chooses it. Neither data nor a store ever includes those callers.
 set -euo pipefail
 src=$1
 declare -A may_include=(
@@ -17,10 +22,10 @@ declare -A may_include=(
   [ini]="platform"
   [host]="abi fault platform"
   [data]="host ini platform"
-  [race]="data host platform"
+  [race]="data host platform store"
   [commands]="data host ini platform race"
-  [editor]="commands data host platform"
-  [dialogs]="commands data editor host race"
+  [editor]="commands data host platform store"
+  [dialogs]="commands data editor host race store"
   [crash]="data fault host platform"
   [store]="data host ini platform"
   [plugin]="abi commands crash data dialogs editor host platform race store"

@@ -1,7 +1,5 @@
 #include "data/player_slot.h"
 
-#include "data/store.h"
-
 #include "data/settings.h"
 #include "host/natives.h"
 
@@ -28,7 +26,6 @@ void ResetPlayerSlot(int playerid) {
     if (!IsPlayerSlotId(playerid)) return;
     PlayerSlot& slot = PlayerSlotTable[static_cast<std::size_t>(playerid)];
 
-    ActiveStore().ForgetProfile(playerid);
     ResetProfileGroup(slot);
     slot.browserOffset = 0;
     slot.viewedTrack.clear();

@@ -7,9 +7,7 @@
 #include "data/paths.h"
 #include "data/profile_values.h"
 #include "data/settings.h"
-#include "data/store.h"
 #include "host/log.h"
-#include "host/natives.h"
 #include "ini/gbk.h"
 #include "ini/ini.h"
 #include "platform/file_system.h"
@@ -21,11 +19,6 @@ using ini::IniFile;
 
 constexpr std::size_t kValueBuffer = 1024;
 constexpr std::int32_t kProfileVersion = 2;
-
-constexpr const char* kFirstUseMessage =
-    "{00EEEE} [赛车系统] 您是第一次使用赛车系统, 请登陆后输入 /r view 来修改个人描述.";
-
-PlayerSlot& SlotOf(int playerid) { return PlayerSlotTable[static_cast<std::size_t>(playerid)]; }
 
 // Reads one counter list into the slot's list. Counters beyond the level
 // count (levels the settings dropped) are kept, so that the save writes
@@ -45,18 +38,6 @@ void ReadCounters(const IniFile& file, const char* key, const std::string& path,
     }
     if (counters.size() < fields.size()) counters.resize(fields.size(), 0);
     std::copy(fields.begin(), fields.end(), counters.begin());
-}
-
-void LogFailedSave(const std::string& path) {
-    host::Log("    > Kerbo: Failed to save \"%s\".", path.c_str());
-    host::LogFileFailureReason();
-}
-
-void LogRefusedName(int playerid) {
-    host::Log(
-        "    > Kerbo: The name of player %d can't be a file name, the profile won't be loaded or "
-        "saved.",
-        playerid);
 }
 
 }  // namespace
@@ -139,71 +120,6 @@ std::string ProfileText(const PlayerSlot& slot, std::string_view keptText) {
     IniFile file = IniFile::Parse(keptText);
     SetProfileKeys(file, slot);
     return file.Text();
-}
-
-bool LoadProfileNamed(int playerid, std::string_view playerName) {
-    return ActiveStore().LoadProfile(playerid, playerName);
-}
-
-bool SaveProfileNamed(int playerid, std::string_view playerName) {
-    return ActiveStore().SaveProfile(playerid, playerName);
-}
-
-bool LoadProfileFromFile(int playerid, std::string_view playerName) {
-    if (!IsPlayerSlotId(playerid)) return false;
-    if (!IsPlainFileName(playerName)) {
-        LogRefusedName(playerid);
-        return false;
-    }
-    const std::string path = ProfilePath(playerName);
-    PlayerSlot& slot = SlotOf(playerid);
-    std::string text;
-    switch (platform::Files().ReadFile(path, text)) {
-        case platform::FileStatus::kOk:
-            ReadProfileText(text, path, slot);
-            slot.profileLoaded = true;
-            return true;
-        case platform::FileStatus::kMissing:
-            SendFirstUseMessage(playerid);
-            slot.profileLoaded = true;
-            (void)SaveProfileToFile(playerid, playerName);  // a failure is logged
-            return false;
-        case platform::FileStatus::kError:
-            break;
-    }
-    host::Log("    > Kerbo: Failed to read \"%s\", the profile won't be saved.", path.c_str());
-    host::LogFileFailureReason();
-    return false;
-}
-
-void SendFirstUseMessage(int playerid) { natives::SendClientMessage(playerid, kFirstUseMessage); }
-
-bool SaveProfileToFile(int playerid, std::string_view playerName) {
-    if (!IsPlayerSlotId(playerid) || !IsPlainFileName(playerName)) return false;
-    if (!SlotOf(playerid).profileLoaded) return false;
-    const std::string path = ProfilePath(playerName);
-    if (WriteProfileFile(path, SlotOf(playerid))) return true;
-    LogFailedSave(path);
-    return false;
-}
-
-bool LoadProfile(int playerid) {
-    if (!IsPlayerSlotId(playerid)) return false;
-    return LoadProfileNamed(playerid, natives::PlayerName(playerid));
-}
-
-void LoadProfilesOfConnectedPlayers() {
-    for (int playerid = 0; playerid < kPlayerSlotCount; ++playerid) {
-        PlayerSlot& slot = SlotOf(playerid);
-        if (slot.profileLoaded || natives::IsPlayerConnected(playerid) == 0) continue;
-        ResetProfileGroup(slot);
-        LoadProfile(playerid);
-    }
-}
-
-bool SaveProfile(int playerid) {
-    if (!IsPlayerSlotId(playerid)) return false;
-    return SaveProfileNamed(playerid, natives::PlayerName(playerid));
 }
 
 }  // namespace kerbo::data

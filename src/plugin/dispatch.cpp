@@ -12,12 +12,13 @@
 #include "plugin/slot_reset.h"
 #include "race/event.h"
 #include "race/finish.h"
+#include "store/store.h"
 
 namespace kerbo::plugin {
 
 void DispatchPlayerConnect(int playerid) {
     ResetSlotOfPlayer(playerid);
-    data::LoadProfile(playerid);
+    store::LoadProfile(playerid);
 }
 
 namespace {

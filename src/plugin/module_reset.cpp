@@ -28,10 +28,10 @@ constexpr ResetStep kResetSteps[] = {
     // first, so that the saves of the state before are written before
     // anything is read again; their failures are told through the save
     // outcomes and the interface script, both reset later.
-    // `data::pendingReloads`: dropped with the layer that read them, never
+    // `store::pendingReloads`: dropped with the layer that read them, never
     // applied.
     &StopWriteBehindSaves,
-    // `plugin::postgresStore`, `data::activeStore`: with the saves, before
+    // `plugin::postgresStore`, `store::activeStore`: with the saves, before
     // anything is read again; what the database did not take stays in the
     // journal.
     &CloseChosenStore,
@@ -66,7 +66,7 @@ constexpr ResetStep kResetSteps[] = {
 };
 
 // Left alone by a reset, each for its reason:
-// - `data::iniStore`: the INI store's own state is its pending reloads
+// - `store::iniStore`: the INI store's own state is its pending reloads
 //   (above).
 // - `host::AmxExports`, `host::hostLog`, `crash::Name()::name`: handed over
 //   or set by Load before it resets.

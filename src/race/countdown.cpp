@@ -10,6 +10,7 @@
 #include "race/finish.h"
 #include "race/scoring.h"
 #include "race/time_limit.h"
+#include "store/store.h"
 
 namespace kerbo::race {
 
@@ -38,7 +39,7 @@ void StartEvent(Event& event) {
     if (track) {
         event.levelInfo = track->levelInfo;  // what the race scores with
         data::AddSaturating(track->PlayCount, 1);
-        (void)data::SaveTrack(track->name, data::TrackChange::kPlayed);  // a failure is logged
+        (void)store::SaveTrack(track->name, store::TrackChange::kPlayed);  // a failure is logged
     }
 
     // A level that left the settings or the track (a reload) or has no
@@ -61,9 +62,9 @@ void StartEvent(Event& event) {
         for (int playerid : event.participants) {
             natives::TextDrawShowForPlayer(playerid, event.timeText);
             if (data::IsPlayerSlotId(playerid)) {
-                data::AddSaturating(data::PlayerSlotTable[static_cast<std::size_t>(playerid)].PlayCount,
-                              1);
-                (void)data::SaveProfile(playerid);  // a failure is logged; the race goes on
+                data::AddSaturating(
+                    data::PlayerSlotTable[static_cast<std::size_t>(playerid)].PlayCount, 1);
+                (void)store::SaveProfile(playerid);  // a failure is logged; the race goes on
             }
         }
     }

@@ -4,7 +4,6 @@
 
 #include "data/player_slot.h"
 #include "data/profile_file.h"
-#include "data/store.h"
 #include "host/log.h"
 #include "host/module_state.h"
 #include "host/natives.h"
@@ -12,6 +11,7 @@
 #include "platform/format_text.h"
 #include "race/scoring.h"
 #include "race/time_limit.h"
+#include "store/store.h"
 
 namespace kerbo::race {
 
@@ -86,7 +86,7 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot) {
     if (trackThere) {
         const bool entered = InsertTopEntry(event, playerid, name, time);
         const FinishVehicle vehicle = VehicleAtFinish(playerid);
-        data::RecordFinish(
+        store::RecordFinish(
             {trackName, name, time, ms, vehicle.model, vehicle.health, event.level, entered});
     } else {
         TellTrackGone(event);
@@ -95,7 +95,7 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot) {
     // count, scores, record, top ranks): the same final file as a save
     // after each step, a quarter of the disk waits. A failure is logged; the
     // race goes on.
-    (void)data::SaveProfile(playerid);
+    (void)store::SaveProfile(playerid);
 
     RemoveFromEvent(event, playerid);
     ClearPlayerEvent(playerid);

@@ -10,6 +10,7 @@
 #include "data/track_catalogue.h"
 #include "host/natives.h"
 #include "platform/format_text.h"
+#include "store/store.h"
 
 namespace kerbo::race {
 
@@ -143,7 +144,8 @@ bool InsertTopEntry(Event& event, int playerid, const std::string& name, float t
     const int place = TopListPlace(*track, time);
     if (place < 0) return false;
 
-    if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) data::AddSaturating(slot->TopRanks, 1);
+    if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid))
+        data::AddSaturating(slot->TopRanks, 1);
     natives::SendClientMessageToAll(
         FormatText("{00EEEE} [赛车] 恭喜 %s 登上了 %s 排行榜, 在排行榜上的位置: No.%d",
                    name.c_str(), track->name.c_str(), place + 1)
@@ -158,7 +160,7 @@ bool InsertTopEntry(Event& event, int playerid, const std::string& name, float t
     const FinishVehicle vehicle = VehicleAtFinish(playerid);
     entry.vehicleModel = vehicle.model;
     entry.vehicleHealth = vehicle.health;
-    (void)data::SaveTrack(track->name, data::TrackChange::kTopEntry);  // a failure is logged
+    (void)store::SaveTrack(track->name, store::TrackChange::kTopEntry);  // a failure is logged
     return true;
 }
 
@@ -180,7 +182,7 @@ void ApplyFailedScoreFix(int playerid, std::int32_t fix) {
         data::AddSaturating(slot->RankedScore, fix);
         data::AddSaturating(slot->TotalScore, fix);
     }
-    (void)data::SaveProfile(playerid);  // a failure is logged; the race goes on
+    (void)store::SaveProfile(playerid);  // a failure is logged; the race goes on
 }
 
 }  // namespace kerbo::race

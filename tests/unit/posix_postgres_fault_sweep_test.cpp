@@ -28,13 +28,14 @@
 #include "postgres_fixture.h"
 #include "race_fixture_track.h"
 #include "scratch_dir.h"
-#include "store/change.h"
-#include "store/database_thread.h"
-#include "store/journal.h"
-#include "store/postgres_store.h"
-#include "store/schema.h"
-#include "store/top_ten.h"
-#include "store/track_rows.h"
+#include "store/postgres/change.h"
+#include "store/postgres/database_thread.h"
+#include "store/postgres/journal.h"
+#include "store/postgres/postgres_store.h"
+#include "store/postgres/schema.h"
+#include "store/postgres/top_ten.h"
+#include "store/postgres/track_rows.h"
+#include "store/store.h"
 
 namespace kerbo::store {
 namespace {
@@ -113,7 +114,7 @@ public:
     void Race() {
         data::Track& track = *data::TrackAt(data::FindTrack("Sprint"));
         track.PlayCount += 1;
-        ASSERT_TRUE(store_->SaveTrack(track, data::TrackChange::kPlayed));
+        ASSERT_TRUE(store_->SaveTrack(track, store::TrackChange::kPlayed));
         ++playsHanded_;
         Alice().PlayCount += 1;
         ASSERT_TRUE(store_->SaveProfile(kAlice, "Alice"));
@@ -133,7 +134,7 @@ public:
         data::Track track = *data::TrackAt(data::FindTrack("Sprint"));
         track.Description = "edited";
         data::ReplaceTrack(data::FindTrack("Sprint"), track);
-        ASSERT_TRUE(store_->SaveTrack(track, data::TrackChange::kEdited));
+        ASSERT_TRUE(store_->SaveTrack(track, store::TrackChange::kEdited));
     }
     // As the editor saves a rename: the move, then the content.
     void TrackSaveWithRename() {
@@ -141,13 +142,13 @@ public:
         data::Track track = *data::TrackAt(data::FindTrack("Sprint"));
         track.name = "Dash";
         data::ReplaceTrack(data::FindTrack("Sprint"), track);
-        ASSERT_TRUE(store_->SaveTrack(track, data::TrackChange::kEdited));
+        ASSERT_TRUE(store_->SaveTrack(track, store::TrackChange::kEdited));
     }
     void TopListClear() {
         data::Track track = *data::TrackAt(data::FindTrack("Sprint"));
         track.topList.fill(data::EmptyTopEntry());
         data::ReplaceTrack(data::FindTrack("Sprint"), track);
-        ASSERT_TRUE(store_->SaveTrack(track, data::TrackChange::kEditedTopCleared));
+        ASSERT_TRUE(store_->SaveTrack(track, store::TrackChange::kEditedTopCleared));
     }
     void Reload() { store_->ReloadTracks(); }
     void OneFinish() { Finish(12.5f); }

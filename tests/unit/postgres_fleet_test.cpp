@@ -19,19 +19,20 @@
 #include "data/track_file.h"
 #include "postgres_fixture.h"
 #include "race_fixture_track.h"
-#include "store/database_thread.h"
-#include "store/journal.h"
-#include "store/postgres_store.h"
-#include "store/schema.h"
-#include "store/top_ten.h"
-#include "store/track_rows.h"
+#include "store/postgres/database_thread.h"
+#include "store/postgres/journal.h"
+#include "store/postgres/postgres_store.h"
+#include "store/postgres/schema.h"
+#include "store/postgres/top_ten.h"
+#include "store/postgres/track_rows.h"
+#include "store/store.h"
 
 namespace kerbo::store {
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-data::FinishRecord FinishOf(const std::string& player, float time) {
+store::FinishRecord FinishOf(const std::string& player, float time) {
     return {"Sprint", player, time, static_cast<std::int64_t>(time * 1000), 411, 1000.0f, 0, true};
 }
 
@@ -160,11 +161,11 @@ TEST_F(PostgresFleet, AFinishItsCountersAndBestAreOneChangeAndAReplayStoresThemT
 TEST_F(PostgresFleet, AClearSavedWhileAwayKeepsTheFinishesRacedAfterItOnceReplayed) {
     {
         std::unique_ptr<PostgresStore> store = Store("a", true);
-        ASSERT_TRUE(
-            store->SaveTrack(test_support::RaceFixtureTrack("Sprint"), data::TrackChange::kEdited));
+        ASSERT_TRUE(store->SaveTrack(test_support::RaceFixtureTrack("Sprint"),
+                                     store::TrackChange::kEdited));
         store->RecordFinish(FinishOf("Early", 10.0f));
         ASSERT_TRUE(store->SaveTrack(test_support::RaceFixtureTrack("Sprint"),
-                                     data::TrackChange::kEditedTopCleared));
+                                     store::TrackChange::kEditedTopCleared));
         store->RecordFinish(FinishOf("Late", 20.0f));
         store->Stop(0);
     }
@@ -189,7 +190,7 @@ TEST_F(PostgresFleet, AClearSavedWhileAwayKeepsTheFinishesRacedAfterItOnceReplay
 TEST_F(PostgresFleet, TwoRenamesAtOnceLeaveOneTrack) {
     std::unique_ptr<PostgresStore> seed = Store("seed");
     ASSERT_TRUE(
-        seed->SaveTrack(test_support::RaceFixtureTrack("Sprint"), data::TrackChange::kEdited));
+        seed->SaveTrack(test_support::RaceFixtureTrack("Sprint"), store::TrackChange::kEdited));
     ASSERT_TRUE(seed->WaitIdle(30000));
     const auto renamed = [](const std::string& id, const std::string& to) {
         const TrackRow r = RowOfTrack(test_support::RaceFixtureTrack(to), "");
@@ -224,7 +225,7 @@ TEST_F(PostgresFleet, ARenameAnotherServerMadeFirstIsToldAndTheCatalogueReadAgai
     std::unique_ptr<PostgresStore> store = Store("a");
     store->LoadTracks();
     ASSERT_TRUE(
-        store->SaveTrack(test_support::RaceFixtureTrack("Sprint"), data::TrackChange::kEdited));
+        store->SaveTrack(test_support::RaceFixtureTrack("Sprint"), store::TrackChange::kEdited));
     data::AppendTrack(test_support::RaceFixtureTrack("Sprint"));
     ASSERT_TRUE(store->WaitIdle(30000));
     std::unique_ptr<DatabaseThread> other = Thread("b");
@@ -235,7 +236,7 @@ TEST_F(PostgresFleet, ARenameAnotherServerMadeFirstIsToldAndTheCatalogueReadAgai
     ASSERT_TRUE(store->MoveTrack("Sprint", "Alpha"));
     data::ReplaceTrack(data::FindTrack("Sprint"), test_support::RaceFixtureTrack("Alpha"));
     ASSERT_TRUE(
-        store->SaveTrack(test_support::RaceFixtureTrack("Alpha"), data::TrackChange::kEdited));
+        store->SaveTrack(test_support::RaceFixtureTrack("Alpha"), store::TrackChange::kEdited));
     std::vector<std::string> told;
     ASSERT_TRUE(TickUntil(*store, [&] {
         for (std::string& name : store->TakeRefusedTrackSaves()) told.push_back(std::move(name));
@@ -252,7 +253,7 @@ TEST_F(PostgresFleet, ARenameAnotherServerMadeFirstIsToldAndTheCatalogueReadAgai
 TEST_F(PostgresFleet, ForgedNotificationsChangeNothingTheRowsDoNotSay) {
     std::unique_ptr<PostgresStore> seed = Store("seed");
     ASSERT_TRUE(
-        seed->SaveTrack(test_support::RaceFixtureTrack("Sprint"), data::TrackChange::kEdited));
+        seed->SaveTrack(test_support::RaceFixtureTrack("Sprint"), store::TrackChange::kEdited));
     seed->RecordFinish(FinishOf("Alice", 30.0f));
     seed->Tick();  // hands the finish no career save claimed
     ASSERT_TRUE(seed->WaitIdle(30000));

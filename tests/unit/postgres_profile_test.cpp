@@ -14,8 +14,8 @@
 #include "plugin/slot_reset.h"
 #include "postgres_fixture.h"
 #include "scratch_dir.h"
-#include "store/postgres_store.h"
-#include "store/schema.h"
+#include "store/postgres/postgres_store.h"
+#include "store/postgres/schema.h"
 
 namespace kerbo::store {
 namespace {

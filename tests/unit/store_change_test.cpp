@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "store/change.h"
+#include "store/postgres/change.h"
 
 namespace kerbo::store {
 namespace {

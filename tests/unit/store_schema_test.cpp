@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "postgres_fixture.h"
-#include "store/bytea_text.h"
-#include "store/career_rows.h"
-#include "store/schema.h"
-#include "store/top_ten.h"
+#include "store/postgres/bytea_text.h"
+#include "store/postgres/career_rows.h"
+#include "store/postgres/schema.h"
+#include "store/postgres/top_ten.h"
 
 namespace kerbo::store {
 namespace {

@@ -1,0 +1,108 @@
+// Where profiles and tracks (with their top lists) are kept. The INI store,
+// the default, keeps them in files under scriptfiles/Kerbo/; a database that
+// several servers share is chosen in Settings.ini and made the active store
+// at Load. Settings stay in Settings.ini whatever the store.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "data/track.h"
+
+namespace kerbo::store {
+
+// Why a track is saved: a store that keeps counters and finishes apart from
+// the track (the database) writes only what the reason changed.
+enum class TrackChange {
+    kPlayed,            // PlayCount went up by one
+    kTopEntry,          // a finish entered the top list (RecordFinish carries it)
+    kEdited,            // a game master saved it in the editor
+    kEditedTopCleared,  // the same, with the top list cleared in that edit
+};
+
+// One finish, as the finishing server saw it.
+struct FinishRecord {
+    std::string track;
+    std::string player;
+    float time = 0.0f;  // seconds
+    std::int64_t timeMs = 0;
+    std::int32_t vehicleModel = 0;
+    float vehicleHealth = 0.0f;
+    std::int32_t level = 0;       // -1 for an event without time limit
+    bool enteredTopList = false;  // as this server's list saw it
+};
+
+class Store {
+public:
+    virtual ~Store() = default;
+
+    // Puts the player's profile into their slot (profileLoaded), or creates
+    // it with the first-use message. True when a stored profile was read
+    // now; a store that fetches it in the background gives false and fills
+    // the slot at a later tick.
+    virtual bool LoadProfile(int playerid, std::string_view playerName) = 0;
+    [[nodiscard]] virtual bool SaveProfile(int playerid, std::string_view playerName) = 0;
+    // The slot is being made fresh: whatever is on its way for it is dropped.
+    virtual void ForgetProfile(int /*playerid*/) {}
+
+    // Where the tracks are, for console lines ("scriptfiles/Kerbo/Tracks").
+    virtual std::string TracksLocation() const = 0;
+    // Start-up: appends every stored track to the catalogue. False when the
+    // tracks could not be read: the module does not start without them.
+    [[nodiscard]] virtual bool LoadTracks() = 0;
+    // "kerbo reload tracks", with its console lines.
+    virtual void ReloadTracks() = 0;
+    // The named track as stored now, into its catalogue position (appended
+    // when not catalogued); a refused one leaves the catalogue.
+    virtual bool ReloadTrack(std::string_view name) = 0;
+    [[nodiscard]] virtual bool SaveTrack(const data::Track& track, TrackChange change) = 0;
+    // Gives the stored track its new name; no stored track is no fault.
+    [[nodiscard]] virtual bool MoveTrack(std::string_view from, std::string_view to) = 0;
+    virtual bool DeleteTrack(std::string_view name) = 0;
+
+    virtual void RecordFinish(const FinishRecord& /*finish*/) {}
+    // Once per server tick, on the server's thread.
+    virtual void Tick() {}
+};
+
+Store& ActiveStore();
+// nullptr goes back to the INI store. The caller owns the store and keeps
+// it alive while it is active.
+void UseStore(Store* store);
+
+// What the race, the editor, the dialogs and the wiring ask of the active
+// store.
+
+// The player's profile into their slot, through the active store: read (true),
+// or made with the first-use message, or on its way (false).
+bool LoadProfile(int playerid);
+// For every connected player whose profile is not loaded (the module was
+// reloaded, or the interface script changed), the profile group is made
+// fresh and LoadProfile runs, as at a connect.
+void LoadProfilesOfConnectedPlayers();
+// The slot's profile group, stored; a failure logs one console line and
+// gives false. A profile that is not loaded is not stored (false, no line).
+[[nodiscard]] bool SaveProfile(int playerid);
+// The same, for a known name.
+bool LoadProfileNamed(int playerid, std::string_view playerName);
+[[nodiscard]] bool SaveProfileNamed(int playerid, std::string_view playerName);
+// "You use the race system for the first time…", sent when a profile is made.
+void SendFirstUseMessage(int playerid);
+// A player name that cannot be a file name: its profile is neither loaded nor
+// saved, whichever the store (a career must be exportable as a file).
+void LogRefusedProfileName(int playerid);
+
+void RecordFinish(const FinishRecord& finish);
+// "kerbo reload tracks".
+void ReloadTracks();
+// The named track as stored now, at its position when catalogued.
+bool LoadTrackByName(std::string_view name);
+// Saves the named track; false when it is not catalogued or the save failed
+// (which logs one console line).
+[[nodiscard]] bool SaveTrack(std::string_view name, TrackChange change);
+[[nodiscard]] bool MoveTrack(std::string_view from, std::string_view to);
+// Deletes the named track from the store; the catalogue is unchanged.
+bool DeleteTrack(std::string_view name);
+
+}  // namespace kerbo::store
