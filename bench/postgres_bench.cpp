@@ -1,8 +1,8 @@
 // What the PostgreSQL store costs, against the server bench/postgres_server.sh
 // runs (fsync=on, synchronous_commit=on; its socket directory in
 // KERBO_BENCH_PG_SOCKET_DIR). A finish is what the race hands the store:
-// RecordFinish, SaveTrack(kTopEntry) and SaveProfile of a player who sets a
-// personal best.
+// RecordFinish (with the track whose top list it entered) and SaveProfile of a
+// player who sets a personal best.
 //
 //   BM_Postgres/Finish/Store           server-thread time of one finish's
 //                                      store calls, PostgreSQL store
@@ -227,11 +227,10 @@ double Finish(kerbo::store::Store& store, int playerid, int trackIndex, float ti
     ScoreFinish(PlayerSlotTable[static_cast<std::size_t>(playerid)], track.name, time);
     track.topList[0] = {player, time, 411, 1000.0f, 0};
     const FinishRecord record{track.name, player,  time, static_cast<std::int64_t>(time * 1000),
-                              411,        1000.0f, 0};
+                              411,        1000.0f, 0,    &track};
 
     const double begin = NowNanoseconds();
     store.RecordFinish(record);
-    (void)store.SaveTrack(track, kerbo::store::TrackChange::kTopEntry);
     (void)store.SaveProfile(playerid, player);
     return NowNanoseconds() - begin;
 }

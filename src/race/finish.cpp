@@ -86,8 +86,8 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot) {
     if (trackThere) {
         const bool entered = InsertTopEntry(event, playerid, name, time);
         const FinishVehicle vehicle = VehicleAtFinish(playerid);
-        store::RecordFinish(
-            {trackName, name, time, ms, vehicle.model, vehicle.health, event.level, entered});
+        store::RecordFinish({trackName, name, time, ms, vehicle.model, vehicle.health,
+                             event.level, entered ? EventTrack(event) : nullptr});
     } else {
         TellTrackGone(event);
     }

@@ -160,7 +160,6 @@ bool InsertTopEntry(Event& event, int playerid, const std::string& name, float t
     const FinishVehicle vehicle = VehicleAtFinish(playerid);
     entry.vehicleModel = vehicle.model;
     entry.vehicleHealth = vehicle.health;
-    (void)store::SaveTrack(track->name, store::TrackChange::kTopEntry);  // a failure is logged
     return true;
 }
 

@@ -34,9 +34,9 @@ void AwardScore(int playerid, Event& event, bool personalRecord, int entryIndex,
 // Sets entry `entryIndex`, or appends one for the track when it is -1.
 void RecordPersonalBest(int playerid, int entryIndex, std::string_view trackName, float time);
 // Enters the time into the track's top ten when it beats place 10 (equal
-// times keep the earlier entry ahead) and saves the track; the caller saves the
-// profile (whose top ranks it counts).
-// True when the time entered the top list (and the track was saved).
+// times keep the earlier entry ahead); the caller stores the track with the
+// finish (store::RecordFinish) and saves the profile (whose top ranks it
+// counts). True when the time entered the top list.
 bool InsertTopEntry(Event& event, int playerid, const std::string& name, float time);
 
 struct FinishVehicle {

@@ -14,14 +14,19 @@ namespace kerbo::store {
 
 // Why a track is saved: a store that keeps counters and finishes apart from
 // the track (the database) writes only what the reason changed.
+// A finish that enters the top list is no track save: the finish carries
+// it (FinishRecord).
 enum class TrackChange {
     kPlayed,            // PlayCount went up by one
-    kTopEntry,          // a finish entered the top list (RecordFinish carries it)
     kEdited,            // a game master saved it in the editor
     kEditedTopCleared,  // the same, with the top list cleared in that edit
 };
 
-// One finish, as the finishing server saw it.
+// One finish, as the finishing server saw it. A time that entered this
+// server's top list comes with the track as the entry left it, to every
+// store alike: the INI store writes that track's file, the database, whose
+// top list is a query over the finishes, tells the other servers to read it
+// again.
 struct FinishRecord {
     std::string track;
     std::string player;
@@ -29,8 +34,10 @@ struct FinishRecord {
     std::int64_t timeMs = 0;
     std::int32_t vehicleModel = 0;
     float vehicleHealth = 0.0f;
-    std::int32_t level = 0;       // -1 for an event without time limit
-    bool enteredTopList = false;  // as this server's list saw it
+    std::int32_t level = 0;  // -1 for an event without time limit
+    // The track with this finish in its top list; null: the time did not
+    // enter it. Read during the call only.
+    const data::Track* topListTrack = nullptr;
 };
 
 class Store {

@@ -297,8 +297,14 @@ protected:
         } else {
             best->bestTime = std::min(best->bestTime, time);
         }
+        // Entered the top list: it comes with the track it entered.
+        static const data::Track sprint = [] {
+            data::Track track;
+            track.name = "Sprint";
+            return track;
+        }();
         store_->RecordFinish({"Sprint", "Alice", time, static_cast<std::int64_t>(time * 1000), 411,
-                              1000.0f, 0, true});
+                              1000.0f, 0, &sprint});
         ++finishesHanded_;
         EXPECT_EQ(store_->SaveProfile(kAlice, "Alice"), slot.profileLoaded);
     }

@@ -32,8 +32,15 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
+// A finish that entered the top list: it comes with the track it entered.
 store::FinishRecord FinishOf(const std::string& player, float time) {
-    return {"Sprint", player, time, static_cast<std::int64_t>(time * 1000), 411, 1000.0f, 0, true};
+    static const data::Track sprint = [] {
+        data::Track track;
+        track.name = "Sprint";
+        return track;
+    }();
+    return {"Sprint", player, time, static_cast<std::int64_t>(time * 1000), 411, 1000.0f, 0,
+            &sprint};
 }
 
 bool Holds(const Change& change, StatementKind kind) {

@@ -21,6 +21,15 @@ using ::testing::ElementsAre;
 
 using ScoringTest = RaceTest;
 
+// A time entered into the top list, stored as the finish stores it: with the
+// track it entered.
+bool EnterTopList(race::Event& event, int playerid, const std::string& name, float time) {
+    if (!race::InsertTopEntry(event, playerid, name, time)) return false;
+    const data::Track* track = data::TrackAt(event.trackIndex);
+    store::RecordFinish({track->name, name, time, 0, 0, 0.0f, event.level, track});
+    return true;
+}
+
 TEST_F(ScoringTest, RatingsAreAveragesRoundedTowardMinusInfinity) {
     struct Case {
         int score;
@@ -124,7 +133,7 @@ TEST_F(ScoringTest, InsertingShiftsThePlacesDownAndStoresTheFinishersVehicle) {
         race::Event& event = MakeEvent(AddTrack(track), -1, {1});
         OnFoot(1);
         if (c.inVehicle) Drive(1, 12, 411, 875.5f);
-        race::InsertTopEntry(event, 1, "P1", 30.0f);
+        EnterTopList(event, 1, "P1", 30.0f);
 
         const auto& list = data::TrackAt(event.trackIndex)->topList;
         std::vector<std::string> names;
@@ -146,7 +155,7 @@ TEST_F(ScoringTest, InsertingShiftsThePlacesDownAndStoresTheFinishersVehicle) {
         EXPECT_NE(file.find("10=N9,90.000,400,1000.000,0"), std::string::npos);
 
         transcript.clear();
-        race::InsertTopEntry(event, 1, "P1", 90.0f);  // equal to place 10
+        EnterTopList(event, 1, "P1", 90.0f);  // equal to place 10
         EXPECT_EQ(data::TrackAt(event.trackIndex)->topList[9].name, "N9");
         EXPECT_EQ(Slot(1).TopRanks, 1);
         EXPECT_TRUE(Calls("").empty());
@@ -165,7 +174,7 @@ TEST_F(ScoringTest, AVehicleHealthThatIsNoFiniteNumberIsStoredFinite) {
         race::Event& event = MakeEvent(AddTrack(MakeTrack("Foo")), -1, {1});
         OnFoot(1);
         Drive(1, 12, 411, health);
-        race::InsertTopEntry(event, 1, "P1", 30.0f);
+        EnterTopList(event, 1, "P1", 30.0f);
         const float stored = data::TrackAt(event.trackIndex)->topList[0].vehicleHealth;
         EXPECT_TRUE(std::isfinite(stored)) << health;
         if (std::isnan(health)) {

@@ -29,10 +29,10 @@ public:
     }
     // The file holds the whole track: every reason writes it. A reload
     // pending reads what is written meanwhile again at its swap.
-    bool SaveTrack(const data::Track& track, TrackChange) override {
-        if (!SaveTrackToFile(track)) return false;
-        NoteTrackSaved(track.name);
-        return true;
+    bool SaveTrack(const data::Track& track, TrackChange) override { return WriteTrack(track); }
+    // Only a finish that entered the top list changes the track's file.
+    void RecordFinish(const FinishRecord& finish) override {
+        if (finish.topListTrack != nullptr) (void)WriteTrack(*finish.topListTrack);  // logged
     }
     bool MoveTrack(std::string_view from, std::string_view to) override {
         if (!MoveTrackFile(from, to)) return false;
@@ -45,6 +45,13 @@ public:
         return true;
     }
     void Tick() override { ApplyFinishedReloads(); }
+
+private:
+    static bool WriteTrack(const data::Track& track) {
+        if (!SaveTrackToFile(track)) return false;
+        NoteTrackSaved(track.name);
+        return true;
+    }
 };
 
 // Its pending reloads are track_reload.cpp's.

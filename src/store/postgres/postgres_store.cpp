@@ -408,8 +408,6 @@ void PostgresStore::NoteStored(StoredTrackChange stored) {
 bool PostgresStore::SaveTrack(const data::Track& track, TrackChange reason) {
     NoteStored({StoredTrackChange::Kind::kSaved, track.name, {}});
     switch (reason) {
-        case TrackChange::kTopEntry:
-            return true;  // the finish (RecordFinish) carries it
         case TrackChange::kPlayed: {
             // Shown here at once; other servers read every track's count
             // again, so that each shows what the database holds.
@@ -481,6 +479,10 @@ bool PostgresStore::DeleteTrack(std::string_view nameView) {
 }
 
 void PostgresStore::RecordFinish(const FinishRecord& finish) {
+    // The track's top list is as this server's catalogue holds it.
+    if (finish.topListTrack != nullptr) {
+        NoteStored({StoredTrackChange::Kind::kSaved, finish.track, {}});
+    }
     HandHeld();
     Change change = NewChange();
     change.statements.push_back(Make(
@@ -490,7 +492,9 @@ void PostgresStore::RecordFinish(const FinishRecord& finish) {
          options_.server, Number(ServerMilliseconds())}));
     // Only a time that entered the list changes what other servers show;
     // they read the list again at every such finish.
-    if (finish.enteredTopList) change.statements.push_back(Notification("top", finish.track));
+    if (finish.topListTrack != nullptr) {
+        change.statements.push_back(Notification("top", finish.track));
+    }
     // Held for the career the race saves next (SaveProfile).
     held_ = HeldChange{HeldChange::Kind::kFinish, finish.player, std::move(change), finish.track};
 }
