@@ -419,8 +419,10 @@ void BM_Reload(benchmark::State& state) {
     };
     for (auto _ : state) {
         const std::int64_t start = NowMicros();
+        // The swap puts in a catalogue read into new storage.
+        const kerbo::data::Track* const before = kerbo::data::TrackAt(0);
         serverCall([] { kerbo::store::ReloadTracks(); });
-        while (kerbo::store::IsReloadPending()) {
+        while (kerbo::data::TrackAt(0) == before) {
             SleepMilliseconds(5);
             serverCall([] { kerbo::store::ActiveStore().Tick(); });
         }

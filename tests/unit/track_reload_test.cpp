@@ -69,7 +69,6 @@ TEST_F(TrackReloadTest, TheCatalogueAndTheRefusedFilesLinesArriveAtATickInOrder)
     // Read, but not applied: the I/O thread neither logs nor swaps.
     EXPECT_EQ(log, Lines{kReloading});
     EXPECT_EQ(Names(), (Lines{"A", "B", "C"}));
-    EXPECT_TRUE(store::IsReloadPending());
 
     store::ActiveStore().Tick();
     EXPECT_EQ(Names(), (Lines{"A", "B", "C", "D"}));
@@ -79,7 +78,11 @@ TEST_F(TrackReloadTest, TheCatalogueAndTheRefusedFilesLinesArriveAtATickInOrder)
                           "    > Kerbo: The version of \"scriptfiles/Kerbo/Tracks/Bad2.ini\" is "
                           "beyond the plugin version, skipped.",
                           Loaded(4)}));
-    EXPECT_FALSE(store::IsReloadPending());
+    // Applied once: a later tick swaps and logs nothing more.
+    const Lines applied = log;
+    store::ActiveStore().Tick();
+    EXPECT_EQ(log, applied);
+    EXPECT_EQ(Names(), (Lines{"A", "B", "C", "D"}));
 }
 
 // A save handed over before the reload is on disk when the directory is
@@ -231,7 +234,6 @@ TEST_F(TrackReloadTest, AReloadPendingAtTheStopIsDropped) {
     AddTrackFile("D");
     store::ReloadTracks();
     plugin::StopWriteBehindSaves();
-    EXPECT_FALSE(store::IsReloadPending());
     store::ActiveStore().Tick();
     EXPECT_EQ(Names(), (Lines{"A", "B", "C"}));
     EXPECT_EQ(log, Lines{kReloading});

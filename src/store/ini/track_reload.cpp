@@ -141,8 +141,6 @@ void ApplyFinishedReloads() {
     }
 }
 
-bool IsReloadPending() { return !pendingReloads.empty(); }
-
 void ForgetPendingReloads() { pendingReloads.clear(); }
 
 }  // namespace kerbo::store

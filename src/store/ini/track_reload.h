@@ -45,7 +45,6 @@ void NoteTrackMoved(std::string_view from, std::string_view to);
 void NoteTrackDeleted(std::string_view name);
 // At a tick: swaps in the reloads the I/O thread has finished, in order.
 void ApplyFinishedReloads();
-bool IsReloadPending();
 // Drops the pending reloads unapplied (the write-behind layer stopped).
 void ForgetPendingReloads();
 
