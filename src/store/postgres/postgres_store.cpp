@@ -309,11 +309,7 @@ Statement PostgresStore::Notification(const std::string& kind, const std::string
 bool PostgresStore::LoadProfile(int playerid, std::string_view playerName) {
     if (!data::IsPlayerSlotId(playerid)) return false;
     if (!data::IsPlainFileName(playerName)) {
-        // The same refusal as for a file: a career must be exportable.
-        host::Log(
-            "    > Kerbo: The name of player %d can't be a file name, the profile won't be loaded "
-            "or saved.",
-            playerid);
+        LogRefusedProfileName(playerid);  // a career must be exportable as a file
         return false;
     }
     ProfileState& state = profiles_[static_cast<std::size_t>(playerid)];
