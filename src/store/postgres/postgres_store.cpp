@@ -451,7 +451,6 @@ bool PostgresStore::MoveTrack(std::string_view fromName, std::string_view toName
     change.statements.push_back(Notification("track", from));
     change.statements.push_back(Notification("track", to));
     if (auto document = documents_.extract(from)) {
-        document.key() = to;
         documents_.insert_or_assign(to, std::move(document.mapped()));
     }
     if (auto last = lastTopChange_.extract(from)) {
