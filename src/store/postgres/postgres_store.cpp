@@ -24,6 +24,10 @@ namespace {
 using data::PlayerSlot;
 using data::PlayerSlotTable;
 
+// For a result kind Apply has no branch for: compiling it fails.
+template <typename>
+constexpr bool kUnapplied = false;
+
 // A console line of its own: the database's messages may span lines.
 std::string OneLine(std::string text) {
     for (char& c : text) {
@@ -545,9 +549,11 @@ void PostgresStore::Apply(Result& result) {
                 host::Log("    > Kerbo: Failed to read \"%s\": %s", options_.description.c_str(),
                           OneLine(r.error).c_str());
                 if (r.catalogue && !catalogueReads_.empty()) FinishReload();
-            } else {
+            } else if constexpr (std::is_same_v<R, JournalFailed>) {
                 host::Log("    > Kerbo: Failed to write \"%s\".",
                           options_.thread.journalPath.c_str());
+            } else {
+                static_assert(kUnapplied<R>, "every result kind is applied");
             }
         },
         result);
