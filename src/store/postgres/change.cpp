@@ -25,7 +25,7 @@ constexpr std::array<const char*, 11> kStatements = {
     " to_timestamp($10::double precision / 1000))"
     " ON CONFLICT (finish_id) DO NOTHING",
     // kNotify
-    "SELECT pg_notify('kerbo', $1)",
+    "SELECT pg_notify('" KERBO_NOTIFICATION_CHANNEL "', $1)",
     // kCareerTotals
     "INSERT INTO careers AS c (player, description, total_score, ranked_score, play_count,"
     " finished_count, top_ranks) VALUES ($1::bytea, $2::bytea, "

@@ -31,6 +31,11 @@ enum class StatementKind {
     kClearTopListAt,
 };
 
+// The channel kerbo's servers notify each other on (kNotify) and listen to:
+// a literal, so that the SQL texts that name it are literals too.
+#define KERBO_NOTIFICATION_CHANNEL "kerbo"
+inline constexpr std::string_view kNotificationChannel = KERBO_NOTIFICATION_CHANNEL;
+
 struct Statement {
     StatementKind kind;
     std::vector<std::string> parameters;

@@ -16,8 +16,6 @@ namespace {
 // taken at the next turn).
 constexpr int kIdleWaitMilliseconds = 200;
 
-constexpr const char* kChannel = "kerbo";
-
 // Changes applied in one transaction at most: a burst commits once, and a
 // batch a statement refuses is redone one by one.
 constexpr std::size_t kBatchChanges = 256;
@@ -229,7 +227,7 @@ bool DatabaseThread::EnsureConnected() {
         connection_ = std::move(outcome.connection);
     }
     if (!listening_) {
-        const QueryResult listen = Execute(*connection_, "LISTEN kerbo");
+        const QueryResult listen = Execute(*connection_, "LISTEN " KERBO_NOTIFICATION_CHANNEL);
         listening_ = listen.ok;
         if (!listen.ok && !IsConnected(*connection_)) {
             LoseConnection(listen.error);
@@ -400,7 +398,7 @@ void DatabaseThread::ReadNotifications() {
     ReadHints hints;
     bool any = false;
     for (const Notification& notification : TakeNotifications(*connection_)) {
-        if (notification.channel != kChannel) continue;
+        if (notification.channel != kNotificationChannel) continue;
         const std::vector<std::string> f = PayloadFields(notification.payload);
         if (f.size() < 2 || f[1].empty() || f[1] == options_.instance) continue;
         const std::string& kind = f[0];
