@@ -17,7 +17,9 @@ namespace {
     "::bigint, -2147483648), 2147483647)"            \
     "::integer"
 
-constexpr std::array<const char*, 11> kStatements = {
+// Each table below has one row per kind, in the enum's order: its size is
+// what its rows make it, and must be the count of kinds.
+constexpr auto kStatements = std::to_array<const char*>({
     // kInsertFinish
     "INSERT INTO finishes (finish_id, track, player, time, time_ms, vehicle, health, level,"
     " server, finished_at) VALUES ($1, $2::bytea, $3::bytea, $4::real,"
@@ -73,12 +75,13 @@ constexpr std::array<const char*, 11> kStatements = {
     // what a later one cleared.
     "UPDATE tracks SET top_cleared_at ="
     " GREATEST(top_cleared_at, to_timestamp($2::double precision / 1000)) WHERE name = $1",
-};
+});
+static_assert(kStatements.size() == kStatementKindCount, "every statement kind needs its SQL");
 
 #undef KERBO_ADD_INT
 
 // The parameters of each kind; a journal line with another count is refused.
-constexpr std::array<std::size_t, 11> kParameterCounts = {10, 1, 8, 4, 3, 1, 10, 1, 2, 1, 2};
+constexpr auto kParameterCounts = std::to_array<std::size_t>({10, 1, 8, 4, 3, 1, 10, 1, 2, 1, 2});
 
 // The names a journal records the kinds by: journals outlive versions, so a
 // name once written never changes, whatever the enum's order.
@@ -86,7 +89,7 @@ struct KindName {
     StatementKind kind;
     std::string_view name;
 };
-constexpr std::array<KindName, 11> kKindNames = {{
+constexpr auto kKindNames = std::to_array<KindName>({
     {StatementKind::kInsertFinish, "insert_finish"},
     {StatementKind::kNotify, "notify"},
     {StatementKind::kCareerTotals, "career_totals"},
@@ -98,7 +101,7 @@ constexpr std::array<KindName, 11> kKindNames = {{
     {StatementKind::kRenameTrack, "rename_track"},
     {StatementKind::kDeleteTrack, "delete_track"},
     {StatementKind::kClearTopListAt, "clear_top_list_at"},
-}};
+});
 
 constexpr bool NamesEveryKindInOrder() {
     for (std::size_t i = 0; i < kKindNames.size(); ++i) {
@@ -108,9 +111,10 @@ constexpr bool NamesEveryKindInOrder() {
     }
     return true;
 }
-static_assert(kKindNames.size() == kStatements.size() && NamesEveryKindInOrder(),
+static_assert(kKindNames.size() == kStatementKindCount && NamesEveryKindInOrder(),
               "every StatementKind needs its journal name, in the enum's order");
-static_assert(kParameterCounts.size() == kStatements.size());
+static_assert(kParameterCounts.size() == kStatementKindCount,
+              "every statement kind needs its parameter count");
 
 constexpr unsigned Positions(std::initializer_list<unsigned> positions) {
     unsigned bits = 0;
@@ -123,7 +127,7 @@ constexpr unsigned Positions(std::initializer_list<unsigned> positions) {
 // bytea's hex form, so that no byte is read as text in the client's
 // encoding. A parameter compared with or assigned to a bytea column is a
 // bytea without a cast.
-constexpr std::array<unsigned, 11> kByteaParameters = {
+constexpr auto kByteaParameters = std::to_array<unsigned>({
     Positions({1, 2, 8}),  // kInsertFinish: track, player, server
     0,                     // kNotify
     Positions({0, 1}),     // kCareerTotals: player, description
@@ -135,9 +139,9 @@ constexpr std::array<unsigned, 11> kByteaParameters = {
     Positions({0, 1}),     // kRenameTrack: from, to
     Positions({0}),        // kDeleteTrack: name
     Positions({0}),        // kClearTopListAt: name
-};
+});
 
-static_assert(kByteaParameters.size() == kStatements.size(),
+static_assert(kByteaParameters.size() == kStatementKindCount,
               "every statement kind says which of its parameters are bytes");
 
 std::vector<std::string> ParametersAsSent(const Statement& statement) {

@@ -5,6 +5,7 @@
 // journal holds statement kinds and parameters, never SQL.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +30,11 @@ enum class StatementKind {
     kDeleteTrack,   // name
     // name, cleared at (ms since 1970 by the clearing server's clock)
     kClearTopListAt,
+    // Not a kind: how many there are. A new kind goes above it; the tables
+    // indexed by kind (change.cpp) then fail to compile until it has a row.
+    kCount,
 };
+inline constexpr std::size_t kStatementKindCount = static_cast<std::size_t>(StatementKind::kCount);
 
 // The channel kerbo's servers notify each other on (kNotify) and listen to:
 // a literal, so that the SQL texts that name it are literals too.
