@@ -83,7 +83,8 @@ std::optional<StatementKind> StatementKindNamed(std::string_view name);
 // The parameters a statement of the kind takes.
 std::size_t ParameterCount(StatementKind kind);
 
-// A float as a parameter: the shortest text that reads back bit for bit.
+// A float as a parameter: nine significant digits ("%.9g"), enough for any
+// float to read back bit for bit (not always the shortest such text).
 std::string FloatParameter(float value);
 
 }  // namespace kerbo::store

@@ -1,6 +1,8 @@
 // The PostgreSQL store: the Store of a server that shares its tracks,
-// top lists and careers with other servers through one database. The
-// server's thread never waits for the database: saves become changes
+// top lists and careers with other servers through one database. Load
+// alone waits for it: the connection, the schema's migration and the
+// tracks are read synchronously, since the module does not start without
+// them. From then on the server's thread never waits: saves become changes
 // handed to the database thread, a profile arrives a few milliseconds after
 // the connect, and what other servers change arrives at a tick.
 #pragma once
