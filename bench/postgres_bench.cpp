@@ -231,7 +231,8 @@ double Finish(kerbo::store::Store& store, int playerid, int trackIndex, float ti
 
     const double begin = NowNanoseconds();
     store.RecordFinish(record);
-    (void)store.SaveProfile(playerid, player);
+    (void)store.SaveProfile(playerid, player,
+                            kerbo::data::PlayerSlotTable[static_cast<std::size_t>(playerid)]);
     return NowNanoseconds() - begin;
 }
 

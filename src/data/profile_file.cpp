@@ -20,7 +20,7 @@ using ini::IniFile;
 constexpr std::size_t kValueBuffer = 1024;
 constexpr std::int32_t kProfileVersion = 2;
 
-// Reads one counter list into the slot's list. Counters beyond the level
+// Reads one counter list into the career's list. Counters beyond the level
 // count (levels the settings dropped) are kept, so that the save writes
 // them back: a level that returns finds its counts. The list is read whole,
 // however long: the save writes back every counter, so a list cut here
@@ -59,66 +59,66 @@ std::string ProfilePath(std::string_view playerName) {
     return platform::JoinPath(kPlayersDirectory, std::string(playerName) + ".ini");
 }
 
-bool ReadProfileFile(const std::string& path, PlayerSlot& slot) {
+bool ReadProfileFile(const std::string& path, Career& career) {
     std::string text;
     if (platform::Files().ReadFile(path, text) != platform::FileStatus::kOk) return false;
-    ReadProfileText(text, path, slot);
+    ReadProfileText(text, path, career);
     return true;
 }
 
-void ReadProfileText(std::string_view text, const std::string& path, PlayerSlot& slot) {
+void ReadProfileText(std::string_view text, const std::string& path, Career& career) {
     const IniFile file = IniFile::Parse(text);
 
-    slot.version = file.GetInt("FileInfo", "Version", 0);
-    if (slot.version > kProfileVersion) {
+    career.version = file.GetInt("FileInfo", "Version", 0);
+    if (career.version > kProfileVersion) {
         host::Log(
             "    > Kerbo: The version of \"%s\" is beyond the plugin version, the file will be "
             "covered when saved.",
             path.c_str());
     }
-    slot.Description = file.GetString("PlayerInfo", "Description", kNoneText, kValueBuffer);
-    slot.TotalScore = file.GetInt("PlayerInfo", "TotalScore", 0);
-    slot.RankedScore = file.GetInt("PlayerInfo", "RankedScore", 0);
-    slot.PlayCount = file.GetInt("PlayerInfo", "PlayCount", 0);
-    slot.FinishedCount = file.GetInt("PlayerInfo", "FinishedCount", 0);
-    slot.TopRanks = file.GetInt("PlayerInfo", "TopRanks", 0);
-    ReadCounters(file, "TrackTotalRanks", path, slot.TrackTotalRanks);
-    ReadCounters(file, "TrackRankedRanks", path, slot.TrackRankedRanks);
+    career.Description = file.GetString("PlayerInfo", "Description", kNoneText, kValueBuffer);
+    career.TotalScore = file.GetInt("PlayerInfo", "TotalScore", 0);
+    career.RankedScore = file.GetInt("PlayerInfo", "RankedScore", 0);
+    career.PlayCount = file.GetInt("PlayerInfo", "PlayCount", 0);
+    career.FinishedCount = file.GetInt("PlayerInfo", "FinishedCount", 0);
+    career.TopRanks = file.GetInt("PlayerInfo", "TopRanks", 0);
+    ReadCounters(file, "TrackTotalRanks", path, career.TrackTotalRanks);
+    ReadCounters(file, "TrackRankedRanks", path, career.TrackRankedRanks);
 
     // The best times are read whole, however long: the save writes back
     // every entry, so a list cut here would lose the rest.
     for (EventInfoEntry& entry : EventEntries(file.Find("EventInfo", "Data").value_or(""))) {
-        slot.EventInfo.push_back(std::move(entry));
+        career.EventInfo.push_back(std::move(entry));
     }
 }
 
 namespace {
 
-void SetProfileKeys(IniFile& file, const PlayerSlot& slot) {
+void SetProfileKeys(IniFile& file, const Career& career) {
     WriteIniInt(file, "FileInfo", "Version", kProfileVersion);
-    file.Set("PlayerInfo", "Description", slot.Description);
-    WriteIniInt(file, "PlayerInfo", "TotalScore", slot.TotalScore);
-    WriteIniInt(file, "PlayerInfo", "RankedScore", slot.RankedScore);
-    WriteIniInt(file, "PlayerInfo", "PlayCount", slot.PlayCount);
-    WriteIniInt(file, "PlayerInfo", "FinishedCount", slot.FinishedCount);
-    WriteIniInt(file, "PlayerInfo", "TopRanks", slot.TopRanks);
-    file.Set("PlayerInfo", "TrackTotalRanks", CounterList(slot.TrackTotalRanks));
-    file.Set("PlayerInfo", "TrackRankedRanks", CounterList(slot.TrackRankedRanks));
-    const std::string data = EventData(slot.EventInfo);
+    file.Set("PlayerInfo", "Description", career.Description);
+    WriteIniInt(file, "PlayerInfo", "TotalScore", career.TotalScore);
+    WriteIniInt(file, "PlayerInfo", "RankedScore", career.RankedScore);
+    WriteIniInt(file, "PlayerInfo", "PlayCount", career.PlayCount);
+    WriteIniInt(file, "PlayerInfo", "FinishedCount", career.FinishedCount);
+    WriteIniInt(file, "PlayerInfo", "TopRanks", career.TopRanks);
+    file.Set("PlayerInfo", "TrackTotalRanks", CounterList(career.TrackTotalRanks));
+    file.Set("PlayerInfo", "TrackRankedRanks", CounterList(career.TrackRankedRanks));
+    const std::string data = EventData(career.EventInfo);
     if (!data.empty()) file.Set("EventInfo", "Data", data);
 }
 
 }  // namespace
 
-bool WriteProfileFile(const std::string& path, const PlayerSlot& slot) {
+bool WriteProfileFile(const std::string& path, const Career& career) {
     IniFile file = IniFile::Load(path);
-    SetProfileKeys(file, slot);
+    SetProfileKeys(file, career);
     return file.Save(path);
 }
 
-std::string ProfileText(const PlayerSlot& slot, std::string_view keptText) {
+std::string ProfileText(const Career& career, std::string_view keptText) {
     IniFile file = IniFile::Parse(keptText);
-    SetProfileKeys(file, slot);
+    SetProfileKeys(file, career);
     return file.Text();
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/player_slot.h"
+#include "data/career.h"
 
 namespace kerbo::data {
 
@@ -15,13 +15,13 @@ namespace kerbo::data {
 bool IsPlainFileName(std::string_view name);
 std::string ProfilePath(std::string_view playerName);
 
-// The file format itself, on a slot and a path; the stores (src/store) keep
+// The file format itself, on a career and a path; the stores (src/store) keep
 // the files. ReadProfileText reads the text of the file at `path` (named in
 // console lines).
-bool ReadProfileFile(const std::string& path, PlayerSlot& slot);
-void ReadProfileText(std::string_view text, const std::string& path, PlayerSlot& slot);
-[[nodiscard]] bool WriteProfileFile(const std::string& path, const PlayerSlot& slot);
+bool ReadProfileFile(const std::string& path, Career& career);
+void ReadProfileText(std::string_view text, const std::string& path, Career& career);
+[[nodiscard]] bool WriteProfileFile(const std::string& path, const Career& career);
 // The text WriteProfileFile would write over a file holding `keptText`.
-std::string ProfileText(const PlayerSlot& slot, std::string_view keptText);
+std::string ProfileText(const Career& career, std::string_view keptText);
 
 }  // namespace kerbo::data

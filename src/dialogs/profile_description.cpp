@@ -37,7 +37,8 @@ void OnProfileDescriptionResponse(int playerid, int response, const char* inputt
     if (slot == nullptr) return;
     if (response != 0) {
         slot->Description = DescriptionFromInput(inputtext != nullptr ? inputtext : "");
-        (void)store::SaveProfile(playerid);  // a failure is logged
+        // A failure is logged.
+        (void)store::SaveProfile(playerid, natives::PlayerName(playerid), *slot);
     }
     RunPlayerCommand(playerid, "/r view");
 }

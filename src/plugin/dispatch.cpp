@@ -10,6 +10,7 @@
 #include "editor/object_editor.h"
 #include "plugin/console.h"
 #include "plugin/slot_reset.h"
+#include "plugin/store_wiring.h"
 #include "race/event.h"
 #include "race/finish.h"
 #include "store/store.h"
@@ -18,7 +19,7 @@ namespace kerbo::plugin {
 
 void DispatchPlayerConnect(int playerid) {
     ResetSlotOfPlayer(playerid);
-    store::LoadProfile(playerid);
+    LoadProfileOf(playerid);
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include "plugin/callbacks.h"
 #include "plugin/chosen_store.h"
 #include "plugin/module_reset.h"
+#include "plugin/store_wiring.h"
 #include "plugin/write_behind_saves.h"
 #include "store/ini/leftover_files.h"
 #include "store/store.h"
@@ -94,7 +95,7 @@ int PluginAmxLoad(abi::Amx* amx) {
     // Players already online (the module or the interface script was
     // reloaded) get their profiles now, as at a connect, so that no blank
     // slot is ever saved over a career.
-    if (InterfaceScript == amx) store::LoadProfilesOfConnectedPlayers();
+    if (InterfaceScript == amx) LoadProfilesOfConnectedPlayers();
     return 0;
 }
 

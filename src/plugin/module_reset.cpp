@@ -10,6 +10,7 @@
 #include "host/maintenance.h"
 #include "host/module_state.h"
 #include "plugin/chosen_store.h"
+#include "plugin/store_wiring.h"
 #include "plugin/upper_actions.h"
 #include "plugin/write_behind_saves.h"
 #include "race/event.h"
@@ -63,9 +64,13 @@ constexpr ResetStep kResetSteps[] = {
     &host::ResetNativeCache,
     // `commands::upper`: last, the interpreter wired to the layers above.
     &WireUpperActions,
+    // `store::sink`: with it, the stores wired to the slots and catalogue.
+    &WireStoreSink,
 };
 
 // Left alone by a reset, each for its reason:
+// - `plugin::moduleSink`: holds nothing; it applies to the slots and
+//   catalogue reset above.
 // - `store::iniStore`: the INI store's own state is its pending reloads
 //   (above).
 // - `host::AmxExports`, `host::hostLog`, `crash::Name()::name`: handed over

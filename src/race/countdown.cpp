@@ -62,9 +62,10 @@ void StartEvent(Event& event) {
         for (int playerid : event.participants) {
             natives::TextDrawShowForPlayer(playerid, event.timeText);
             if (data::IsPlayerSlotId(playerid)) {
-                data::AddSaturating(
-                    data::PlayerSlotTable[static_cast<std::size_t>(playerid)].PlayCount, 1);
-                (void)store::SaveProfile(playerid);  // a failure is logged; the race goes on
+                data::PlayerSlot& slot = data::PlayerSlotTable[static_cast<std::size_t>(playerid)];
+                data::AddSaturating(slot.PlayCount, 1);
+                // A failure is logged; the race goes on.
+                (void)store::SaveProfile(playerid, natives::PlayerName(playerid), slot);
             }
         }
     }

@@ -86,8 +86,8 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot) {
     if (trackThere) {
         const bool entered = InsertTopEntry(event, playerid, name, time);
         const FinishVehicle vehicle = VehicleAtFinish(playerid);
-        store::RecordFinish({trackName, name, time, ms, vehicle.model, vehicle.health,
-                             event.level, entered ? EventTrack(event) : nullptr});
+        store::RecordFinish({trackName, name, time, ms, vehicle.model, vehicle.health, event.level,
+                             entered ? EventTrack(event) : nullptr});
     } else {
         TellTrackGone(event);
     }
@@ -95,7 +95,7 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot) {
     // count, scores, record, top ranks): the same final file as a save
     // after each step, a quarter of the disk waits. A failure is logged; the
     // race goes on.
-    (void)store::SaveProfile(playerid);
+    (void)store::SaveProfile(playerid, natives::PlayerName(playerid), slot);
 
     RemoveFromEvent(event, playerid);
     ClearPlayerEvent(playerid);

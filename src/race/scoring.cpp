@@ -180,8 +180,9 @@ void ApplyFailedScoreFix(int playerid, std::int32_t fix) {
     if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) {
         data::AddSaturating(slot->RankedScore, fix);
         data::AddSaturating(slot->TotalScore, fix);
+        // A failure is logged; the race goes on.
+        (void)store::SaveProfile(playerid, natives::PlayerName(playerid), *slot);
     }
-    (void)store::SaveProfile(playerid);  // a failure is logged; the race goes on
 }
 
 }  // namespace kerbo::race

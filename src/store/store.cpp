@@ -1,20 +1,18 @@
 #include "store/store.h"
 
-#include "data/player_slot.h"
-#include "data/track_catalogue.h"
 #include "host/log.h"
-#include "host/natives.h"
 #include "store/ini/ini_store.h"
+#include "store/store_events.h"
 
 namespace kerbo::store {
 namespace {
 
-// The store in use; set by the wiring at Load, put back by the module reset
+// The store in use, set by the wiring at Load, and the sink the stores
+// report to, set by the wiring at every module reset
 // (plugin/module_reset.cpp).
 Store* activeStore = nullptr;
 
-constexpr const char* kFirstUseMessage =
-    "{00EEEE} [赛车系统] 您是第一次使用赛车系统, 请登陆后输入 /r view 来修改个人描述.";
+StoreSink* sink = nullptr;
 
 }  // namespace
 
@@ -22,34 +20,14 @@ Store& ActiveStore() { return activeStore != nullptr ? *activeStore : TheIniStor
 
 void UseStore(Store* store) { activeStore = store; }
 
-bool LoadProfile(int playerid) {
-    if (!data::IsPlayerSlotId(playerid)) return false;
-    return LoadProfileNamed(playerid, natives::PlayerName(playerid));
-}
+StoreSink& Sink() { return *sink; }
 
-void LoadProfilesOfConnectedPlayers() {
-    for (int playerid = 0; playerid < data::kPlayerSlotCount; ++playerid) {
-        data::PlayerSlot& slot = data::PlayerSlotTable[static_cast<std::size_t>(playerid)];
-        if (slot.profileLoaded || natives::IsPlayerConnected(playerid) == 0) continue;
-        data::ResetProfileGroup(slot);
-        LoadProfile(playerid);
-    }
-}
+void UseSink(StoreSink* wired) { sink = wired; }
 
-bool SaveProfile(int playerid) {
-    if (!data::IsPlayerSlotId(playerid)) return false;
-    return SaveProfileNamed(playerid, natives::PlayerName(playerid));
+bool SaveProfile(int playerid, std::string_view playerName, const data::PlayerSlot& slot) {
+    if (!data::IsPlayerSlotId(playerid) || !slot.profileLoaded) return false;
+    return ActiveStore().SaveProfile(playerid, playerName, slot);
 }
-
-bool LoadProfileNamed(int playerid, std::string_view playerName) {
-    return ActiveStore().LoadProfile(playerid, playerName);
-}
-
-bool SaveProfileNamed(int playerid, std::string_view playerName) {
-    return ActiveStore().SaveProfile(playerid, playerName);
-}
-
-void SendFirstUseMessage(int playerid) { natives::SendClientMessage(playerid, kFirstUseMessage); }
 
 void LogRefusedProfileName(int playerid) {
     host::Log(
@@ -65,7 +43,7 @@ void ReloadTracks() { ActiveStore().ReloadTracks(); }
 bool LoadTrackByName(std::string_view name) { return ActiveStore().ReloadTrack(name); }
 
 bool SaveTrack(std::string_view name, TrackChange change) {
-    const data::Track* track = data::TrackAt(data::FindTrack(name));
+    const data::Track* track = Sink().ShownTrack(name);
     if (track == nullptr) return false;
     return ActiveStore().SaveTrack(*track, change);
 }
@@ -75,7 +53,7 @@ bool MoveTrack(std::string_view from, std::string_view to) {
 }
 
 bool DeleteTrack(std::string_view name) {
-    if (data::FindTrack(name) == -1) return false;
+    if (Sink().ShownTrack(name) == nullptr) return false;
     return ActiveStore().DeleteTrack(name);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/player_slot.h"
 #include "data/track.h"
 
 namespace kerbo::store {
@@ -44,24 +45,28 @@ class Store {
 public:
     virtual ~Store() = default;
 
-    // Puts the player's profile into their slot (profileLoaded), or creates
-    // it with the first-use message. True when a stored profile was read
-    // now; a store that fetches it in the background gives false and fills
-    // the slot at a later tick.
+    // Reads the player's profile and hands it to the sink (ProfileArrived),
+    // or makes it (firstUse). True when a stored profile arrived now; a
+    // store that fetches it in the background gives false and hands it at
+    // a later tick. A profile that cannot be read is not handed: it stays
+    // not loaded, so that nothing is saved over it.
     virtual bool LoadProfile(int playerid, std::string_view playerName) = 0;
-    [[nodiscard]] virtual bool SaveProfile(int playerid, std::string_view playerName) = 0;
+    // The career of a player whose profile arrived; a failure logs one
+    // console line and gives false.
+    [[nodiscard]] virtual bool SaveProfile(int playerid, std::string_view playerName,
+                                           const data::Career& career) = 0;
     // The slot is being made fresh: whatever is on its way for it is dropped.
     virtual void ForgetProfile(int /*playerid*/) {}
 
     // Where the tracks are, for console lines ("scriptfiles/Kerbo/Tracks").
     virtual std::string TracksLocation() const = 0;
-    // Start-up: appends every stored track to the catalogue. False when the
-    // tracks could not be read: the module does not start without them.
+    // Start-up: every stored track, to the sink (TracksAppended). False when
+    // the tracks could not be read: the module does not start without them.
     [[nodiscard]] virtual bool LoadTracks() = 0;
     // "kerbo reload tracks", with its console lines.
     virtual void ReloadTracks() = 0;
-    // The named track as stored now, into its catalogue position (appended
-    // when not catalogued); a refused one leaves the catalogue.
+    // The named track as stored now (TrackArrived); a refused one leaves the
+    // catalogue (TrackLeft). False when it was refused.
     virtual bool ReloadTrack(std::string_view name) = 0;
     [[nodiscard]] virtual bool SaveTrack(const data::Track& track, TrackChange change) = 0;
     // Gives the stored track its new name; no stored track is no fault.
@@ -81,21 +86,11 @@ void UseStore(Store* store);
 // What the race, the editor, the dialogs and the wiring ask of the active
 // store.
 
-// The player's profile into their slot, through the active store: read (true),
-// or made with the first-use message, or on its way (false).
-bool LoadProfile(int playerid);
-// For every connected player whose profile is not loaded (the module was
-// reloaded, or the interface script changed), the profile group is made
-// fresh and LoadProfile runs, as at a connect.
-void LoadProfilesOfConnectedPlayers();
-// The slot's profile group, stored; a failure logs one console line and
-// gives false. A profile that is not loaded is not stored (false, no line).
-[[nodiscard]] bool SaveProfile(int playerid);
-// The same, for a known name.
-bool LoadProfileNamed(int playerid, std::string_view playerName);
-[[nodiscard]] bool SaveProfileNamed(int playerid, std::string_view playerName);
-// "You use the race system for the first time…", sent when a profile is made.
-void SendFirstUseMessage(int playerid);
+// The slot's career, stored under the player's name; a failure logs one
+// console line and gives false. A profile that is not loaded is not stored
+// (false, no line).
+[[nodiscard]] bool SaveProfile(int playerid, std::string_view playerName,
+                               const data::PlayerSlot& slot);
 // A player name that cannot be a file name: its profile is neither loaded nor
 // saved, whichever the store (a career must be exportable as a file).
 void LogRefusedProfileName(int playerid);

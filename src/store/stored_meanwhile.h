@@ -5,8 +5,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "data/track.h"
 
 namespace kerbo::store {
 
@@ -16,11 +19,12 @@ struct StoredTrackChange {
     std::string name;
     std::string movedTo;
 };
-// What was stored meanwhile, done again on the catalogue just swapped in as
-// it was done on the old one (a new track appended, a renamed one in its
-// place, a deleted one removed); then every track it touched is put as
-// stored now by `restore(name, position)` (-1: appended).
-void RedoStoredMeanwhile(const std::vector<StoredTrackChange>& storedMeanwhile,
-                         const std::function<void(const std::string&, int)>& restore);
+// What was stored meanwhile, done again on the tracks of a catalogue read
+// as it was done on the catalogue (a new track appended, a renamed one in
+// its place, a deleted one removed); then every track it touched is put as
+// `restore` gives it now (nullopt: it goes).
+void RedoStoredMeanwhile(
+    const std::vector<StoredTrackChange>& storedMeanwhile, std::vector<data::Track>& tracks,
+    const std::function<std::optional<data::Track>(const std::string&)>& restore);
 
 }  // namespace kerbo::store

@@ -27,6 +27,7 @@
 #include "platform/write_behind_file_system.h"
 #include "plugin/lifecycle.h"
 #include "plugin/module_reset.h"
+#include "plugin/store_wiring.h"
 #include "plugin/write_behind_saves.h"
 #include "race/event.h"
 #include "store/ini/track_files.h"
@@ -95,10 +96,10 @@ public:
         AddTrack(MakeTrack("Loop", 3));
         for (int id : {1, 2}) {
             plugin::ResetSlotOfPlayer(id);
-            static_cast<void>(store::LoadProfile(id));  // a first use: made new
+            static_cast<void>(plugin::LoadProfileOf(id));  // a first use: made new
             ASSERT_TRUE(Slot(id).profileLoaded);
             Slot(id).TotalScore = 10 * id;
-            ASSERT_TRUE(store::SaveProfile(id));
+            ASSERT_TRUE(plugin::SaveProfileOf(id));
         }
         data::ClearTracks();
         store::ScanTrackDirectory();
@@ -186,7 +187,7 @@ public:
         data::ClearTracks();
         store::ScanTrackDirectory();
         EXPECT_EQ(data::TrackCount(), CountIn(faulted.after, data::kTracksDirectory)) << where;
-        EXPECT_TRUE(store::SaveProfile(2)) << where;
+        EXPECT_TRUE(plugin::SaveProfileOf(2)) << where;
     }
 
     void Sweep(const Operation& operation) {
@@ -230,7 +231,7 @@ TEST_F(FaultSweepTest, AProfileSave) {
            [](FaultSweepTest& t) {
                t.Slot(2).Description = "fast";
                t.Slot(2).TotalScore = 77;
-               static_cast<void>(store::SaveProfile(2));
+               static_cast<void>(plugin::SaveProfileOf(2));
            },
            {}});
 }

@@ -117,18 +117,21 @@ public:
         ASSERT_TRUE(store_->SaveTrack(track, store::TrackChange::kPlayed));
         ++playsHanded_;
         Alice().PlayCount += 1;
-        ASSERT_TRUE(store_->SaveProfile(kAlice, "Alice"));
+        ASSERT_TRUE(store_->SaveProfile(
+            kAlice, "Alice", kerbo::data::PlayerSlotTable[static_cast<std::size_t>(kAlice)]));
         Finish(12.5f);
         Finish(11.0f);
     }
     void ProfileSave() {
         Alice().TotalScore += 5;
         Alice().PlayCount += 1;
-        ASSERT_TRUE(store_->SaveProfile(kAlice, "Alice"));
+        ASSERT_TRUE(store_->SaveProfile(
+            kAlice, "Alice", kerbo::data::PlayerSlotTable[static_cast<std::size_t>(kAlice)]));
     }
     void DescriptionSave() {
         Alice().Description = "fast";
-        ASSERT_TRUE(store_->SaveProfile(kAlice, "Alice"));
+        ASSERT_TRUE(store_->SaveProfile(
+            kAlice, "Alice", kerbo::data::PlayerSlotTable[static_cast<std::size_t>(kAlice)]));
     }
     void TrackSave() {
         data::Track track = *data::TrackAt(data::FindTrack("Sprint"));
@@ -306,7 +309,10 @@ protected:
         store_->RecordFinish({"Sprint", "Alice", time, static_cast<std::int64_t>(time * 1000), 411,
                               1000.0f, 0, &sprint});
         ++finishesHanded_;
-        EXPECT_EQ(store_->SaveProfile(kAlice, "Alice"), slot.profileLoaded);
+        EXPECT_EQ(
+            store_->SaveProfile(kAlice, "Alice",
+                                kerbo::data::PlayerSlotTable[static_cast<std::size_t>(kAlice)]),
+            slot.profileLoaded);
     }
 
     // Until the database thread has done all it was handed and the tick
@@ -423,7 +429,9 @@ bool PostgresSweep::RunOnce(const Operation& operation, DatabaseFault fault, int
     }
     // The store goes on: a later save commits.
     Alice().TotalScore += 7;
-    EXPECT_TRUE(store_->SaveProfile(kAlice, "Alice")) << at;
+    EXPECT_TRUE(store_->SaveProfile(kAlice, "Alice",
+                                    kerbo::data::PlayerSlotTable[static_cast<std::size_t>(kAlice)]))
+        << at;
     Settle();
     store_->Stop(2000);
     Check(operation, fault,

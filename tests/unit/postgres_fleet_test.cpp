@@ -17,6 +17,7 @@
 #include "data/player_slot.h"
 #include "data/track_catalogue.h"
 #include "data/track_file.h"
+#include "plugin/store_wiring.h"
 #include "postgres_fixture.h"
 #include "race_fixture_track.h"
 #include "store/postgres/database_thread.h"
@@ -39,8 +40,8 @@ store::FinishRecord FinishOf(const std::string& player, float time) {
         track.name = "Sprint";
         return track;
     }();
-    return {"Sprint", player, time, static_cast<std::int64_t>(time * 1000), 411, 1000.0f, 0,
-            &sprint};
+    return {"Sprint", player,  time, static_cast<std::int64_t>(time * 1000),
+            411,      1000.0f, 0,    &sprint};
 }
 
 bool Holds(const Change& change, StatementKind kind) {
@@ -54,6 +55,8 @@ protected:
         PostgresTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(MigrateSchema(Db()).ok);
+        // The stores report to the module's slots and catalogue.
+        plugin::WireStoreSink();
         directory_ = std::filesystem::temp_directory_path() /
                      ("kerbo-fleet-" +
                       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -136,7 +139,8 @@ TEST_F(PostgresFleet, AFinishItsCountersAndBestAreOneChangeAndAReplayStoresThemT
         slot.EventInfo = {{"Sprint", 12.5f}};
         slot.Description = "fast";
         store->RecordFinish(FinishOf("Alice", 12.5f));
-        ASSERT_TRUE(store->SaveProfile(0, "Alice"));
+        ASSERT_TRUE(store->SaveProfile(0, "Alice",
+                                       kerbo::data::PlayerSlotTable[static_cast<std::size_t>(0)]));
         store->Stop(0);
     }
     const std::vector<Change> journaled = ReadJournal(JournalPath("a")).changes;

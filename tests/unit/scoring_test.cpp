@@ -10,6 +10,7 @@
 #include "data/profile_file.h"
 #include "data/track_file.h"
 #include "plugin/slot_reset.h"
+#include "plugin/store_wiring.h"
 #include "race/event.h"
 #include "race_fixture.h"
 #include "store/store.h"
@@ -218,7 +219,7 @@ TEST_F(ScoringTest, AFinishCountsAtALevelTheProfileHadNoCounterFor) {
     EXPECT_THAT(Slot(1).TrackTotalRanks, ElementsAre(4, 0, 1));
     EXPECT_THAT(Slot(1).TrackRankedRanks, ElementsAre(0, 0, 1));
     EXPECT_EQ(race::rating(1), 2);  // 10 points over five finishes
-    EXPECT_TRUE(store::SaveProfile(1));
+    EXPECT_TRUE(plugin::SaveProfileOf(1));
     EXPECT_NE(ReadFile("scriptfiles/Kerbo/Players/P1.ini").find("TrackTotalRanks=4,0,1"),
               std::string::npos);
 }

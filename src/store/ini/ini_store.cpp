@@ -1,7 +1,6 @@
 #include "store/ini/ini_store.h"
 
 #include "data/paths.h"
-#include "data/track_catalogue.h"
 #include "data/track_file.h"
 #include "store/ini/profile_files.h"
 #include "store/ini/track_files.h"
@@ -15,8 +14,8 @@ public:
     bool LoadProfile(int playerid, std::string_view playerName) override {
         return LoadProfileFromFile(playerid, playerName);
     }
-    bool SaveProfile(int playerid, std::string_view playerName) override {
-        return SaveProfileToFile(playerid, playerName);
+    bool SaveProfile(int, std::string_view playerName, const data::Career& career) override {
+        return SaveProfileToFile(playerName, career);
     }
     std::string TracksLocation() const override { return data::kTracksDirectory; }
     bool LoadTracks() override {
@@ -24,9 +23,7 @@ public:
         return true;
     }
     void ReloadTracks() override { ReloadTrackDirectory(); }
-    bool ReloadTrack(std::string_view name) override {
-        return LoadTrackFile(data::TrackFilePath(name), data::FindTrack(name));
-    }
+    bool ReloadTrack(std::string_view name) override { return ReadTrackFileToSink(name); }
     // The file holds the whole track: every reason writes it. A reload
     // pending reads what is written meanwhile again at its swap.
     bool SaveTrack(const data::Track& track, TrackChange) override { return WriteTrack(track); }

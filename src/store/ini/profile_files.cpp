@@ -7,13 +7,10 @@
 #include "host/log.h"
 #include "platform/file_system.h"
 #include "store/store.h"
+#include "store/store_events.h"
 
 namespace kerbo::store {
 namespace {
-
-data::PlayerSlot& SlotOf(int playerid) {
-    return data::PlayerSlotTable[static_cast<std::size_t>(playerid)];
-}
 
 void LogFailedSave(const std::string& path) {
     host::Log("    > Kerbo: Failed to save \"%s\".", path.c_str());
@@ -29,17 +26,20 @@ bool LoadProfileFromFile(int playerid, std::string_view playerName) {
         return false;
     }
     const std::string path = data::ProfilePath(playerName);
-    data::PlayerSlot& slot = SlotOf(playerid);
     std::string text;
     switch (platform::Files().ReadFile(path, text)) {
-        case platform::FileStatus::kOk:
-            data::ReadProfileText(text, path, slot);
-            slot.profileLoaded = true;
+        case platform::FileStatus::kOk: {
+            data::Career career;
+            data::ReadProfileText(text, path, career);
+            Sink().Apply(ProfileArrived{playerid, std::move(career), false});
             return true;
+        }
         case platform::FileStatus::kMissing:
-            SendFirstUseMessage(playerid);
-            slot.profileLoaded = true;
-            (void)SaveProfileToFile(playerid, playerName);  // a failure is logged
+            // Made now, as the fresh slot holds it: written at once.
+            Sink().Apply(ProfileArrived{playerid, std::nullopt, true});
+            if (const data::Career* made = Sink().SlotCareer(playerid)) {
+                (void)SaveProfileToFile(playerName, *made);  // a failure is logged
+            }
             return false;
         case platform::FileStatus::kError:
             break;
@@ -49,11 +49,10 @@ bool LoadProfileFromFile(int playerid, std::string_view playerName) {
     return false;
 }
 
-bool SaveProfileToFile(int playerid, std::string_view playerName) {
-    if (!data::IsPlayerSlotId(playerid) || !data::IsPlainFileName(playerName)) return false;
-    if (!SlotOf(playerid).profileLoaded) return false;
+bool SaveProfileToFile(std::string_view playerName, const data::Career& career) {
+    if (!data::IsPlainFileName(playerName)) return false;
     const std::string path = data::ProfilePath(playerName);
-    if (data::WriteProfileFile(path, SlotOf(playerid))) return true;
+    if (data::WriteProfileFile(path, career)) return true;
     LogFailedSave(path);
     return false;
 }

@@ -4,35 +4,33 @@
 #include <vector>
 
 #include "data/settings.h"
-#include "data/track_catalogue.h"
 #include "data/track_file.h"
 #include "data/track_scan.h"
 #include "host/log.h"
 #include "platform/file_system.h"
 #include "store/ini/track_startup_scan.h"
+#include "store/store_events.h"
 
 namespace kerbo::store {
 
 void ScanTrackDirectory() {
     TrackDirectoryRead read = ReadTrackDirectoryAtStartup(data::settings.trackLevelCount);
-    if (data::TrackCount() == 0) {
-        (void)data::ReplaceAllTracks(std::move(read.tracks));
-        return;
-    }
-    for (const data::Track& track : read.tracks) data::AppendTrack(track);
+    Sink().Apply(TracksAppended{std::move(read.tracks)});
 }
 
-bool LoadTrackFile(const std::string& path, int position) {
+std::optional<data::Track> ReadTrackFileNamed(std::string_view name) {
     data::Track track;
-    if (!data::ScanTrackFile(path, track)) {
-        if (position != -1) data::RemoveTrackAt(position);
+    if (!data::ScanTrackFile(data::TrackFilePath(name), track)) return std::nullopt;
+    return track;
+}
+
+bool ReadTrackFileToSink(std::string_view name) {
+    std::optional<data::Track> track = ReadTrackFileNamed(name);
+    if (!track) {
+        Sink().Apply(TrackLeft{std::string(name)});
         return false;
     }
-    if (position == -1) {
-        data::AppendTrack(track);
-    } else {
-        data::ReplaceTrack(position, track);
-    }
+    Sink().Apply(TrackArrived{std::move(*track)});
     return true;
 }
 

@@ -18,6 +18,8 @@
 #include "platform/path.h"
 #include "platform/write_behind_file_system.h"
 #include "store/ini/track_files.h"
+#include "store/store.h"
+#include "store/store_events.h"
 #include "store/stored_meanwhile.h"
 
 namespace kerbo::store {
@@ -37,7 +39,7 @@ struct PendingReload {
 // (plugin/write_behind_saves.cpp).
 std::deque<std::shared_ptr<PendingReload>> pendingReloads;
 
-void LogTrackCount() { host::Log("    > Kerbo: %d tracks loaded.\n", data::TrackCount()); }
+void LogTrackCount() { host::Log("    > Kerbo: %d tracks loaded.\n", Sink().ShownTrackCount()); }
 
 // Tracks no longer catalogued are freed on the I/O thread when it runs: a
 // thousand large ones take about a millisecond to free, a fifth of a tick.
@@ -52,10 +54,11 @@ void Apply(PendingReload& reload) {
     host::LogCapturedLines(reload.lines);
     // A directory that could not be listed keeps the tracks in use.
     if (reload.read.listed) {
-        FreeOffThisThread(data::ReplaceAllTracks(std::move(reload.read.tracks)));
-        RedoStoredMeanwhile(reload.storedMeanwhile, [](const std::string& name, int position) {
-            LoadTrackFile(data::TrackFilePath(name), position);
-        });
+        // What was stored meanwhile is read again from its file.
+        Sink().Apply(CatalogueReplaced{
+            std::move(reload.read.tracks), std::move(reload.storedMeanwhile),
+            [](const std::string& name, const data::Track*) { return ReadTrackFileNamed(name); },
+            FreeOffThisThread});
     }
     LogTrackCount();
 }

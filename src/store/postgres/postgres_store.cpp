@@ -9,20 +9,18 @@
 
 #include "data/career.h"
 #include "data/profile_file.h"
-#include "data/track_catalogue.h"
 #include "data/track_file.h"
 #include "host/log.h"
-#include "host/natives.h"
 #include "platform/clock.h"
 #include "platform/guid.h"
 #include "platform/system_clock.h"
 #include "store/postgres/bytea_text.h"
+#include "store/store_events.h"
 
 namespace kerbo::store {
 namespace {
 
-using data::PlayerSlot;
-using data::PlayerSlotTable;
+using data::Career;
 
 // For a result kind Apply has no branch for: compiling it fails.
 template <typename>
@@ -42,7 +40,7 @@ Statement Make(StatementKind kind, std::vector<std::string> parameters) {
 
 std::string Number(std::int64_t value) { return std::to_string(value); }
 
-CareerBase BaseOf(const PlayerSlot& slot) {
+CareerBase BaseOf(const Career& slot) {
     return {slot.Description,     slot.TotalScore,       slot.RankedScore,
             slot.PlayCount,       slot.FinishedCount,    slot.TopRanks,
             slot.TrackTotalRanks, slot.TrackRankedRanks, slot.EventInfo};
@@ -80,7 +78,7 @@ struct CareerStatements {
     std::vector<Statement> description;  // empty: unchanged
 };
 
-CareerStatements CareerChanges(const std::string& player, const PlayerSlot& slot,
+CareerStatements CareerChanges(const std::string& player, const Career& slot,
                                const CareerBase& base) {
     const auto change = [](std::int32_t now, std::int32_t before) {
         return Number(std::int64_t{now} - before);
@@ -148,9 +146,9 @@ void AddCareer(CareerBase& into, const CareerBase& add) {
     }
 }
 
-// The career into the slot's profile group. The slot's lists are sized for
+// The career into a slot's profile group. The slot's lists are sized for
 // the settings' levels; levels beyond them are kept, as a file's are.
-void PutCareer(PlayerSlot& slot, const CareerBase& career) {
+void PutCareer(Career& slot, const CareerBase& career) {
     slot.Description = career.description;
     slot.TotalScore = career.totalScore;
     slot.RankedScore = career.rankedScore;
@@ -166,14 +164,14 @@ void PutCareer(PlayerSlot& slot, const CareerBase& career) {
     slot.EventInfo = career.bests;
 }
 
-void TakeProfile(PlayerSlot& slot, const PlayerSlot& stored) {
+void TakeProfile(Career& slot, const Career& stored) {
     slot.version = stored.version;
     PutCareer(slot, BaseOf(stored));
 }
 
 // A slot that counted from zero while the database was away, and the base
 // of what it sent, both with the stored career added.
-void AddStoredCareer(PlayerSlot& slot, CareerBase& base, const PlayerSlot& stored) {
+void AddStoredCareer(Career& slot, CareerBase& base, const Career& stored) {
     const CareerBase add = BaseOf(stored);
     CareerBase career = BaseOf(slot);
     // A description the player wrote meanwhile was sent and wins.
@@ -199,16 +197,17 @@ bool IsFresh(const CareerBase& career) {
 // What a slot gathered before its stored career arrived (a race played
 // meanwhile, a description typed) goes on top of that career, as it would
 // have with the career there from the connect.
-void AddGathered(PlayerSlot& slot, const CareerBase& gathered) {
+void AddGathered(Career& slot, const CareerBase& gathered) {
     CareerBase career = BaseOf(slot);
     if (gathered.description != data::kNoneText) career.description = gathered.description;
     AddCareer(career, gathered);
     PutCareer(slot, career);
 }
 
-void SetTopList(data::Track& track, const std::vector<TopTenEntry>& entries) {
+std::array<data::TopEntry, data::kTopListSize> TopListOf(const std::vector<TopTenEntry>& entries) {
+    std::array<data::TopEntry, data::kTopListSize> list;
     for (int place = 0; place < data::kTopListSize; ++place) {
-        data::TopEntry& entry = track.topList[static_cast<std::size_t>(place)];
+        data::TopEntry& entry = list[static_cast<std::size_t>(place)];
         if (static_cast<std::size_t>(place) < entries.size()) {
             const TopTenEntry& e = entries[static_cast<std::size_t>(place)];
             entry = {e.player, e.time, e.vehicle, e.health, e.level};
@@ -216,6 +215,7 @@ void SetTopList(data::Track& track, const std::vector<TopTenEntry>& entries) {
             entry = data::EmptyTopEntry();
         }
     }
+    return list;
 }
 
 std::optional<data::Track> TrackOfRow(const TrackRow& row, const std::vector<TopTenEntry>& top) {
@@ -319,16 +319,15 @@ bool PostgresStore::LoadProfile(int playerid, std::string_view playerName) {
     ProfileState& state = profiles_[static_cast<std::size_t>(playerid)];
     // Nothing of the id's last player stays: a base or a provisional count
     // left over would be taken for this player's.
-    state = ProfileState{state.generation + 1, std::nullopt, false};
-    Thread().Hand(CareerRequest{playerid, state.generation, std::string(playerName)});
+    state = ProfileState{state.generation + 1, std::nullopt, false, std::string(playerName)};
+    Thread().Hand(CareerRequest{playerid, state.generation, state.player});
     return false;
 }
 
-bool PostgresStore::SaveProfile(int playerid, std::string_view playerName) {
+bool PostgresStore::SaveProfile(int playerid, std::string_view playerName, const Career& slot) {
     if (!data::IsPlayerSlotId(playerid) || !data::IsPlainFileName(playerName)) return false;
-    const PlayerSlot& slot = PlayerSlotTable[static_cast<std::size_t>(playerid)];
     ProfileState& state = profiles_[static_cast<std::size_t>(playerid)];
-    if (!slot.profileLoaded || !state.base) return false;
+    if (!state.base) return false;  // the profile has not arrived
     const std::string player(playerName);
     CareerStatements career = CareerChanges(player, slot, *state.base);
     // The player's finish just recorded, its counters and best: one change,
@@ -352,7 +351,7 @@ bool PostgresStore::SaveProfile(int playerid, std::string_view playerName) {
 void PostgresStore::ForgetProfile(int playerid) {
     if (!data::IsPlayerSlotId(playerid)) return;
     ProfileState& state = profiles_[static_cast<std::size_t>(playerid)];
-    state = ProfileState{state.generation + 1, std::nullopt, false};
+    state = ProfileState{state.generation + 1, std::nullopt, false, {}};
 }
 
 std::string PostgresStore::TracksLocation() const { return options_.description; }
@@ -366,10 +365,13 @@ bool PostgresStore::LoadTracks() {
             // Started with none, every server would save over what it could not read.
             return false;
         }
+        std::vector<data::Track> tracks;
+        tracks.reserve(stored.tracks.size());
         for (StoredTrack& track : stored.tracks) {
             documents_[track.track.name] = std::move(track.document);
-            data::AppendTrack(track.track);
+            tracks.push_back(std::move(track.track));
         }
+        Sink().Apply(TracksAppended{std::move(tracks)});
     }
     Thread();
     return true;
@@ -388,16 +390,15 @@ void PostgresStore::ReadCatalogue(bool reload) {
 bool PostgresStore::ReloadTrack(std::string_view name) {
     // What the database will hold once the save is applied: the track read
     // back through its text, as a file is read back after a save.
-    const int position = data::FindTrack(name);
-    const data::Track* current = data::TrackAt(position);
+    const data::Track* current = Sink().ShownTrack(name);
     if (current == nullptr) return false;
     data::Track track;
     const std::string text = data::TrackText(*current, documents_[current->name]);
     if (!data::ReadTrackText(text, data::TrackFilePath(name), track)) {
-        data::RemoveTrackAt(position);
+        Sink().Apply(TrackLeft{std::string(name)});
         return false;
     }
-    data::ReplaceTrack(position, track);
+    Sink().Apply(TrackArrived{std::move(track)});
     return true;
 }
 
@@ -536,8 +537,8 @@ void PostgresStore::Apply(Result& result) {
                 host::Log("    > Kerbo: The PostgreSQL store is back, %d changes replayed.",
                           r.replayed);
                 // What other servers set meanwhile was told to nobody here.
-                for (int position = 0; position < data::TrackCount(); ++position) {
-                    hints_.topTens.insert(data::TrackAt(position)->name);
+                for (std::string& name : Sink().ShownTrackNames()) {
+                    hints_.topTens.insert(std::move(name));
                 }
                 hints_.playCounts = true;
             } else if constexpr (std::is_same_v<R, JournalReplayed>) {
@@ -597,7 +598,7 @@ void PostgresStore::ReadHinted() {
         for (const std::string& name : hints.tracks) Hand(TrackRequest{name});
         for (const std::string& name : hints.topTens) {
             // A list this server does not show needs no read.
-            if (hints.tracks.count(name) == 0 && data::FindTrack(name) != -1) {
+            if (hints.tracks.count(name) == 0 && Sink().ShownTrack(name) != nullptr) {
                 Hand(TopTenRequest{name});
             }
         }
@@ -615,15 +616,14 @@ void PostgresStore::ReadHinted() {
 
 void PostgresStore::ApplyPlayCounts(const PlayCountsRead& read) {
     for (const auto& [name, count] : read.counts) {
-        data::Track* track = data::TrackAt(data::FindTrack(name));
-        if (track == nullptr) continue;
+        if (Sink().ShownTrack(name) == nullptr) continue;
         const auto last = lastRowChange_.find(name);
         if (last != lastRowChange_.end() && last->second > read.processedThrough) {
             // Read before this server's own play was applied: read again.
             hints_.playCounts = true;
             continue;
         }
-        track->PlayCount = count;
+        Sink().Apply(PlayCountRead{name, count});
     }
 }
 
@@ -631,47 +631,58 @@ void PostgresStore::ApplyCareer(CareerLoaded& loaded) {
     if (!data::IsPlayerSlotId(loaded.playerid)) return;
     ProfileState& state = profiles_[static_cast<std::size_t>(loaded.playerid)];
     if (loaded.generation != state.generation) return;  // the player left meanwhile
-    PlayerSlot& slot = PlayerSlotTable[static_cast<std::size_t>(loaded.playerid)];
+    const Career* shown = Sink().SlotCareer(loaded.playerid);
+    if (shown == nullptr) return;
+    Career slot = *shown;
     if (state.provisional) {
         // Read before any increment this slot sent: the stored career is
         // what both the slot and the base count on top of.
         state.provisional = false;
-        if (loaded.read == CareerRead::kFound)
+        if (loaded.read == CareerRead::kFound) {
             AddStoredCareer(slot, *state.base, loaded.career.profile);
+            Sink().Apply(ProfileArrived{loaded.playerid, std::move(slot), false});
+        }
         return;
     }
     if (loaded.read == CareerRead::kFound) {
         const CareerBase gathered = BaseOf(slot);
         TakeProfile(slot, loaded.career.profile);
-        slot.profileLoaded = true;
         state.base = BaseOf(slot);
-        if (IsFresh(gathered)) return;
-        AddGathered(slot, gathered);
-        (void)SaveProfile(loaded.playerid, natives::PlayerName(loaded.playerid));
+        const bool fresh = IsFresh(gathered);
+        if (!fresh) AddGathered(slot, gathered);
+        Sink().Apply(ProfileArrived{loaded.playerid, std::move(slot), false});
+        if (!fresh) SaveArrived(loaded.playerid);
         return;
     }
-    // No career yet: made now, as a file is at the first connect.
-    SendFirstUseMessage(loaded.playerid);
-    slot.profileLoaded = true;
+    // No career yet: made now, as a file is at the first connect, from what
+    // the slot holds.
     state.base = CareerBase{};
-    (void)SaveProfile(loaded.playerid, natives::PlayerName(loaded.playerid));
+    Sink().Apply(ProfileArrived{loaded.playerid, std::nullopt, true});
+    SaveArrived(loaded.playerid);
+}
+
+void PostgresStore::SaveArrived(int playerid) {
+    const ProfileState& state = profiles_[static_cast<std::size_t>(playerid)];
+    if (const Career* slot = Sink().SlotCareer(playerid)) {
+        (void)SaveProfile(playerid, state.player, *slot);  // a failure is logged
+    }
 }
 
 void PostgresStore::ApplyCareerUnavailable(const CareerUnavailable& unavailable) {
     if (!data::IsPlayerSlotId(unavailable.playerid)) return;
     ProfileState& state = profiles_[static_cast<std::size_t>(unavailable.playerid)];
     if (unavailable.generation != state.generation || state.base) return;
-    PlayerSlot& slot = PlayerSlotTable[static_cast<std::size_t>(unavailable.playerid)];
-    slot.profileLoaded = true;
+    const Career* shown = Sink().SlotCareer(unavailable.playerid);
+    if (shown == nullptr) return;
     state.provisional = true;
     // Counted from a fresh career: what the slot gathered already goes as
     // increments too.
     CareerBase fresh;
     fresh.description = data::kNoneText;
     state.base = fresh;
-    if (!IsFresh(BaseOf(slot))) {
-        (void)SaveProfile(unavailable.playerid, natives::PlayerName(unavailable.playerid));
-    }
+    const bool gathered = !IsFresh(BaseOf(*shown));
+    Sink().Apply(ProfileArrived{unavailable.playerid, std::nullopt, false});
+    if (gathered) SaveArrived(unavailable.playerid);
 }
 
 void PostgresStore::ApplyTopTen(TopTenRead& read) {
@@ -681,8 +692,8 @@ void PostgresStore::ApplyTopTen(TopTenRead& read) {
         Thread().Hand(TopTenRequest{read.track});
         return;
     }
-    if (data::Track* track = data::TrackAt(data::FindTrack(read.track))) {
-        SetTopList(*track, read.entries);
+    if (Sink().ShownTrack(read.track) != nullptr) {
+        Sink().Apply(TopListRead{read.track, TopListOf(read.entries)});
     }
 }
 
@@ -693,26 +704,21 @@ void PostgresStore::ApplyTrack(TrackRead& read) {
         hints_.tracks.insert(read.name);
         return;
     }
-    const int position = data::FindTrack(read.name);
     if (!read.row) {
-        if (position != -1) data::RemoveTrackAt(position);
+        Sink().Apply(TrackLeft{read.name});
         documents_.erase(read.name);
         return;
     }
     std::optional<data::Track> track = TrackOfRow(*read.row, read.top);
     if (!track) return;
     const auto last = lastTopChange_.find(read.name);
-    const data::Track* current = data::TrackAt(position);
+    const data::Track* current = Sink().ShownTrack(read.name);
     if (current != nullptr && last != lastTopChange_.end() &&
         last->second > read.processedThrough) {
         track->topList = current->topList;
     }
     documents_[read.name] = read.row->document;
-    if (position == -1) {
-        data::AppendTrack(*track);
-    } else {
-        data::ReplaceTrack(position, *track);
-    }
+    Sink().Apply(TrackArrived{std::move(*track)});
 }
 
 void PostgresStore::ApplyAllTracks(AllTracksRead& read) {
@@ -728,24 +734,21 @@ void PostgresStore::ApplyAllTracks(AllTracksRead& read) {
     }
     // What this server stored meanwhile is as its catalogue holds it: the
     // changes are on their way to the database after the read.
-    const std::vector<data::Track> before = data::ReplaceAllTracks(std::move(tracks));
-    std::map<std::string, std::string> documentsBefore =
-        std::exchange(documents_, std::move(documents));
-    RedoStoredMeanwhile(storedMeanwhile_, [&](const std::string& name, int position) {
-        const auto kept = std::find_if(before.begin(), before.end(),
-                                       [&name](const data::Track& t) { return t.name == name; });
-        if (kept == before.end()) {
-            data::RemoveTrackAt(position);
-            documents_.erase(name);
-            return;
-        }
-        if (position == -1) {
-            data::AppendTrack(*kept);
-        } else {
-            data::ReplaceTrack(position, *kept);
-        }
-        documents_[name] = documentsBefore[name];
-    });
+    auto documentsBefore = std::make_shared<std::map<std::string, std::string>>(
+        std::exchange(documents_, std::move(documents)));
+    Sink().Apply(CatalogueReplaced{
+        std::move(tracks),
+        storedMeanwhile_,
+        [this, documentsBefore](const std::string& name,
+                                const data::Track* before) -> std::optional<data::Track> {
+            if (before == nullptr) {
+                documents_.erase(name);
+                return std::nullopt;
+            }
+            documents_[name] = (*documentsBefore)[name];
+            return *before;
+        },
+        {}});
     if (!catalogueReads_.empty()) FinishReload();
 }
 
@@ -753,7 +756,7 @@ void PostgresStore::FinishReload() {
     const bool reload = catalogueReads_.front();
     catalogueReads_.pop_front();
     if (catalogueReads_.empty()) storedMeanwhile_.clear();
-    if (reload) host::Log("    > Kerbo: %d tracks loaded.\n", data::TrackCount());
+    if (reload) host::Log("    > Kerbo: %d tracks loaded.\n", Sink().ShownTrackCount());
 }
 
 }  // namespace kerbo::store

@@ -54,7 +54,8 @@ public:
     ~PostgresStore() override;
 
     bool LoadProfile(int playerid, std::string_view playerName) override;
-    bool SaveProfile(int playerid, std::string_view playerName) override;
+    bool SaveProfile(int playerid, std::string_view playerName,
+                     const data::Career& career) override;
     void ForgetProfile(int playerid) override;
     bool LoadTracks() override;
     void ReloadTracks() override;
@@ -87,6 +88,9 @@ private:
         // its saves send increments, and the stored career is added in when
         // it arrives.
         bool provisional = false;
+        // The name the profile was asked for: a career made or merged on
+        // arrival is saved under it.
+        std::string player;
     };
 
     // A change held back until the save that completes it in the same call:
@@ -131,6 +135,8 @@ private:
     void Apply(Result& result);
     void ApplyCareer(CareerLoaded& loaded);
     void ApplyCareerUnavailable(const CareerUnavailable& unavailable);
+    // The arrived profile, as its slot now holds it.
+    void SaveArrived(int playerid);
     void ApplyTopTen(TopTenRead& read);
     void ApplyTrack(TrackRead& read);
     void ApplyAllTracks(AllTracksRead& read);
