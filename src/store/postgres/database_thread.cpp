@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "store/postgres/bytea_text.h"
+#include "store/postgres/database.h"
+#include "store/postgres/postgres_database.h"
 #include "store/postgres/row_values.h"
 
 namespace kerbo::store {
@@ -33,8 +35,6 @@ std::vector<std::string> PayloadFields(const std::string& payload) {
     return fields;
 }
 
-constexpr const char* kPlayCountsSql = "SELECT encode(name, 'hex'), play_count FROM tracks";
-
 std::string RefusedPathBeside(const std::string& journalPath) {
     constexpr std::string_view kJournal = ".journal";
     const std::string_view path = journalPath;
@@ -55,7 +55,14 @@ std::uint32_t NextJitter(std::uint32_t& state) {
 
 DatabaseThread::DatabaseThread(DatabaseThreadOptions options, std::optional<Connection> connection,
                                std::vector<Change> replay)
-    : options_(std::move(options)), connection_(std::move(connection)) {
+    : DatabaseThread(options,
+                     MakePostgresDatabase(options.libpq, options.conninfo, options.deadlines,
+                                          std::move(connection)),
+                     std::move(replay)) {}
+
+DatabaseThread::DatabaseThread(DatabaseThreadOptions options, std::unique_ptr<Database> database,
+                               std::vector<Change> replay)
+    : options_(std::move(options)), database_(std::move(database)) {
     if (options_.refusedPath.empty())
         options_.refusedPath = RefusedPathBeside(options_.journalPath);
     journalOpen_ = journal_.Open(options_.journalPath);
@@ -68,7 +75,8 @@ DatabaseThread::DatabaseThread(DatabaseThreadOptions options, std::optional<Conn
         JournalHanded();
         FollowStop();
     };
-    if (connection_) connection_->waiter = &waiter_;
+    database_->WakeWhileWaiting(&waiter_);
+    open_ = database_->IsOpen();
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -161,14 +169,14 @@ void DatabaseThread::Run() {
         if (StopDue()) break;
         FollowStop();
         if (EnsureConnected()) ApplyPending();
-        if (connection_) ReadNotifications();
+        if (open_) ReadNotifications();
         if (away_) TellWaitingCareerReads();
         Sleep();
     }
 }
 
 void DatabaseThread::ApplyPending() {
-    while (connection_ && !pending_.empty()) {
+    while (open_ && !pending_.empty()) {
         const std::size_t count = ProcessFront();
         if (count == 0) break;
         const std::uint64_t sequence = pending_[count - 1].sequence;
@@ -195,9 +203,7 @@ void DatabaseThread::Sleep() {
     }
     const std::int64_t wait = wakeAt - SteadyMilliseconds();
     if (wait <= 0) return;
-    const int socket = connection_ && IsConnected(*connection_)
-                           ? connection_->libpq->functions.socket(connection_->handle.get())
-                           : -1;
+    const int socket = open_ ? database_->Socket() : -1;
     if (WaitForSocket(socket, WaitFor::kRead, &wake_, static_cast<int>(wait)).woken) wake_.Take();
 }
 
@@ -215,25 +221,12 @@ void DatabaseThread::JournalNewChanges() {
 
 bool DatabaseThread::EnsureConnected() {
     if (SteadyMilliseconds() < nextAttempt_) return false;
-    if (connection_ && !IsConnected(*connection_)) connection_.reset();
-    if (!connection_) {
-        listening_ = false;
-        ConnectOutcome outcome =
-            Connect(options_.libpq, options_.conninfo, &waiter_, options_.deadlines);
-        if (!outcome.connection) {
-            LoseConnection(outcome.error);
-            return false;
-        }
-        connection_ = std::move(outcome.connection);
+    std::string error;
+    if (!database_->EnsureOpen(error)) {
+        LoseConnection(error);
+        return false;
     }
-    if (!listening_) {
-        const QueryResult listen = Execute(*connection_, "LISTEN " KERBO_NOTIFICATION_CHANNEL);
-        listening_ = listen.ok;
-        if (!listen.ok && !IsConnected(*connection_)) {
-            LoseConnection(listen.error);
-            return false;
-        }
-    }
+    open_ = true;
     CountBack();
     return true;
 }
@@ -241,8 +234,8 @@ bool DatabaseThread::EnsureConnected() {
 void DatabaseThread::LoseConnection(const std::string& error) {
     // A fresh session, also after a transient SQLSTATE: a read-only one may
     // have been a standby's, and the next may reach the new primary.
-    connection_.reset();
-    listening_ = false;
+    database_->Close();
+    open_ = false;
     const int shift = failedAttempts_ < 16 ? failedAttempts_ : 16;
     ++failedAttempts_;
     const std::int64_t longest = static_cast<std::int64_t>(options_.retryMilliseconds) << shift;
@@ -284,7 +277,7 @@ std::size_t DatabaseThread::ProcessFront() {
         batch.push_back(change);
     }
     std::string error;
-    switch (batch.size() > 1 ? ApplyChanges(*connection_, batch, error) : BatchOutcome::kRefused) {
+    switch (batch.size() > 1 ? database_->ApplyChanges(batch, error) : BatchOutcome::kRefused) {
         case BatchOutcome::kConnectionLost:
             LoseConnection(error);
             return 0;
@@ -300,7 +293,7 @@ std::size_t DatabaseThread::ProcessFront() {
 
 bool DatabaseThread::ApplyChangeItem(const Change& change) {
     std::string error;
-    switch (ApplyChange(*connection_, change, error)) {
+    switch (database_->ApplyChange(change, error)) {
         case ApplyOutcome::kConnectionLost:
             LoseConnection(error);
             return false;
@@ -336,59 +329,23 @@ void DatabaseThread::CountApplied() {
 bool DatabaseThread::RunRequest(const Request& request, std::uint64_t sequence) {
     std::string error;
     std::optional<Result> result;
-    if (const auto* career = std::get_if<CareerRequest>(&request)) {
-        CareerLoaded loaded{career->playerid, career->generation, CareerRead::kFailed, {}};
-        loaded.read = ReadCareer(*connection_, career->player, loaded.career, error);
-        if (loaded.read != CareerRead::kFailed) result = std::move(loaded);
-    } else if (const auto* top = std::get_if<TopTenRequest>(&request)) {
-        TopTenResult read = TopTen(*connection_, top->track);
-        error = read.error;
-        if (read.ok) result = TopTenRead{top->track, sequence, std::move(read.entries)};
-    } else if (const auto* track = std::get_if<TrackRequest>(&request)) {
-        TrackRowsResult rows = ReadTrackRows(*connection_, &track->name);
-        TopTenResult top = rows.ok ? TopTen(*connection_, track->name) : TopTenResult{};
-        error = rows.ok ? top.error : rows.error;
-        if (rows.ok && top.ok) {
-            TrackRead read{track->name, sequence, std::nullopt, std::move(top.entries)};
-            if (!rows.rows.empty()) read.row = std::move(rows.rows.front());
-            result = std::move(read);
-        }
-    } else if (std::holds_alternative<PlayCountsRequest>(request)) {
-        QueryResult counts = Execute(*connection_, kPlayCountsSql);
-        error = counts.error;
-        if (counts.ok) {
-            PlayCountsRead read{sequence, {}};
-            for (const std::vector<std::string>& row : counts.rows) {
-                std::optional<std::string> name;
-                if (row.size() == 2) name = BytesOfHex(row[0]);
-                if (name) read.counts.emplace_back(std::move(*name), IntValue(row[1]));
-            }
-            result = std::move(read);
-        }
-    } else {
-        TrackRowsResult rows = ReadTrackRows(*connection_);
-        AllTopTensResult tops = rows.ok ? AllTopTens(*connection_) : AllTopTensResult{};
-        error = rows.ok ? tops.error : rows.error;
-        if (rows.ok && tops.ok)
-            result = AllTracksRead{std::move(rows.rows), std::move(tops.byTrack)};
-    }
-    if (result) {
-        failedAttempts_ = 0;
-        HandBack(std::move(*result));
-        return true;
-    }
-    // A read the server gave up for a passing cause (a statement timeout
-    // behind a lock, a shutdown) is done again, as a change would be.
-    if (IsTransientFailure(*connection_, {false, error, {}, connection_->lastSqlstate})) {
-        LoseConnection(error);
-        return false;
+    switch (database_->Read(request, sequence, result, error)) {
+        case ReadOutcome::kRead:
+            failedAttempts_ = 0;
+            HandBack(std::move(*result));
+            return true;
+        case ReadOutcome::kConnectionLost:
+            LoseConnection(error);
+            return false;
+        case ReadOutcome::kFailed:
+            break;
     }
     HandBack(ReadFailed{error, std::holds_alternative<AllTracksRequest>(request)});
     return true;
 }
 
 void DatabaseThread::ReadNotifications() {
-    if (!IsConnected(*connection_)) {
+    if (!database_->IsOpen()) {
         LoseConnection("the connection to the database was closed");
         return;
     }
@@ -397,7 +354,7 @@ void DatabaseThread::ReadNotifications() {
     // field count is exact; a track's name is in hex; anything else is ignored.
     ReadHints hints;
     bool any = false;
-    for (const Notification& notification : TakeNotifications(*connection_)) {
+    for (const Notification& notification : database_->TakeNotifications()) {
         if (notification.channel != kNotificationChannel) continue;
         const std::vector<std::string> f = PayloadFields(notification.payload);
         if (f.size() < 2 || f[1].empty() || f[1] == options_.instance) continue;

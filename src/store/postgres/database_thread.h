@@ -35,6 +35,8 @@
 
 namespace kerbo::store {
 
+class Database;
+
 struct CareerRequest {
     int playerid = -1;
     std::uint64_t generation = 0;
@@ -141,6 +143,10 @@ public:
     // `replay`: a journal's changes left from before, applied first.
     DatabaseThread(DatabaseThreadOptions options, std::optional<Connection> connection,
                    std::vector<Change> replay);
+    // The same on any database (tests give a fake); the options' libpq and
+    // connection string are then unused.
+    DatabaseThread(DatabaseThreadOptions options, std::unique_ptr<Database> database,
+                   std::vector<Change> replay);
     DatabaseThread(const DatabaseThread&) = delete;
     DatabaseThread& operator=(const DatabaseThread&) = delete;
     // Tries what is queued for at most `drainMilliseconds` (Stop), then ends;
@@ -193,7 +199,8 @@ private:
     void ClearJournalWhenDone();
 
     DatabaseThreadOptions options_;
-    std::optional<Connection> connection_;
+    std::unique_ptr<Database> database_;
+    bool open_ = false;  // opened and not lost since
     Journal journal_;
     bool journalOpen_ = false;
     Journal refused_;
@@ -215,10 +222,9 @@ private:
     Waiter waiter_;
     bool away_ = false;          // an outage was told, its end not yet
     bool countingBack_ = false;  // connected again, applying what waited
-    bool listening_ = false;
-    int waitedChanges_ = 0;  // changes applied that waited for the database
-    int backLeft_ = 0;       // changes still to apply before the outage is over
-    int replayLeft_ = 0;     // journal changes from before still to apply
+    int waitedChanges_ = 0;      // changes applied that waited for the database
+    int backLeft_ = 0;           // changes still to apply before the outage is over
+    int replayLeft_ = 0;         // journal changes from before still to apply
     int replayed_ = 0;
     int failedAttempts_ = 0;
     std::uint32_t jitter_ = 0;

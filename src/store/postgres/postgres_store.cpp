@@ -232,6 +232,10 @@ PostgresStore::PostgresStore(PostgresStoreOptions options, std::optional<Connect
       startConnection_(std::move(connection)),
       replay_(std::move(replay)) {}
 
+PostgresStore::PostgresStore(PostgresStoreOptions options, std::unique_ptr<Database> database,
+                             std::vector<Change> replay)
+    : options_(std::move(options)), database_(std::move(database)), replay_(std::move(replay)) {}
+
 PostgresStore::~PostgresStore() { Stop(0); }
 
 void PostgresStore::Stop(int milliseconds) {
@@ -241,7 +245,10 @@ void PostgresStore::Stop(int milliseconds) {
 }
 
 DatabaseThread& PostgresStore::Thread() {
-    if (!thread_) {
+    if (!thread_ && database_) {
+        thread_ = std::make_unique<DatabaseThread>(options_.thread, std::move(database_),
+                                                   std::move(replay_));
+    } else if (!thread_) {
         thread_ = std::make_unique<DatabaseThread>(options_.thread, std::move(startConnection_),
                                                    std::move(replay_));
         startConnection_.reset();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "data/player_slot.h"
+#include "store/postgres/database.h"
 #include "store/postgres/database_thread.h"
 #include "store/store.h"
 #include "store/stored_meanwhile.h"
@@ -50,6 +51,10 @@ public:
     // to the database thread (none: the thread connects). `replay`: a
     // journal's changes left from before.
     PostgresStore(PostgresStoreOptions options, std::optional<Connection> connection,
+                  std::vector<Change> replay);
+    // On any database (tests give a fake): the thread opens it; Load reads
+    // no tracks of its own.
+    PostgresStore(PostgresStoreOptions options, std::unique_ptr<Database> database,
                   std::vector<Change> replay);
     ~PostgresStore() override;
 
@@ -147,6 +152,7 @@ private:
 
     PostgresStoreOptions options_;
     std::optional<Connection> startConnection_;  // until the thread takes it
+    std::unique_ptr<Database> database_;         // the same, given instead
     std::vector<Change> replay_;
     std::unique_ptr<DatabaseThread> thread_;
     std::array<ProfileState, data::kPlayerSlotCount> profiles_;
