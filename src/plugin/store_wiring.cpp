@@ -17,9 +17,6 @@ namespace {
 constexpr const char* kFirstUseMessage =
     "{00EEEE} [赛车系统] 您是第一次使用赛车系统, 请登陆后输入 /r view 来修改个人描述.";
 
-template <typename>
-constexpr bool kUnapplied = false;
-
 // The career into the slot's profile group. The slot's lists are sized for
 // the settings' levels; levels beyond them are kept, as a file's are.
 void PutCareer(data::PlayerSlot& slot, const data::Career& career) {
@@ -93,7 +90,7 @@ public:
                 } else if constexpr (std::is_same_v<E, store::CatalogueReplaced>) {
                     ApplyCatalogue(e);
                 } else {
-                    static_assert(kUnapplied<E>, "every store event is applied");
+                    static_assert(sizeof(E) == 0, "every store event is applied");
                 }
             },
             event);

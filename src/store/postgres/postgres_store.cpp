@@ -22,10 +22,6 @@ namespace {
 
 using data::Career;
 
-// For a result kind Apply has no branch for: compiling it fails.
-template <typename>
-constexpr bool kUnapplied = false;
-
 // A console line of its own: the database's messages may span lines.
 std::string OneLine(std::string text) {
     for (char& c : text) {
@@ -561,7 +557,7 @@ void PostgresStore::Apply(Result& result) {
                 host::Log("    > Kerbo: Failed to write \"%s\".",
                           options_.thread.journalPath.c_str());
             } else {
-                static_assert(kUnapplied<R>, "every result kind is applied");
+                static_assert(sizeof(R) == 0, "every result kind is applied");
             }
         },
         result);
