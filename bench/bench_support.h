@@ -17,8 +17,12 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "plugin/store_wiring.h"
 
 namespace kerbo::bench {
+
+// The stores report to the module's slots and catalogue, as after a reset.
+inline const bool storeSinkWired = (plugin::WireStoreSink(), true);
 
 // A fresh directory under $TMPDIR (default /tmp), removed with everything in
 // it at the end.

@@ -1,8 +1,8 @@
 // What the PostgreSQL store costs, against the server bench/postgres_server.sh
 // runs (fsync=on, synchronous_commit=on; its socket directory in
 // KERBO_BENCH_PG_SOCKET_DIR). A finish is what the race hands the store:
-// RecordFinish, SaveTrack(kTopEntry) and SaveProfile of a player who sets a
-// personal best.
+// RecordFinish (with the track whose top list it entered) and SaveProfile of a
+// player who sets a personal best.
 //
 //   BM_Postgres/Finish/Store           server-thread time of one finish's
 //                                      store calls, PostgreSQL store
@@ -36,26 +36,26 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "data/ini_store.h"
 #include "data/player_slot.h"
 #include "data/settings.h"
-#include "data/store.h"
 #include "data/track_catalogue.h"
 #include "data/track_file.h"
 #include "host/log.h"
 #include "platform/write_behind_file_system.h"
-#include "store/connection.h"
-#include "store/libpq_library.h"
-#include "store/postgres_store.h"
-#include "store/schema.h"
-#include "store/top_ten.h"
+#include "store/ini/ini_store.h"
+#include "store/postgres/connection.h"
+#include "store/postgres/libpq_library.h"
+#include "store/postgres/postgres_store.h"
+#include "store/postgres/schema.h"
+#include "store/postgres/top_ten.h"
+#include "store/store.h"
 
 namespace {
 
-using kerbo::data::FinishRecord;
 using kerbo::data::PlayerSlot;
 using kerbo::data::PlayerSlotTable;
 using kerbo::store::Connection;
+using kerbo::store::FinishRecord;
 using kerbo::store::PostgresStore;
 
 // <chrono> does not build under the GBK execution character set.
@@ -221,18 +221,18 @@ void ScoreFinish(PlayerSlot& slot, const std::string& track, float time) {
 }
 
 // The store calls of one finish; the nanoseconds they took.
-double Finish(kerbo::data::Store& store, int playerid, int trackIndex, float time) {
+double Finish(kerbo::store::Store& store, int playerid, int trackIndex, float time) {
     kerbo::data::Track& track = *kerbo::data::TrackAt(trackIndex);
     const std::string player = PlayerName(playerid);
     ScoreFinish(PlayerSlotTable[static_cast<std::size_t>(playerid)], track.name, time);
     track.topList[0] = {player, time, 411, 1000.0f, 0};
     const FinishRecord record{track.name, player,  time, static_cast<std::int64_t>(time * 1000),
-                              411,        1000.0f, 0};
+                              411,        1000.0f, 0,    &track};
 
     const double begin = NowNanoseconds();
     store.RecordFinish(record);
-    (void)store.SaveTrack(track, kerbo::data::TrackChange::kTopEntry);
-    (void)store.SaveProfile(playerid, player);
+    (void)store.SaveProfile(playerid, player,
+                            kerbo::data::PlayerSlotTable[static_cast<std::size_t>(playerid)]);
     return NowNanoseconds() - begin;
 }
 
@@ -448,10 +448,11 @@ void BM_Finish_IniWriteBehind(benchmark::State& state) {
     directory.Enter();
     PrepareWorld();
     for (int t = 0; t < kTracks; ++t) {
-        if (!kerbo::data::SaveTrack(TrackName(t), kerbo::data::TrackChange::kEdited)) std::abort();
+        if (!kerbo::store::SaveTrack(TrackName(t), kerbo::store::TrackChange::kEdited))
+            std::abort();
     }
     for (PlayerSlot& slot : PlayerSlotTable) slot.profileLoaded = true;
-    kerbo::data::Store& store = kerbo::data::TheIniStore();
+    kerbo::store::Store& store = kerbo::store::TheIniStore();
     kerbo::platform::StartWriteBehind();
     std::vector<double> samples;
     int finish = 0;

@@ -47,6 +47,7 @@
 #include "plugin/lifecycle.h"
 #include "race/event.h"
 #include "script_machine.h"
+#include "store/store.h"
 
 namespace {
 
@@ -273,7 +274,7 @@ void RunFinishes(benchmark::State& state, bool writeBehind) {
     Server& server = TheServer();
     ResetWorld(kerbo::data::kPlayerSlotCount);
     kerbo::data::AppendTrack(MakeTrack("Short", 2));
-    if (!kerbo::data::SaveTrack("Short", kerbo::data::TrackChange::kEdited)) std::abort();
+    if (!kerbo::store::SaveTrack("Short", kerbo::store::TrackChange::kEdited)) std::abort();
     if (writeBehind) kerbo::platform::StartWriteBehind();
     std::vector<double> samples;
     for (auto _ : state) {
@@ -325,7 +326,7 @@ void BM_Race_FinishBurst(benchmark::State& state) {
         state.PauseTiming();
         ResetWorld(kerbo::data::kPlayerSlotCount);
         kerbo::data::AppendTrack(MakeTrack("Short", 2));
-        if (!kerbo::data::SaveTrack("Short", kerbo::data::TrackChange::kEdited)) std::abort();
+        if (!kerbo::store::SaveTrack("Short", kerbo::store::TrackChange::kEdited)) std::abort();
         MarkProfilesLoaded(kerbo::data::kPlayerSlotCount);
         StartEvents(server, 0, 0, kBurstFinishes, kEventSize);
         for (int e = 0; e < kBurstFinishes; ++e) {

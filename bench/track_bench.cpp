@@ -39,14 +39,15 @@
 #include "data/ini_lists.h"
 #include "data/player_slot.h"
 #include "data/settings.h"
-#include "data/store.h"
 #include "data/track.h"
 #include "data/track_catalogue.h"
 #include "data/track_file.h"
-#include "data/track_reload.h"
 #include "host/log.h"
 #include "platform/file_system.h"
 #include "platform/write_behind_file_system.h"
+#include "store/ini/track_files.h"
+#include "store/ini/track_reload.h"
+#include "store/store.h"
 
 namespace {
 
@@ -348,7 +349,7 @@ void StartupScan(benchmark::State& state, bool withIoThread) {
         state.PauseTiming();
         kerbo::data::ClearTracks();
         state.ResumeTiming();
-        kerbo::data::ScanTrackDirectory();
+        kerbo::store::ScanTrackDirectory();
         if (kerbo::data::TrackCount() != files) std::abort();
     }
     if (withIoThread) kerbo::platform::StopWriteBehind();
@@ -407,7 +408,7 @@ void BM_Reload(benchmark::State& state) {
     const bool writeBehind = state.range(0) != 0;
     EnterStartupFiles(1, 1000);
     kerbo::data::ClearTracks();
-    kerbo::data::ScanTrackDirectory();
+    kerbo::store::ScanTrackDirectory();
     if (writeBehind) kerbo::platform::StartWriteBehind();
     std::int64_t stallMax = 0;
     std::int64_t swappedTotal = 0;
@@ -418,10 +419,12 @@ void BM_Reload(benchmark::State& state) {
     };
     for (auto _ : state) {
         const std::int64_t start = NowMicros();
-        serverCall([] { kerbo::data::ReloadTracks(); });
-        while (kerbo::data::IsReloadPending()) {
+        // The swap puts in a catalogue read into new storage.
+        const kerbo::data::Track* const before = kerbo::data::TrackAt(0);
+        serverCall([] { kerbo::store::ReloadTracks(); });
+        while (kerbo::data::TrackAt(0) == before) {
             SleepMilliseconds(5);
-            serverCall([] { kerbo::data::ActiveStore().Tick(); });
+            serverCall([] { kerbo::store::ActiveStore().Tick(); });
         }
         swappedTotal += NowMicros() - start;
         if (kerbo::data::TrackCount() != 1000) std::abort();
@@ -454,7 +457,7 @@ void BM_Memory_Peak(benchmark::State& state) {
         state.PauseTiming();
         kerbo::data::ClearTracks();
         state.ResumeTiming();
-        kerbo::data::ScanTrackDirectory();
+        kerbo::store::ScanTrackDirectory();
         for (int p = 0; p < kerbo::data::kPlayerSlotCount; ++p) {
             kerbo::data::PlayerSlot& slot = kerbo::data::PlayerSlotTable[p];
             kerbo::data::ResetPlayerSlot(p);

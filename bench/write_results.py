@@ -264,8 +264,9 @@ def postgres_section(results):
     return ["", "## PostgreSQL store", "",
             "bench-postgres against a server of its own that bench/postgres_server.sh starts for "
             "the run: %s, fsync=on, synchronous_commit=on, wal_sync_method fdatasync, its data and "
-            "the stores' journals under %s; the Unix socket, no TCP. A finish is RecordFinish, "
-            "SaveTrack(kTopEntry) and SaveProfile of a player setting a personal best: a few "
+            "the stores' journals under %s; the Unix socket, no TCP. A finish is RecordFinish "
+            "(with the track whose top list it entered) and SaveProfile of a player setting a "
+            "personal best: a few "
             "changes, each journaled (write + fdatasync); the database thread applies what is "
             "queued in batches, one transaction each. "
             "The window runs from the first store call to the database thread's progress passing "

@@ -8,6 +8,13 @@
 # leads back into code written for ordinary contexts. The interpreter
 # (commands) reaches the layers above it only through the actions the wiring
 # (plugin) hands it; the dialogs' router hands editor responses on.
+#
+# The stores (store: the interface, store/ini/, store/postgres/) sit above the
+# domain types and file formats (data) and below everything that stores
+# something: the race, the editor and the dialogs call the store, the wiring
+# (plugin) chooses it. Neither data nor a store ever includes those callers.
+# A store reaches no module state either: it reports to the sink the wiring
+# gives it, so no file of store/ includes the server's natives or state.
 set -euo pipefail
 src=$1
 declare -A may_include=(
@@ -17,13 +24,17 @@ declare -A may_include=(
   [ini]="platform"
   [host]="abi fault platform"
   [data]="host ini platform"
-  [race]="data host platform"
+  [race]="data host platform store"
   [commands]="data host ini platform race"
-  [editor]="commands data host platform"
-  [dialogs]="commands data editor host race"
+  [editor]="commands data host platform store"
+  [dialogs]="commands data editor host race store"
   [crash]="data fault host platform"
   [store]="data host ini platform"
   [plugin]="abi commands crash data dialogs editor host platform race store"
+)
+# Headers a folder may not include although it may include their folder.
+declare -A may_not_include=(
+  [store]="host/natives.h host/module_state.h"
 )
 bad=0
 while IFS= read -r -d '' file; do
@@ -38,6 +49,11 @@ while IFS= read -r -d '' file; do
   while IFS= read -r included; do
     target=${included%%/*}
     [ "$target" != "$included" ] || target="(no folder)"
+    case " ${may_not_include[$folder]:-} " in *" $included "*)
+      echo "$file includes $included: $folder may not include it"
+      bad=1
+      continue ;;
+    esac
     [ "$target" = "$folder" ] && continue
     case " ${may_include[$folder]} " in *" $target "*) continue ;; esac
     echo "$file includes $included: $folder may not depend on $target"

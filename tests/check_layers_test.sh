@@ -32,6 +32,12 @@ crash/dump_file.cpp|dialogs/admin_panel.h|fail
 host/log.cpp|gadgets/gadget.h|fail
 host/log.cpp|log.h|fail
 gadgets/gadget.cpp|platform/path.h|fail
+race/finish.cpp|store/store.h|pass
+store/ini/ini_store.cpp|data/track.h|pass
+data/profile_file.cpp|store/store.h|fail
+store/postgres/postgres_store.cpp|race/event.h|fail
+store/ini/profile_files.cpp|host/natives.h|fail
+store/store.cpp|host/log.h|pass
 TABLE
 [ "$failed" = 0 ] && echo "the dependency check passes and rejects as it should"
 exit $failed

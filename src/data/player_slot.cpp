@@ -1,7 +1,6 @@
 #include "data/player_slot.h"
 
 #include "data/settings.h"
-#include "data/store.h"
 #include "host/natives.h"
 
 namespace kerbo::data {
@@ -27,7 +26,6 @@ void ResetPlayerSlot(int playerid) {
     if (!IsPlayerSlotId(playerid)) return;
     PlayerSlot& slot = PlayerSlotTable[static_cast<std::size_t>(playerid)];
 
-    ActiveStore().ForgetProfile(playerid);
     ResetProfileGroup(slot);
     slot.browserOffset = 0;
     slot.viewedTrack.clear();

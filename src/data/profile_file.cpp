@@ -7,9 +7,7 @@
 #include "data/paths.h"
 #include "data/profile_values.h"
 #include "data/settings.h"
-#include "data/store.h"
 #include "host/log.h"
-#include "host/natives.h"
 #include "ini/gbk.h"
 #include "ini/ini.h"
 #include "platform/file_system.h"
@@ -22,12 +20,7 @@ using ini::IniFile;
 constexpr std::size_t kValueBuffer = 1024;
 constexpr std::int32_t kProfileVersion = 2;
 
-constexpr const char* kFirstUseMessage =
-    "{00EEEE} [赛车系统] 您是第一次使用赛车系统, 请登陆后输入 /r view 来修改个人描述.";
-
-PlayerSlot& SlotOf(int playerid) { return PlayerSlotTable[static_cast<std::size_t>(playerid)]; }
-
-// Reads one counter list into the slot's list. Counters beyond the level
+// Reads one counter list into the career's list. Counters beyond the level
 // count (levels the settings dropped) are kept, so that the save writes
 // them back: a level that returns finds its counts. The list is read whole,
 // however long: the save writes back every counter, so a list cut here
@@ -45,18 +38,6 @@ void ReadCounters(const IniFile& file, const char* key, const std::string& path,
     }
     if (counters.size() < fields.size()) counters.resize(fields.size(), 0);
     std::copy(fields.begin(), fields.end(), counters.begin());
-}
-
-void LogFailedSave(const std::string& path) {
-    host::Log("    > Kerbo: Failed to save \"%s\".", path.c_str());
-    host::LogFileFailureReason();
-}
-
-void LogRefusedName(int playerid) {
-    host::Log(
-        "    > Kerbo: The name of player %d can't be a file name, the profile won't be loaded or "
-        "saved.",
-        playerid);
 }
 
 }  // namespace
@@ -78,132 +59,67 @@ std::string ProfilePath(std::string_view playerName) {
     return platform::JoinPath(kPlayersDirectory, std::string(playerName) + ".ini");
 }
 
-bool ReadProfileFile(const std::string& path, PlayerSlot& slot) {
+bool ReadProfileFile(const std::string& path, Career& career) {
     std::string text;
     if (platform::Files().ReadFile(path, text) != platform::FileStatus::kOk) return false;
-    ReadProfileText(text, path, slot);
+    ReadProfileText(text, path, career);
     return true;
 }
 
-void ReadProfileText(std::string_view text, const std::string& path, PlayerSlot& slot) {
+void ReadProfileText(std::string_view text, const std::string& path, Career& career) {
     const IniFile file = IniFile::Parse(text);
 
-    slot.version = file.GetInt("FileInfo", "Version", 0);
-    if (slot.version > kProfileVersion) {
+    career.version = file.GetInt("FileInfo", "Version", 0);
+    if (career.version > kProfileVersion) {
         host::Log(
             "    > Kerbo: The version of \"%s\" is beyond the plugin version, the file will be "
             "covered when saved.",
             path.c_str());
     }
-    slot.Description = file.GetString("PlayerInfo", "Description", kNoneText, kValueBuffer);
-    slot.TotalScore = file.GetInt("PlayerInfo", "TotalScore", 0);
-    slot.RankedScore = file.GetInt("PlayerInfo", "RankedScore", 0);
-    slot.PlayCount = file.GetInt("PlayerInfo", "PlayCount", 0);
-    slot.FinishedCount = file.GetInt("PlayerInfo", "FinishedCount", 0);
-    slot.TopRanks = file.GetInt("PlayerInfo", "TopRanks", 0);
-    ReadCounters(file, "TrackTotalRanks", path, slot.TrackTotalRanks);
-    ReadCounters(file, "TrackRankedRanks", path, slot.TrackRankedRanks);
+    career.Description = file.GetString("PlayerInfo", "Description", kNoneText, kValueBuffer);
+    career.TotalScore = file.GetInt("PlayerInfo", "TotalScore", 0);
+    career.RankedScore = file.GetInt("PlayerInfo", "RankedScore", 0);
+    career.PlayCount = file.GetInt("PlayerInfo", "PlayCount", 0);
+    career.FinishedCount = file.GetInt("PlayerInfo", "FinishedCount", 0);
+    career.TopRanks = file.GetInt("PlayerInfo", "TopRanks", 0);
+    ReadCounters(file, "TrackTotalRanks", path, career.TrackTotalRanks);
+    ReadCounters(file, "TrackRankedRanks", path, career.TrackRankedRanks);
 
     // The best times are read whole, however long: the save writes back
     // every entry, so a list cut here would lose the rest.
     for (EventInfoEntry& entry : EventEntries(file.Find("EventInfo", "Data").value_or(""))) {
-        slot.EventInfo.push_back(std::move(entry));
+        career.EventInfo.push_back(std::move(entry));
     }
 }
 
 namespace {
 
-void SetProfileKeys(IniFile& file, const PlayerSlot& slot) {
+void SetProfileKeys(IniFile& file, const Career& career) {
     WriteIniInt(file, "FileInfo", "Version", kProfileVersion);
-    file.Set("PlayerInfo", "Description", slot.Description);
-    WriteIniInt(file, "PlayerInfo", "TotalScore", slot.TotalScore);
-    WriteIniInt(file, "PlayerInfo", "RankedScore", slot.RankedScore);
-    WriteIniInt(file, "PlayerInfo", "PlayCount", slot.PlayCount);
-    WriteIniInt(file, "PlayerInfo", "FinishedCount", slot.FinishedCount);
-    WriteIniInt(file, "PlayerInfo", "TopRanks", slot.TopRanks);
-    file.Set("PlayerInfo", "TrackTotalRanks", CounterList(slot.TrackTotalRanks));
-    file.Set("PlayerInfo", "TrackRankedRanks", CounterList(slot.TrackRankedRanks));
-    const std::string data = EventData(slot.EventInfo);
+    file.Set("PlayerInfo", "Description", career.Description);
+    WriteIniInt(file, "PlayerInfo", "TotalScore", career.TotalScore);
+    WriteIniInt(file, "PlayerInfo", "RankedScore", career.RankedScore);
+    WriteIniInt(file, "PlayerInfo", "PlayCount", career.PlayCount);
+    WriteIniInt(file, "PlayerInfo", "FinishedCount", career.FinishedCount);
+    WriteIniInt(file, "PlayerInfo", "TopRanks", career.TopRanks);
+    file.Set("PlayerInfo", "TrackTotalRanks", CounterList(career.TrackTotalRanks));
+    file.Set("PlayerInfo", "TrackRankedRanks", CounterList(career.TrackRankedRanks));
+    const std::string data = EventData(career.EventInfo);
     if (!data.empty()) file.Set("EventInfo", "Data", data);
 }
 
 }  // namespace
 
-bool WriteProfileFile(const std::string& path, const PlayerSlot& slot) {
+bool WriteProfileFile(const std::string& path, const Career& career) {
     IniFile file = IniFile::Load(path);
-    SetProfileKeys(file, slot);
+    SetProfileKeys(file, career);
     return file.Save(path);
 }
 
-std::string ProfileText(const PlayerSlot& slot, std::string_view keptText) {
+std::string ProfileText(const Career& career, std::string_view keptText) {
     IniFile file = IniFile::Parse(keptText);
-    SetProfileKeys(file, slot);
+    SetProfileKeys(file, career);
     return file.Text();
-}
-
-bool LoadProfileNamed(int playerid, std::string_view playerName) {
-    return ActiveStore().LoadProfile(playerid, playerName);
-}
-
-bool SaveProfileNamed(int playerid, std::string_view playerName) {
-    return ActiveStore().SaveProfile(playerid, playerName);
-}
-
-bool LoadProfileFromFile(int playerid, std::string_view playerName) {
-    if (!IsPlayerSlotId(playerid)) return false;
-    if (!IsPlainFileName(playerName)) {
-        LogRefusedName(playerid);
-        return false;
-    }
-    const std::string path = ProfilePath(playerName);
-    PlayerSlot& slot = SlotOf(playerid);
-    std::string text;
-    switch (platform::Files().ReadFile(path, text)) {
-        case platform::FileStatus::kOk:
-            ReadProfileText(text, path, slot);
-            slot.profileLoaded = true;
-            return true;
-        case platform::FileStatus::kMissing:
-            SendFirstUseMessage(playerid);
-            slot.profileLoaded = true;
-            (void)SaveProfileToFile(playerid, playerName);  // a failure is logged
-            return false;
-        case platform::FileStatus::kError:
-            break;
-    }
-    host::Log("    > Kerbo: Failed to read \"%s\", the profile won't be saved.", path.c_str());
-    host::LogFileFailureReason();
-    return false;
-}
-
-void SendFirstUseMessage(int playerid) { natives::SendClientMessage(playerid, kFirstUseMessage); }
-
-bool SaveProfileToFile(int playerid, std::string_view playerName) {
-    if (!IsPlayerSlotId(playerid) || !IsPlainFileName(playerName)) return false;
-    if (!SlotOf(playerid).profileLoaded) return false;
-    const std::string path = ProfilePath(playerName);
-    if (WriteProfileFile(path, SlotOf(playerid))) return true;
-    LogFailedSave(path);
-    return false;
-}
-
-bool LoadProfile(int playerid) {
-    if (!IsPlayerSlotId(playerid)) return false;
-    return LoadProfileNamed(playerid, natives::PlayerName(playerid));
-}
-
-void LoadProfilesOfConnectedPlayers() {
-    for (int playerid = 0; playerid < kPlayerSlotCount; ++playerid) {
-        PlayerSlot& slot = SlotOf(playerid);
-        if (slot.profileLoaded || natives::IsPlayerConnected(playerid) == 0) continue;
-        ResetProfileGroup(slot);
-        LoadProfile(playerid);
-    }
-}
-
-bool SaveProfile(int playerid) {
-    if (!IsPlayerSlotId(playerid)) return false;
-    return SaveProfileNamed(playerid, natives::PlayerName(playerid));
 }
 
 }  // namespace kerbo::data

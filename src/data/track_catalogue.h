@@ -1,42 +1,14 @@
 // The ordered list of loaded tracks. Other code holds a track by its
-// position here or finds it by exact name.
+// position here or finds it by exact name. The stores (src/store) fill it.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "data/store.h"
 #include "data/track.h"
 
 namespace kerbo::data {
-
-// What the active store does (data/store.h), for the catalogue's tracks.
-void ReloadTracks();
-// The named track as stored now, at its position when catalogued.
-bool LoadTrackByName(std::string_view name);
-// Saves the named track; false when it is not catalogued or the save failed
-// (which logs one console line).
-[[nodiscard]] bool SaveTrack(std::string_view name, TrackChange change);
-[[nodiscard]] bool MoveTrack(std::string_view from, std::string_view to);
-// Deletes the named track from the store; the catalogue is unchanged.
-bool DeleteTrack(std::string_view name);
-
-// The INI store's side: the tracks directory.
-// Loads every "*.ini" file of the tracks directory, in name order,
-// appending the accepted tracks. A directory that is there but cannot be
-// listed says so on the console. For the start-up: the idle write-behind
-// I/O thread, when running, reads a share of the files.
-void ScanTrackDirectory();
-// The reload of the directory is in data/track_reload.h.
-// Reads one file into `position` (-1: appended). A rejected file removes the
-// track at the position.
-bool LoadTrackFile(const std::string& path, int position);
-// Writes the track's file; a failure logs one console line with the path.
-[[nodiscard]] bool SaveTrackToFile(const Track& track);
-// Gives a track's file its new name in one step (data/store.h's MoveTrack).
-[[nodiscard]] bool MoveTrackFile(std::string_view from, std::string_view to);
-bool DeleteTrackFile(std::string_view name);
 
 // First position whose name equals `name` byte for byte, or -1.
 int FindTrack(std::string_view name);

@@ -8,6 +8,7 @@
 #include "dialogs/player_command.h"
 #include "host/dialog_ids.h"
 #include "host/natives.h"
+#include "store/store.h"
 
 namespace kerbo::dialogs {
 
@@ -36,7 +37,8 @@ void OnProfileDescriptionResponse(int playerid, int response, const char* inputt
     if (slot == nullptr) return;
     if (response != 0) {
         slot->Description = DescriptionFromInput(inputtext != nullptr ? inputtext : "");
-        (void)data::SaveProfile(playerid);  // a failure is logged
+        // A failure is logged.
+        (void)store::SaveProfile(playerid, natives::PlayerName(playerid), *slot);
     }
     RunPlayerCommand(playerid, "/r view");
 }

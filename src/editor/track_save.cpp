@@ -14,6 +14,7 @@
 #include "host/natives.h"
 #include "platform/file_system.h"
 #include "platform/write_behind_file_system.h"
+#include "store/store.h"
 
 namespace kerbo::editor {
 namespace {
@@ -66,7 +67,7 @@ void RefuseSave(int playerid, const data::PlayerSlot& slot, const char* message)
 // Editor mode 0: a new catalogue entry and its file.
 bool SaveNewTrack(const Track& track) {
     data::AppendTrack(track);
-    if (data::SaveTrack(track.name, data::TrackChange::kEdited)) return true;
+    if (store::SaveTrack(track.name, store::TrackChange::kEdited)) return true;
     data::RemoveTrackAt(data::TrackCount() - 1);
     return false;
 }
@@ -75,14 +76,14 @@ bool SaveNewTrack(const Track& track) {
 // first when renamed, then written over. A failed write that shows at once
 // puts the entry and the file's name back; one the write-behind layer meets
 // later leaves the track under its new name with its old content.
-bool SaveEditedTrack(int position, const Track& track, data::TrackChange change) {
+bool SaveEditedTrack(int position, const Track& track, store::TrackChange change) {
     const Track previous = *data::TrackAt(position);
     const bool renamed = previous.name != track.name;
-    if (renamed && !data::MoveTrack(previous.name, track.name)) return false;
+    if (renamed && !store::MoveTrack(previous.name, track.name)) return false;
     data::ReplaceTrack(position, track);
-    if (data::SaveTrack(track.name, change)) return true;
+    if (store::SaveTrack(track.name, change)) return true;
     Track onDisk = previous;
-    if (renamed && !data::MoveTrack(track.name, previous.name)) onDisk.name = track.name;
+    if (renamed && !store::MoveTrack(track.name, previous.name)) onDisk.name = track.name;
     data::ReplaceTrack(position, onDisk);
     return false;
 }
@@ -131,12 +132,12 @@ void SaveWorkingTrack(int playerid, data::PlayerSlot& slot) {
         if (!slot.topListCleared) saved.topList = live->topList;
         slot.workingTrackIndex = position;
         written = SaveEditedTrack(position, saved,
-                                  slot.topListCleared ? data::TrackChange::kEditedTopCleared
-                                                      : data::TrackChange::kEdited);
+                                  slot.topListCleared ? store::TrackChange::kEditedTopCleared
+                                                      : store::TrackChange::kEdited);
     } else {
         written = SaveNewTrack(saved);
     }
-    if (!written || !data::LoadTrackByName(saved.name)) {
+    if (!written || !store::LoadTrackByName(saved.name)) {
         RefuseSave(playerid, slot, "{00EEEE} [赛车] 赛道保存失败, 您编辑的内容仍然保留.");
         return;
     }

@@ -5,15 +5,15 @@
 
 #include "data/paths.h"
 #include "data/settings.h"
-#include "data/store.h"
 #include "editor/save_outcome.h"
 #include "host/log.h"
 #include "platform/guid.h"
-#include "store/connection_description.h"
-#include "store/journal.h"
-#include "store/libpq_library.h"
-#include "store/postgres_store.h"
-#include "store/schema.h"
+#include "store/postgres/connection_description.h"
+#include "store/postgres/journal.h"
+#include "store/postgres/libpq_library.h"
+#include "store/postgres/postgres_store.h"
+#include "store/postgres/schema.h"
+#include "store/store.h"
 
 namespace kerbo::plugin {
 namespace {
@@ -83,7 +83,7 @@ bool OpenPostgresStore() {
         shown};
     postgresStore = std::make_unique<store::PostgresStore>(
         std::move(options), std::move(*connected.connection), std::move(left.changes));
-    data::UseStore(postgresStore.get());
+    store::UseStore(postgresStore.get());
     return true;
 }
 
@@ -105,7 +105,7 @@ void TellRefusedTrackSaves() {
 }
 
 void CloseChosenStore() {
-    data::UseStore(nullptr);
+    store::UseStore(nullptr);
     if (!postgresStore) return;
     postgresStore->Stop(kUnloadDrainMilliseconds);
     postgresStore.reset();

@@ -7,6 +7,7 @@
 #include "data/settings.h"
 #include "data/track_catalogue.h"
 #include "host/log.h"
+#include "store/store.h"
 
 namespace kerbo::plugin {
 
@@ -68,7 +69,7 @@ void PrintCommandList() {
 int ConsoleCommand(const char* text) {
     if (text == nullptr) return 0;
     if (EqualsNoCase(text, "kerbo reload tracks")) {
-        data::ReloadTracks();
+        store::ReloadTracks();
         return 1;
     }
     if (EqualsNoCase(text, "kerbo reload config")) {

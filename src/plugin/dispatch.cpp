@@ -10,14 +10,16 @@
 #include "editor/object_editor.h"
 #include "plugin/console.h"
 #include "plugin/slot_reset.h"
+#include "plugin/store_wiring.h"
 #include "race/event.h"
 #include "race/finish.h"
+#include "store/store.h"
 
 namespace kerbo::plugin {
 
 void DispatchPlayerConnect(int playerid) {
     ResetSlotOfPlayer(playerid);
-    data::LoadProfile(playerid);
+    LoadProfileOf(playerid);
 }
 
 namespace {

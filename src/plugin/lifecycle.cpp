@@ -4,11 +4,9 @@
 
 #include "crash/dump_limits.h"
 #include "crash/report_file.h"
-#include "data/leftover_files.h"
 #include "data/paths.h"
 #include "data/profile_file.h"
 #include "data/settings.h"
-#include "data/store.h"
 #include "data/track_catalogue.h"
 #include "host/amx_calls.h"
 #include "host/log.h"
@@ -18,7 +16,10 @@
 #include "plugin/callbacks.h"
 #include "plugin/chosen_store.h"
 #include "plugin/module_reset.h"
+#include "plugin/store_wiring.h"
 #include "plugin/write_behind_saves.h"
+#include "store/ini/leftover_files.h"
+#include "store/store.h"
 
 namespace kerbo::plugin {
 
@@ -58,11 +59,11 @@ bool LoadDataFiles() {
         Log("    > Kerbo: Plugin unloaded.\n");
         return false;
     }
-    data::RemoveLeftoverTemporaryFiles();
+    store::RemoveLeftoverTemporaryFiles();
     StartWriteBehindSaves();
     Log("\n    > Kerbo: Plugin loaded.\n");
-    Log("    > Kerbo: Loading tracks in \"%s\"...", data::ActiveStore().TracksLocation().c_str());
-    if (!data::ActiveStore().LoadTracks()) {
+    Log("    > Kerbo: Loading tracks in \"%s\"...", store::ActiveStore().TracksLocation().c_str());
+    if (!store::ActiveStore().LoadTracks()) {
         // The server does not unload a module whose Load failed.
         CloseChosenStore();
         StopWriteBehindSaves();
@@ -94,7 +95,7 @@ int PluginAmxLoad(abi::Amx* amx) {
     // Players already online (the module or the interface script was
     // reloaded) get their profiles now, as at a connect, so that no blank
     // slot is ever saved over a career.
-    if (InterfaceScript == amx) data::LoadProfilesOfConnectedPlayers();
+    if (InterfaceScript == amx) LoadProfilesOfConnectedPlayers();
     return 0;
 }
 
@@ -106,7 +107,7 @@ int PluginAmxUnload(abi::Amx* /*amx*/) {
 void PluginProcessTick() {
     Timers().Pump();
     LogFailedWriteBehindSaves();
-    data::ActiveStore().Tick();
+    store::ActiveStore().Tick();
     TellRefusedTrackSaves();
 }
 

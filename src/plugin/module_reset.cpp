@@ -10,6 +10,7 @@
 #include "host/maintenance.h"
 #include "host/module_state.h"
 #include "plugin/chosen_store.h"
+#include "plugin/store_wiring.h"
 #include "plugin/upper_actions.h"
 #include "plugin/write_behind_saves.h"
 #include "race/event.h"
@@ -28,10 +29,10 @@ constexpr ResetStep kResetSteps[] = {
     // first, so that the saves of the state before are written before
     // anything is read again; their failures are told through the save
     // outcomes and the interface script, both reset later.
-    // `data::pendingReloads`: dropped with the layer that read them, never
+    // `store::pendingReloads`: dropped with the layer that read them, never
     // applied.
     &StopWriteBehindSaves,
-    // `plugin::postgresStore`, `data::activeStore`: with the saves, before
+    // `plugin::postgresStore`, `store::activeStore`: with the saves, before
     // anything is read again; what the database did not take stays in the
     // journal.
     &CloseChosenStore,
@@ -63,10 +64,14 @@ constexpr ResetStep kResetSteps[] = {
     &host::ResetNativeCache,
     // `commands::upper`: last, the interpreter wired to the layers above.
     &WireUpperActions,
+    // `store::sink`: with it, the stores wired to the slots and catalogue.
+    &WireStoreSink,
 };
 
 // Left alone by a reset, each for its reason:
-// - `data::iniStore`: the INI store's own state is its pending reloads
+// - `plugin::moduleSink`: holds nothing; it applies to the slots and
+//   catalogue reset above.
+// - `store::iniStore`: the INI store's own state is its pending reloads
 //   (above).
 // - `host::AmxExports`, `host::hostLog`, `crash::Name()::name`: handed over
 //   or set by Load before it resets.

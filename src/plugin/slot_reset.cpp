@@ -4,6 +4,7 @@
 #include "editor/build_mode.h"
 #include "editor/save_outcome.h"
 #include "race/event.h"
+#include "store/store.h"
 
 namespace kerbo::plugin {
 
@@ -12,6 +13,8 @@ void ResetSlotOfPlayer(int playerid) {
     race::LeaveEventOnReset(playerid);
     editor::ResetEditor(playerid);
     editor::ForgetTrackSavesOfPlayer(playerid);
+    // Whatever the store has on its way for the slot is dropped with it.
+    store::ActiveStore().ForgetProfile(playerid);
     data::ResetPlayerSlot(playerid);
 }
 

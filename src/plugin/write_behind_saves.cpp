@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "data/track_reload.h"
 #include "editor/save_outcome.h"
 #include "host/log.h"
 #include "platform/write_behind_file_system.h"
+#include "store/ini/track_reload.h"
 
 namespace kerbo::plugin {
 
@@ -31,7 +31,7 @@ void StopWriteBehindSaves() {
     LogFailedWriteBehindSaves();
     platform::StopWriteBehind();
     // Read by the layer, and no tick comes to apply them: dropped, unlogged.
-    data::ForgetPendingReloads();
+    store::ForgetPendingReloads();
 }
 
 }  // namespace kerbo::plugin

@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "data/player_slot.h"
-#include "data/profile_file.h"
 #include "data/track_catalogue.h"
 #include "host/module_state.h"
 #include "platform/clock.h"
@@ -12,6 +11,7 @@
 #include "race/race_natives.h"
 #include "race/scoring.h"
 #include "race/time_limit.h"
+#include "store/store.h"
 
 namespace kerbo::race {
 
@@ -40,7 +40,7 @@ void StartEvent(Event& event) {
     if (track) {
         event.levelInfo = track->levelInfo;  // what the race scores with
         data::AddSaturating(track->PlayCount, 1);
-        (void)data::SaveTrack(track->name, data::TrackChange::kPlayed);  // a failure is logged
+        (void)store::SaveTrack(track->name, store::TrackChange::kPlayed);  // a failure is logged
     }
 
     // A level that left the settings or the track (a reload) or has no
@@ -64,10 +64,10 @@ void StartEvent(Event& event) {
             const int playerid = racer.playerid;
             Natives().ShowTextDraw(playerid, event.timeText);
             if (data::IsPlayerSlotId(playerid)) {
-                data::AddSaturating(
-                    data::PlayerSlotTable[static_cast<std::size_t>(playerid)].PlayCount, 1);
+                data::PlayerSlot& slot = data::PlayerSlotTable[static_cast<std::size_t>(playerid)];
+                data::AddSaturating(slot.PlayCount, 1);
                 // A failure is logged; the race goes on.
-                (void)data::SaveProfileNamed(playerid, Natives().PlayerName(playerid));
+                (void)store::SaveProfile(playerid, Natives().PlayerName(playerid), slot);
             }
         }
     }

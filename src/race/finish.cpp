@@ -5,10 +5,7 @@
 #include <string>
 
 #include "data/player_slot.h"
-#include "data/profile_file.h"
 #include "data/settings.h"
-#include "data/store.h"
-#include "data/track_catalogue.h"
 #include "host/log.h"
 #include "host/module_state.h"
 #include "platform/clock.h"
@@ -16,6 +13,7 @@
 #include "race/race_natives.h"
 #include "race/scoring.h"
 #include "race/time_limit.h"
+#include "store/store.h"
 
 namespace kerbo::race {
 
@@ -101,7 +99,7 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot) {
         natives.SendClientMessage(playerid, "{00EEEE} [赛车] 恭喜您打破了您原有的记录.");
     }
 
-    std::optional<data::FinishRecord> record;
+    std::optional<store::FinishRecord> record;
     const bool entered = track != nullptr && outcome.topListPlace >= 0;
     if (track != nullptr) {
         if (entered) {
@@ -115,8 +113,9 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot) {
             EnterTopList(*track, outcome.topListPlace,
                          {name, time, vehicle.model, vehicle.health, event.level});
         }
-        record = data::FinishRecord{trackName,     name,           time,        ms,
-                                    vehicle.model, vehicle.health, event.level, entered};
+        record = store::FinishRecord{
+            trackName,     name,           time,        ms,
+            vehicle.model, vehicle.health, event.level, entered ? track : nullptr};
     } else {
         TellTrackGone(event);
     }
@@ -133,17 +132,16 @@ void Finish(Event& event, int playerid, data::PlayerSlot& slot) {
 
 }  // namespace
 
-void StoreFinish(int playerid, std::string_view playerName, const data::FinishRecord* finish) {
-    // Failures are logged; the race goes on.
-    if (finish != nullptr) {
-        if (finish->enteredTopList)
-            (void)data::SaveTrack(finish->track, data::TrackChange::kTopEntry);
-        data::RecordFinish(*finish);
-    }
+void StoreFinish(int playerid, std::string_view playerName, const store::FinishRecord* finish) {
+    // Failures are logged; the race goes on. The finish comes first: a store
+    // that keeps a finish and its career as one change joins them.
+    if (finish != nullptr) store::RecordFinish(*finish);
     // One save of everything the finish changed in the profile (finish
     // count, scores, record, top ranks): the same final file as a save
     // after each step, a quarter of the disk waits.
-    (void)data::SaveProfileNamed(playerid, playerName);
+    if (const data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) {
+        (void)store::SaveProfile(playerid, playerName, *slot);
+    }
 }
 
 std::int64_t RaceTimeMilliseconds(std::int64_t startCounter, std::int64_t now,

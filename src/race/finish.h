@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "data/store.h"
 #include "race/event.h"
+#include "store/store.h"
 
 namespace kerbo::race {
 
@@ -16,10 +16,10 @@ void OnRaceCheckpoint(Event& event, int playerid);
 // before the countdown, nothing while it counts down or outside any event.
 void OnPlayerEnterRaceCheckpoint(int playerid);
 
-// Everything a finish stores, in this order: the track when the finish
-// entered its top list, the finish (nullptr: the track is gone, nothing of
-// it is stored), the profile of the player of that name.
-void StoreFinish(int playerid, std::string_view playerName, const data::FinishRecord* finish);
+// Everything a finish stores, in this order: the finish with the track whose
+// top list it entered (nullptr: the track is gone, nothing of it is stored),
+// then the profile of the player of that name.
+void StoreFinish(int playerid, std::string_view playerName, const store::FinishRecord* finish);
 
 // Whole milliseconds of the clock counter since the start signal, and those
 // as the seconds a finish shows.

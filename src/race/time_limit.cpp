@@ -3,12 +3,12 @@
 #include <memory>
 
 #include "data/player_slot.h"
-#include "data/profile_file.h"
 #include "host/fault_guard.h"
 #include "host/module_state.h"
 #include "platform/format_text.h"
 #include "race/race_natives.h"
 #include "race/scoring.h"
+#include "store/store.h"
 
 namespace kerbo::race {
 
@@ -21,11 +21,11 @@ constexpr float kRedFrom = 10.0f;  // seconds left: one-second steps, in red
 void FailRacer(int playerid, std::int32_t fix) {
     Natives().SendClientMessage(
         playerid, FormatText("{00EEEE} [赛车] 比赛结束, 挑战失败! 系统对您进行分数修正:%d.", fix));
-    if (data::PlayerSlot* slot = data::SlotOfPlayer(playerid)) {
-        static_cast<data::Career&>(*slot) = ApplyFailedScoreFix(*slot, fix);
-    }
+    data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
+    if (slot == nullptr) return;
+    static_cast<data::Career&>(*slot) = ApplyFailedScoreFix(*slot, fix);
     // A failure is logged; the race goes on.
-    (void)data::SaveProfileNamed(playerid, Natives().PlayerName(playerid));
+    (void)store::SaveProfile(playerid, Natives().PlayerName(playerid), *slot);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "fuzz_support.h"
 #include "host/dialog_ids.h"
 #include "host/invoker.h"
+#include "store/store.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     server.Reset();
     data::AppendTrack(fuzz::MakeTrack("Alpha", 5));
     data::AppendTrack(fuzz::MakeTrack("Beta", 2));
-    if (!data::SaveTrack("Alpha", data::TrackChange::kEdited)) std::abort();
+    if (!store::SaveTrack("Alpha", store::TrackChange::kEdited)) std::abort();
     FuzzedDataProvider input(data, size);
     if (input.ConsumeIntegralInRange<int>(0, 7) == 0) {
         fuzz::PlayerNames() = {input.ConsumeRandomLengthString(30), "Bob"};

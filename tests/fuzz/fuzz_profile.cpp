@@ -8,6 +8,7 @@
 #include "data/player_slot.h"
 #include "data/profile_file.h"
 #include "fuzz_support.h"
+#include "store/store.h"
 
 namespace {
 
@@ -18,6 +19,15 @@ void CheckAt(bool condition, int line) {
     std::abort();
 }
 #define Check(condition) CheckAt((condition), __LINE__)
+
+// The active store's calls for a player of a known name.
+bool LoadProfileNamed(int playerid, std::string_view name) {
+    return kerbo::store::ActiveStore().LoadProfile(playerid, name);
+}
+bool SaveProfileNamed(int playerid, std::string_view name) {
+    return kerbo::store::SaveProfile(
+        playerid, name, kerbo::data::PlayerSlotTable[static_cast<std::size_t>(playerid)]);
+}
 
 }  // namespace
 

@@ -1,11 +1,11 @@
-#include "store/connection_description.h"
+#include "store/postgres/connection_description.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "store/libpq_library.h"
+#include "store/postgres/libpq_library.h"
 
 namespace kerbo::store {
 namespace {

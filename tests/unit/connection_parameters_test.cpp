@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "store/connection.h"
-#include "store/libpq_library.h"
+#include "store/postgres/connection.h"
+#include "store/postgres/libpq_library.h"
 
 namespace kerbo::store {
 namespace {

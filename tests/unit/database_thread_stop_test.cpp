@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "store/database_thread.h"
-#include "store/journal.h"
-#include "store/libpq_library.h"
+#include "store/postgres/database_thread.h"
+#include "store/postgres/journal.h"
+#include "store/postgres/libpq_library.h"
 
 namespace kerbo::store {
 namespace {

@@ -11,6 +11,8 @@
 #include "dialogs/view_responses.h"
 #include "host/dialog_ids.h"
 #include "host/maintenance.h"
+#include "plugin/store_wiring.h"
+#include "store/store.h"
 
 namespace kerbo::testing {
 namespace {
@@ -165,7 +167,7 @@ TEST_F(DialogRouterTest, TheDescriptionKeepsSixtyBytesOnACharacterBoundary) {
 
 TEST_F(DialogRouterTest, ATypedDescriptionAddsNoKeyOrSectionToTheProfile) {
     Slot(1).TotalScore = 5;
-    ASSERT_TRUE(data::SaveProfile(1));
+    ASSERT_TRUE(plugin::SaveProfileOf(1));
     const std::string typed = "x\r\n[PlayerInfo]\r\nTotalScore=99\n[Evil]\nKey=1\r=";
     EXPECT_EQ(Respond(1, host::ProfileDescriptionInput, 1, 0, typed), 1);
     const std::string file = ReadFile(data::ProfilePath("P1"));

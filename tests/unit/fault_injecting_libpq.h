@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "store/libpq_library.h"
+#include "store/postgres/libpq_library.h"
 
 namespace kerbo::testing {
 

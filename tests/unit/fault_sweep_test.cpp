@@ -17,7 +17,6 @@
 #include "data/paths.h"
 #include "data/profile_file.h"
 #include "data/settings.h"
-#include "data/store.h"
 #include "data/track_catalogue.h"
 #include "data/track_file.h"
 #include "editor/build_mode.h"
@@ -28,8 +27,11 @@
 #include "platform/write_behind_file_system.h"
 #include "plugin/lifecycle.h"
 #include "plugin/module_reset.h"
+#include "plugin/store_wiring.h"
 #include "plugin/write_behind_saves.h"
 #include "race/event.h"
+#include "store/ini/track_files.h"
+#include "store/store.h"
 
 namespace kerbo::testing {
 namespace {
@@ -94,13 +96,13 @@ public:
         AddTrack(MakeTrack("Loop", 3));
         for (int id : {1, 2}) {
             plugin::ResetSlotOfPlayer(id);
-            static_cast<void>(data::LoadProfile(id));  // a first use: made new
+            static_cast<void>(plugin::LoadProfileOf(id));  // a first use: made new
             ASSERT_TRUE(Slot(id).profileLoaded);
             Slot(id).TotalScore = 10 * id;
-            ASSERT_TRUE(data::SaveProfile(id));
+            ASSERT_TRUE(plugin::SaveProfileOf(id));
         }
         data::ClearTracks();
-        data::ScanTrackDirectory();
+        store::ScanTrackDirectory();
         ASSERT_EQ(data::TrackCount(), 2);
         server->log.clear();
         transcript.clear();
@@ -139,7 +141,7 @@ public:
         if (writeBehind) {
             platform::ActiveWriteBehind()->Drain();
             plugin::LogFailedWriteBehindSaves();
-            data::ActiveStore().Tick();
+            store::ActiveStore().Tick();
         }
         outcome.failedCall = faults.FailedCall();
         faults.Arm(0);
@@ -183,9 +185,9 @@ public:
         }
         // The server goes on: a scan finds every track on disk, a save works.
         data::ClearTracks();
-        data::ScanTrackDirectory();
+        store::ScanTrackDirectory();
         EXPECT_EQ(data::TrackCount(), CountIn(faulted.after, data::kTracksDirectory)) << where;
-        EXPECT_TRUE(data::SaveProfile(2)) << where;
+        EXPECT_TRUE(plugin::SaveProfileOf(2)) << where;
     }
 
     void Sweep(const Operation& operation) {
@@ -229,7 +231,7 @@ TEST_F(FaultSweepTest, AProfileSave) {
            [](FaultSweepTest& t) {
                t.Slot(2).Description = "fast";
                t.Slot(2).TotalScore = 77;
-               static_cast<void>(data::SaveProfile(2));
+               static_cast<void>(plugin::SaveProfileOf(2));
            },
            {}});
 }
@@ -252,7 +254,7 @@ TEST_F(FaultSweepTest, TrackSavesWithAndWithoutARename) {
 }
 
 TEST_F(FaultSweepTest, AReloadAndALoad) {
-    Sweep({"reload", nullptr, [](FaultSweepTest&) { data::ReloadTracks(); }, {}});
+    Sweep({"reload", nullptr, [](FaultSweepTest&) { store::ReloadTracks(); }, {}});
     Sweep({"load",
            nullptr,
            [](FaultSweepTest&) {

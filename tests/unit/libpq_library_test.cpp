@@ -1,10 +1,10 @@
-#include "store/libpq_library.h"
+#include "store/postgres/libpq_library.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "store/connection.h"
+#include "store/postgres/connection.h"
 
 namespace kerbo::store {
 namespace {

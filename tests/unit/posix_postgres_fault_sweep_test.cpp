@@ -28,13 +28,14 @@
 #include "postgres_fixture.h"
 #include "race_fixture_track.h"
 #include "scratch_dir.h"
-#include "store/change.h"
-#include "store/database_thread.h"
-#include "store/journal.h"
-#include "store/postgres_store.h"
-#include "store/schema.h"
-#include "store/top_ten.h"
-#include "store/track_rows.h"
+#include "store/postgres/change.h"
+#include "store/postgres/database_thread.h"
+#include "store/postgres/journal.h"
+#include "store/postgres/postgres_store.h"
+#include "store/postgres/schema.h"
+#include "store/postgres/top_ten.h"
+#include "store/postgres/track_rows.h"
+#include "store/store.h"
 
 namespace kerbo::store {
 namespace {
@@ -113,27 +114,30 @@ public:
     void Race() {
         data::Track& track = *data::TrackAt(data::FindTrack("Sprint"));
         track.PlayCount += 1;
-        ASSERT_TRUE(store_->SaveTrack(track, data::TrackChange::kPlayed));
+        ASSERT_TRUE(store_->SaveTrack(track, store::TrackChange::kPlayed));
         ++playsHanded_;
         Alice().PlayCount += 1;
-        ASSERT_TRUE(store_->SaveProfile(kAlice, "Alice"));
+        ASSERT_TRUE(store_->SaveProfile(
+            kAlice, "Alice", kerbo::data::PlayerSlotTable[static_cast<std::size_t>(kAlice)]));
         Finish(12.5f);
         Finish(11.0f);
     }
     void ProfileSave() {
         Alice().TotalScore += 5;
         Alice().PlayCount += 1;
-        ASSERT_TRUE(store_->SaveProfile(kAlice, "Alice"));
+        ASSERT_TRUE(store_->SaveProfile(
+            kAlice, "Alice", kerbo::data::PlayerSlotTable[static_cast<std::size_t>(kAlice)]));
     }
     void DescriptionSave() {
         Alice().Description = "fast";
-        ASSERT_TRUE(store_->SaveProfile(kAlice, "Alice"));
+        ASSERT_TRUE(store_->SaveProfile(
+            kAlice, "Alice", kerbo::data::PlayerSlotTable[static_cast<std::size_t>(kAlice)]));
     }
     void TrackSave() {
         data::Track track = *data::TrackAt(data::FindTrack("Sprint"));
         track.Description = "edited";
         data::ReplaceTrack(data::FindTrack("Sprint"), track);
-        ASSERT_TRUE(store_->SaveTrack(track, data::TrackChange::kEdited));
+        ASSERT_TRUE(store_->SaveTrack(track, store::TrackChange::kEdited));
     }
     // As the editor saves a rename: the move, then the content.
     void TrackSaveWithRename() {
@@ -141,13 +145,13 @@ public:
         data::Track track = *data::TrackAt(data::FindTrack("Sprint"));
         track.name = "Dash";
         data::ReplaceTrack(data::FindTrack("Sprint"), track);
-        ASSERT_TRUE(store_->SaveTrack(track, data::TrackChange::kEdited));
+        ASSERT_TRUE(store_->SaveTrack(track, store::TrackChange::kEdited));
     }
     void TopListClear() {
         data::Track track = *data::TrackAt(data::FindTrack("Sprint"));
         track.topList.fill(data::EmptyTopEntry());
         data::ReplaceTrack(data::FindTrack("Sprint"), track);
-        ASSERT_TRUE(store_->SaveTrack(track, data::TrackChange::kEditedTopCleared));
+        ASSERT_TRUE(store_->SaveTrack(track, store::TrackChange::kEditedTopCleared));
     }
     void Reload() { store_->ReloadTracks(); }
     void OneFinish() { Finish(12.5f); }
@@ -296,10 +300,19 @@ protected:
         } else {
             best->bestTime = std::min(best->bestTime, time);
         }
+        // Entered the top list: it comes with the track it entered.
+        static const data::Track sprint = [] {
+            data::Track track;
+            track.name = "Sprint";
+            return track;
+        }();
         store_->RecordFinish({"Sprint", "Alice", time, static_cast<std::int64_t>(time * 1000), 411,
-                              1000.0f, 0, true});
+                              1000.0f, 0, &sprint});
         ++finishesHanded_;
-        EXPECT_EQ(store_->SaveProfile(kAlice, "Alice"), slot.profileLoaded);
+        EXPECT_EQ(
+            store_->SaveProfile(kAlice, "Alice",
+                                kerbo::data::PlayerSlotTable[static_cast<std::size_t>(kAlice)]),
+            slot.profileLoaded);
     }
 
     // Until the database thread has done all it was handed and the tick
@@ -416,7 +429,9 @@ bool PostgresSweep::RunOnce(const Operation& operation, DatabaseFault fault, int
     }
     // The store goes on: a later save commits.
     Alice().TotalScore += 7;
-    EXPECT_TRUE(store_->SaveProfile(kAlice, "Alice")) << at;
+    EXPECT_TRUE(store_->SaveProfile(kAlice, "Alice",
+                                    kerbo::data::PlayerSlotTable[static_cast<std::size_t>(kAlice)]))
+        << at;
     Settle();
     store_->Stop(2000);
     Check(operation, fault,

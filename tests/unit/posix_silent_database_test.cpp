@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "store/connection.h"
-#include "store/database_thread.h"
-#include "store/journal.h"
-#include "store/libpq_library.h"
+#include "store/postgres/connection.h"
+#include "store/postgres/database_thread.h"
+#include "store/postgres/journal.h"
+#include "store/postgres/libpq_library.h"
 
 namespace kerbo::store {
 namespace {

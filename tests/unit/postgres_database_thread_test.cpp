@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "postgres_fixture.h"
-#include "store/change.h"
-#include "store/database_thread.h"
-#include "store/journal.h"
-#include "store/schema.h"
+#include "store/postgres/change.h"
+#include "store/postgres/database_thread.h"
+#include "store/postgres/journal.h"
+#include "store/postgres/schema.h"
 
 namespace kerbo::store {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "store/connection.h"
-#include "store/libpq_library.h"
+#include "store/postgres/connection.h"
+#include "store/postgres/libpq_library.h"
 
 namespace kerbo::test_support {
 

@@ -17,22 +17,31 @@
 #include "data/player_slot.h"
 #include "data/track_catalogue.h"
 #include "data/track_file.h"
+#include "plugin/store_wiring.h"
 #include "postgres_fixture.h"
 #include "race_fixture_track.h"
-#include "store/database_thread.h"
-#include "store/journal.h"
-#include "store/postgres_store.h"
-#include "store/schema.h"
-#include "store/top_ten.h"
-#include "store/track_rows.h"
+#include "store/postgres/database_thread.h"
+#include "store/postgres/journal.h"
+#include "store/postgres/postgres_store.h"
+#include "store/postgres/schema.h"
+#include "store/postgres/top_ten.h"
+#include "store/postgres/track_rows.h"
+#include "store/store.h"
 
 namespace kerbo::store {
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-data::FinishRecord FinishOf(const std::string& player, float time) {
-    return {"Sprint", player, time, static_cast<std::int64_t>(time * 1000), 411, 1000.0f, 0, true};
+// A finish that entered the top list: it comes with the track it entered.
+store::FinishRecord FinishOf(const std::string& player, float time) {
+    static const data::Track sprint = [] {
+        data::Track track;
+        track.name = "Sprint";
+        return track;
+    }();
+    return {"Sprint", player,  time, static_cast<std::int64_t>(time * 1000),
+            411,      1000.0f, 0,    &sprint};
 }
 
 bool Holds(const Change& change, StatementKind kind) {
@@ -46,6 +55,8 @@ protected:
         PostgresTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(MigrateSchema(Db()).ok);
+        // The stores report to the module's slots and catalogue.
+        plugin::WireStoreSink();
         directory_ = std::filesystem::temp_directory_path() /
                      ("kerbo-fleet-" +
                       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -128,7 +139,8 @@ TEST_F(PostgresFleet, AFinishItsCountersAndBestAreOneChangeAndAReplayStoresThemT
         slot.EventInfo = {{"Sprint", 12.5f}};
         slot.Description = "fast";
         store->RecordFinish(FinishOf("Alice", 12.5f));
-        ASSERT_TRUE(store->SaveProfile(0, "Alice"));
+        ASSERT_TRUE(store->SaveProfile(0, "Alice",
+                                       kerbo::data::PlayerSlotTable[static_cast<std::size_t>(0)]));
         store->Stop(0);
     }
     const std::vector<Change> journaled = ReadJournal(JournalPath("a")).changes;
@@ -160,11 +172,11 @@ TEST_F(PostgresFleet, AFinishItsCountersAndBestAreOneChangeAndAReplayStoresThemT
 TEST_F(PostgresFleet, AClearSavedWhileAwayKeepsTheFinishesRacedAfterItOnceReplayed) {
     {
         std::unique_ptr<PostgresStore> store = Store("a", true);
-        ASSERT_TRUE(
-            store->SaveTrack(test_support::RaceFixtureTrack("Sprint"), data::TrackChange::kEdited));
+        ASSERT_TRUE(store->SaveTrack(test_support::RaceFixtureTrack("Sprint"),
+                                     store::TrackChange::kEdited));
         store->RecordFinish(FinishOf("Early", 10.0f));
         ASSERT_TRUE(store->SaveTrack(test_support::RaceFixtureTrack("Sprint"),
-                                     data::TrackChange::kEditedTopCleared));
+                                     store::TrackChange::kEditedTopCleared));
         store->RecordFinish(FinishOf("Late", 20.0f));
         store->Stop(0);
     }
@@ -189,7 +201,7 @@ TEST_F(PostgresFleet, AClearSavedWhileAwayKeepsTheFinishesRacedAfterItOnceReplay
 TEST_F(PostgresFleet, TwoRenamesAtOnceLeaveOneTrack) {
     std::unique_ptr<PostgresStore> seed = Store("seed");
     ASSERT_TRUE(
-        seed->SaveTrack(test_support::RaceFixtureTrack("Sprint"), data::TrackChange::kEdited));
+        seed->SaveTrack(test_support::RaceFixtureTrack("Sprint"), store::TrackChange::kEdited));
     ASSERT_TRUE(seed->WaitIdle(30000));
     const auto renamed = [](const std::string& id, const std::string& to) {
         const TrackRow r = RowOfTrack(test_support::RaceFixtureTrack(to), "");
@@ -224,7 +236,7 @@ TEST_F(PostgresFleet, ARenameAnotherServerMadeFirstIsToldAndTheCatalogueReadAgai
     std::unique_ptr<PostgresStore> store = Store("a");
     store->LoadTracks();
     ASSERT_TRUE(
-        store->SaveTrack(test_support::RaceFixtureTrack("Sprint"), data::TrackChange::kEdited));
+        store->SaveTrack(test_support::RaceFixtureTrack("Sprint"), store::TrackChange::kEdited));
     data::AppendTrack(test_support::RaceFixtureTrack("Sprint"));
     ASSERT_TRUE(store->WaitIdle(30000));
     std::unique_ptr<DatabaseThread> other = Thread("b");
@@ -235,7 +247,7 @@ TEST_F(PostgresFleet, ARenameAnotherServerMadeFirstIsToldAndTheCatalogueReadAgai
     ASSERT_TRUE(store->MoveTrack("Sprint", "Alpha"));
     data::ReplaceTrack(data::FindTrack("Sprint"), test_support::RaceFixtureTrack("Alpha"));
     ASSERT_TRUE(
-        store->SaveTrack(test_support::RaceFixtureTrack("Alpha"), data::TrackChange::kEdited));
+        store->SaveTrack(test_support::RaceFixtureTrack("Alpha"), store::TrackChange::kEdited));
     std::vector<std::string> told;
     ASSERT_TRUE(TickUntil(*store, [&] {
         for (std::string& name : store->TakeRefusedTrackSaves()) told.push_back(std::move(name));
@@ -252,7 +264,7 @@ TEST_F(PostgresFleet, ARenameAnotherServerMadeFirstIsToldAndTheCatalogueReadAgai
 TEST_F(PostgresFleet, ForgedNotificationsChangeNothingTheRowsDoNotSay) {
     std::unique_ptr<PostgresStore> seed = Store("seed");
     ASSERT_TRUE(
-        seed->SaveTrack(test_support::RaceFixtureTrack("Sprint"), data::TrackChange::kEdited));
+        seed->SaveTrack(test_support::RaceFixtureTrack("Sprint"), store::TrackChange::kEdited));
     seed->RecordFinish(FinishOf("Alice", 30.0f));
     seed->Tick();  // hands the finish no career save claimed
     ASSERT_TRUE(seed->WaitIdle(30000));

@@ -14,8 +14,8 @@
 #include "plugin/slot_reset.h"
 #include "postgres_fixture.h"
 #include "scratch_dir.h"
-#include "store/postgres_store.h"
-#include "store/schema.h"
+#include "store/postgres/postgres_store.h"
+#include "store/postgres/schema.h"
 
 namespace kerbo::store {
 namespace {
@@ -64,7 +64,7 @@ protected:
 
     // As a disconnect does: the last save, then the slot forgotten.
     void Leave(int id, const std::string& name) {
-        store_->SaveProfile(id, name);
+        store_->SaveProfile(id, name, kerbo::data::PlayerSlotTable[static_cast<std::size_t>(id)]);
         store_->ForgetProfile(id);
         plugin::ResetSlotOfPlayer(id);
     }

@@ -11,13 +11,25 @@
 #include "host/amx_calls.h"
 #include "platform/file_system.h"
 #include "platform/path.h"
+#include "plugin/store_wiring.h"
 #include "reason_line.h"
+#include "store/store.h"
 #include "support/memory_file_system.h"
 
 namespace kerbo::testing {
 namespace {
 
 using Lines = std::vector<std::string>;
+
+// The active store's calls for a player of a known name, as the wiring
+// makes them with the name the server gives.
+bool LoadProfileNamed(int playerid, std::string_view name) {
+    return store::ActiveStore().LoadProfile(playerid, name);
+}
+bool SaveProfileNamed(int playerid, std::string_view name) {
+    const data::PlayerSlot* slot = data::SlotOfPlayer(playerid);
+    return slot != nullptr && store::SaveProfile(playerid, name, *slot);
+}
 using abi::cell;
 
 constexpr int kPlayer = 7;
@@ -42,7 +54,7 @@ protected:
         WriteFile(kFile, text);
         data::ResetPlayerSlot(kPlayer);
         log.clear();
-        return data::LoadProfileNamed(kPlayer, "Ann");
+        return LoadProfileNamed(kPlayer, "Ann");
     }
     static std::string CountLine(const char* key, int practical) {
         return std::string("\n    > Kerbo: The practical ") + key + " count(" +
@@ -53,13 +65,13 @@ protected:
 };
 
 TEST_F(ProfileTest, AFirstUseCreatesTheFileFromTheResetSlot) {
-    EXPECT_FALSE(data::LoadProfileNamed(kPlayer, "Ann"));
+    EXPECT_FALSE(LoadProfileNamed(kPlayer, "Ann"));
     EXPECT_EQ(ReadFile(kFile),
               "[FileInfo]\r\nVersion=2\r\n[PlayerInfo]\r\nDescription=\xCE\xDE\r\nTotalScore=0\r\n"
               "RankedScore=0\r\nPlayCount=0\r\nFinishedCount=0\r\nTopRanks=0\r\n"
               "TrackTotalRanks=0,0,0\r\nTrackRankedRanks=0,0,0\r\n");
     EXPECT_TRUE(log.empty());
-    EXPECT_TRUE(data::LoadProfileNamed(kPlayer, "Ann"));
+    EXPECT_TRUE(LoadProfileNamed(kPlayer, "Ann"));
 }
 
 TEST_F(ProfileTest, ReadsEveryFieldAndLogsWhatTheNextSaveRepairs) {
@@ -84,7 +96,7 @@ TEST_F(ProfileTest, ReadsEveryFieldAndLogsWhatTheNextSaveRepairs) {
     EXPECT_FLOAT_EQ(slot().EventInfo[0].bestTime, 95.5f);
     EXPECT_EQ(slot().EventInfo[1].track, "b");
 
-    EXPECT_TRUE(data::SaveProfileNamed(kPlayer, "Ann"));
+    EXPECT_TRUE(SaveProfileNamed(kPlayer, "Ann"));
     const std::string saved = ReadFile(kFile);
     for (const char* line : {"Version=2\n", "TrackTotalRanks=5,3,0\n", "TrackRankedRanks=1,2,3,4\n",
                              "Data=a,95.500|b,1.250\n"}) {
@@ -112,7 +124,7 @@ TEST_F(ProfileTest, SavingKeepsWhatItDoesNotWrite) {
         Load("[PlayerInfo]\nTrackTotalRanks=1,2,3\nTrackRankedRanks=0,0,0\nClan=x\n"
              "[EventInfo]\nData=old,1.000\n"));
     slot().EventInfo.clear();  // an empty list leaves the file's entries alone
-    EXPECT_TRUE(data::SaveProfileNamed(kPlayer, "Ann"));
+    EXPECT_TRUE(SaveProfileNamed(kPlayer, "Ann"));
     const std::string saved = ReadFile(kFile);
     EXPECT_NE(saved.find("Clan=x\n"), std::string::npos);
     EXPECT_NE(saved.find("Data=old,1.000\n"), std::string::npos);
@@ -121,28 +133,28 @@ TEST_F(ProfileTest, SavingKeepsWhatItDoesNotWrite) {
 TEST_F(ProfileTest, CounterListsAreNeverIndexedPastTheirSize) {
     ASSERT_TRUE(Load("[PlayerInfo]\nTrackTotalRanks=4,5,6\nTrackRankedRanks=1,1,1\n"));
     UseLevels(5);  // a settings reload added levels
-    EXPECT_TRUE(data::SaveProfileNamed(kPlayer, "Ann"));
+    EXPECT_TRUE(SaveProfileNamed(kPlayer, "Ann"));
     EXPECT_NE(ReadFile(kFile).find("TrackTotalRanks=4,5,6,0,0\n"), std::string::npos);
     UseLevels(2);  // and took them away: the counters of the lost levels stay
-    EXPECT_TRUE(data::SaveProfileNamed(kPlayer, "Ann"));
+    EXPECT_TRUE(SaveProfileNamed(kPlayer, "Ann"));
     EXPECT_NE(ReadFile(kFile).find("TrackTotalRanks=4,5,6\n"), std::string::npos);
 }
 
 TEST_F(ProfileTest, EntriesWhoseTrackNameHoldsASeparatorAreNotStored) {
-    EXPECT_FALSE(data::LoadProfileNamed(kPlayer, "Ann"));  // a first use
+    EXPECT_FALSE(LoadProfileNamed(kPlayer, "Ann"));  // a first use
     slot().EventInfo = {{"a,b", 10.0f}, {"c", 2.5f}, {"d|e", 1.0f}};
-    EXPECT_TRUE(data::SaveProfileNamed(kPlayer, "Ann"));
+    EXPECT_TRUE(SaveProfileNamed(kPlayer, "Ann"));
     EXPECT_NE(ReadFile(kFile).find("Data=c,2.500\r\n"), std::string::npos);
 }
 
 TEST_F(ProfileTest, NamesThatAreNoPlainFileNameNeverReachTheFileSystem) {
     for (const char* name : {"", ".", "..", "../Settings", "a/b", "a\\b", "a\nb", "a\x1f"}) {
         log.clear();
-        EXPECT_FALSE(data::LoadProfileNamed(kPlayer, name)) << name;
+        EXPECT_FALSE(LoadProfileNamed(kPlayer, name)) << name;
         EXPECT_EQ(log, (Lines{"    > Kerbo: The name of player 7 can't be a file name, the "
                               "profile won't be loaded or saved."}))
             << name;
-        EXPECT_FALSE(data::SaveProfileNamed(kPlayer, name));
+        EXPECT_FALSE(SaveProfileNamed(kPlayer, name));
     }
     EXPECT_TRUE(std::filesystem::is_empty("scriptfiles/Kerbo/Players"));
     EXPECT_FALSE(std::filesystem::exists("scriptfiles/Kerbo/Settings.ini"));
@@ -159,12 +171,12 @@ TEST_F(ProfileTest, NamesWithGbkCharactersWhoseTrailByteIsABackslashKeepTheirPro
         const std::string file = "scriptfiles/Kerbo/Players/" + name + ".ini";
         data::ResetPlayerSlot(kPlayer);
         log.clear();
-        EXPECT_FALSE(data::LoadProfileNamed(kPlayer, name)) << name;  // a first use
+        EXPECT_FALSE(LoadProfileNamed(kPlayer, name)) << name;  // a first use
         EXPECT_TRUE(log.empty()) << name;
         slot().TotalScore = 900;
-        EXPECT_TRUE(data::SaveProfileNamed(kPlayer, name)) << name;
+        EXPECT_TRUE(SaveProfileNamed(kPlayer, name)) << name;
         data::ResetPlayerSlot(kPlayer);
-        EXPECT_TRUE(data::LoadProfileNamed(kPlayer, name)) << name;
+        EXPECT_TRUE(LoadProfileNamed(kPlayer, name)) << name;
         EXPECT_EQ(slot().TotalScore, 900) << name;
         EXPECT_TRUE(platform::FileExists(file)) << name;  // a GBK name, as the plugin opens it
     }
@@ -181,7 +193,7 @@ TEST_F(ProfileTest, AFailedSaveSaysSoWithThePath) {
     files.FailWrites(kFile);  // a full disk
     platform::SetFileSystem(&files);
     log.clear();
-    const bool saved = data::SaveProfileNamed(kPlayer, "Ann");
+    const bool saved = SaveProfileNamed(kPlayer, "Ann");
     platform::SetFileSystem(nullptr);
     EXPECT_FALSE(saved);
     EXPECT_EQ(log, (Lines{"    > Kerbo: Failed to save \"scriptfiles/Kerbo/Players/Ann.ini\".",
@@ -194,7 +206,7 @@ TEST_F(ProfileTest, AProfileThatWasNeverLoadedIsNeverSaved) {
     WriteFile(kFile, career);
     data::ResetPlayerSlot(kPlayer);  // a blank slot, as after a module reload
     slot().TotalScore = 100;
-    EXPECT_FALSE(data::SaveProfileNamed(kPlayer, "Ann"));
+    EXPECT_FALSE(SaveProfileNamed(kPlayer, "Ann"));
     EXPECT_EQ(ReadFile(kFile), career);
     EXPECT_TRUE(log.empty());
 }
@@ -209,9 +221,9 @@ TEST_F(ProfileTest, AProfileThatCannotBeReadIsLoggedAndNeverSavedOver) {
     files.AddFile(kFile, "[PlayerInfo]\r\nTotalScore=900\r\n");
     files.FailReads(kFile);
     platform::SetFileSystem(&files);
-    const bool loaded = data::LoadProfileNamed(kPlayer, "Ann");
+    const bool loaded = LoadProfileNamed(kPlayer, "Ann");
     slot().TotalScore = 100;
-    const bool saved = data::SaveProfileNamed(kPlayer, "Ann");
+    const bool saved = SaveProfileNamed(kPlayer, "Ann");
     platform::SetFileSystem(nullptr);
     EXPECT_FALSE(loaded);
     EXPECT_FALSE(saved);
@@ -222,8 +234,8 @@ TEST_F(ProfileTest, AProfileThatCannotBeReadIsLoggedAndNeverSavedOver) {
     std::filesystem::create_directory(kFile);
     data::ResetPlayerSlot(kPlayer);
     log.clear();
-    EXPECT_FALSE(data::LoadProfileNamed(kPlayer, "Ann"));
-    EXPECT_FALSE(data::SaveProfileNamed(kPlayer, "Ann"));
+    EXPECT_FALSE(LoadProfileNamed(kPlayer, "Ann"));
+    EXPECT_FALSE(SaveProfileNamed(kPlayer, "Ann"));
     // and no first-use message or save
     EXPECT_THAT(log, ::testing::ElementsAre(line, DiskReasonLine("Is a directory")));
     EXPECT_TRUE(std::filesystem::is_directory(kFile));
@@ -242,7 +254,7 @@ TEST_F(ProfileTest, BestTimesBeyond64KilobytesAreReadAndWrittenWhole) {
              data + "\r\n"));
     ASSERT_EQ(slot().EventInfo.size(), 7000u);
     EXPECT_EQ(slot().EventInfo.back().track, "Track6999");
-    EXPECT_TRUE(data::SaveProfileNamed(kPlayer, "Ann"));
+    EXPECT_TRUE(SaveProfileNamed(kPlayer, "Ann"));
     EXPECT_NE(ReadFile(kFile).find("Data=" + data + "\r\n"), std::string::npos);
 }
 
@@ -253,10 +265,10 @@ TEST_F(ProfileTest, CounterListsLongerThanABoundedReadAreReadAndWrittenWhole) {
     ASSERT_EQ(slot().TrackTotalRanks.size(), 602u);
     EXPECT_EQ(slot().TrackTotalRanks.back(), 7);
     const std::vector<std::int32_t> counters = slot().TrackTotalRanks;
-    ASSERT_TRUE(data::SaveProfileNamed(kPlayer, "Ann"));
+    ASSERT_TRUE(SaveProfileNamed(kPlayer, "Ann"));
     ASSERT_GT(ReadFile(kFile).size(), 1200u);
     data::ResetPlayerSlot(kPlayer);
-    ASSERT_TRUE(data::LoadProfileNamed(kPlayer, "Ann"));
+    ASSERT_TRUE(LoadProfileNamed(kPlayer, "Ann"));
     EXPECT_EQ(slot().TrackTotalRanks, counters);
 }
 
@@ -272,14 +284,14 @@ TEST_F(ProfileTest, AdoptingAnInterfaceScriptLoadsTheProfilesOfConnectedPlayers)
         return 1;
     });
     data::ResetPlayerSlot(kPlayer);
-    data::LoadProfilesOfConnectedPlayers();
+    plugin::LoadProfilesOfConnectedPlayers();
     EXPECT_TRUE(slot().profileLoaded);
     EXPECT_EQ(slot().TotalScore, 900);
     EXPECT_EQ(slot().PlayCount, 9);
     // A loaded profile is left as it is (a race may have changed it).
     slot().TotalScore = 1000;
     server.calls.clear();
-    data::LoadProfilesOfConnectedPlayers();
+    plugin::LoadProfilesOfConnectedPlayers();
     EXPECT_EQ(slot().TotalScore, 1000);
     EXPECT_TRUE(server.CallsOf("GetPlayerName").empty());
 }
@@ -287,12 +299,12 @@ TEST_F(ProfileTest, AdoptingAnInterfaceScriptLoadsTheProfilesOfConnectedPlayers)
 TEST_F(ProfileTest, WithoutAPlayersDirectoryEveryConnectIsAFirstUseAndEverySaveFailsAloud) {
     std::filesystem::remove_all("scriptfiles/Kerbo/Players");
     const std::string failed = "    > Kerbo: Failed to save \"scriptfiles/Kerbo/Players/Ann.ini\".";
-    EXPECT_FALSE(data::LoadProfileNamed(kPlayer, "Ann"));
-    EXPECT_FALSE(data::LoadProfileNamed(kPlayer, "Ann"));
+    EXPECT_FALSE(LoadProfileNamed(kPlayer, "Ann"));
+    EXPECT_FALSE(LoadProfileNamed(kPlayer, "Ann"));
     const auto reason = DiskReasonLine("No such file or directory");
     EXPECT_THAT(log, ::testing::ElementsAre(failed, reason, failed, reason));
     log.clear();
-    EXPECT_FALSE(data::SaveProfileNamed(kPlayer, "Ann"));
+    EXPECT_FALSE(SaveProfileNamed(kPlayer, "Ann"));
     EXPECT_THAT(log, ::testing::ElementsAre(failed, reason));
 }
 
@@ -309,18 +321,18 @@ TEST_F(ProfileTest, ConnectUsesTheServersNameAndSendsTheFirstUseMessage) {
         message = FakeServer::TextAt(amx, params[3]);
         return 1;
     });
-    EXPECT_FALSE(data::LoadProfile(kPlayer));
+    EXPECT_FALSE(plugin::LoadProfileOf(kPlayer));
     EXPECT_EQ(message,
               "{00EEEE} [赛车系统] 您是第一次使用赛车系统, 请登陆后输入 /r view 来修改个人描述.");
     EXPECT_TRUE(std::filesystem::exists(kFile));
     message.clear();
     slot().TotalScore = 12;
-    EXPECT_TRUE(data::SaveProfile(kPlayer));
-    EXPECT_TRUE(data::LoadProfile(kPlayer));
+    EXPECT_TRUE(plugin::SaveProfileOf(kPlayer));
+    EXPECT_TRUE(plugin::LoadProfileOf(kPlayer));
     EXPECT_EQ(slot().TotalScore, 12);
     EXPECT_TRUE(message.empty());
-    EXPECT_FALSE(data::LoadProfile(-1));
-    EXPECT_FALSE(data::LoadProfile(data::kPlayerSlotCount));
+    EXPECT_FALSE(plugin::LoadProfileOf(-1));
+    EXPECT_FALSE(plugin::LoadProfileOf(data::kPlayerSlotCount));
 }
 
 TEST_F(ProfileTest, ResetMakesTheSlotFreshAndDestroysItsObjects) {

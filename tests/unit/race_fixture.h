@@ -27,6 +27,7 @@
 #include "plugin/slot_reset.h"
 #include "race/event.h"
 #include "race_values.h"
+#include "store/store.h"
 #include "support/fake_clock.h"
 
 namespace kerbo::testing {
@@ -64,7 +65,7 @@ public:
 
     int AddTrack(const data::Track& track) {
         data::AppendTrack(track);
-        EXPECT_TRUE(data::SaveTrack(track.name, data::TrackChange::kEdited));
+        EXPECT_TRUE(store::SaveTrack(track.name, store::TrackChange::kEdited));
         return data::TrackCount() - 1;
     }
 

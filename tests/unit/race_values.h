@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "race/event.h"
 #include "race/race_natives.h"
+#include "store/store.h"
 #include "support/fake_clock.h"
 
 namespace kerbo::testing {
@@ -175,7 +176,7 @@ public:
     }
     int AddTrack(const data::Track& track) {
         data::AppendTrack(track);
-        EXPECT_TRUE(data::SaveTrack(track.name, data::TrackChange::kEdited));
+        EXPECT_TRUE(store::SaveTrack(track.name, store::TrackChange::kEdited));
         return data::TrackCount() - 1;
     }
     // An event of `players` (the first creates it) started at t = 5 s; the

@@ -14,6 +14,7 @@
 #include "data/profile_file.h"
 #include "data_files_fixture.h"
 #include "race_values.h"
+#include "store/store.h"
 
 namespace kerbo::testing {
 namespace {
@@ -279,7 +280,7 @@ TEST_F(ScoringFileTest, AFinishCountsAtALevelTheProfileHadNoCounterFor) {
     EXPECT_THAT(slot.TrackRankedRanks, ElementsAre(0, 0, 1));
     EXPECT_EQ(outcome.rating, 2);  // 10 points over five finishes
     EXPECT_EQ(race::rating(slot), 2);
-    EXPECT_TRUE(data::SaveProfileNamed(1, "P1"));
+    EXPECT_TRUE(store::SaveProfile(1, "P1", slot));
     EXPECT_NE(ReadFile("scriptfiles/Kerbo/Players/P1.ini").find("TrackTotalRanks=4,0,1"),
               std::string::npos);
 }

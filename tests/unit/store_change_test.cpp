@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "store/change.h"
+#include "store/postgres/change.h"
 
 namespace kerbo::store {
 namespace {
 
 TEST(StoreChangeTest, EveryKindHasANameThatGivesItBack) {
-    for (int i = 0; i <= static_cast<int>(StatementKind::kDeleteTrack); ++i) {
+    for (std::size_t i = 0; i < kStatementKindCount; ++i) {
         const auto kind = static_cast<StatementKind>(i);
         const std::string_view name = StatementKindName(kind);
         ASSERT_FALSE(name.empty()) << i;

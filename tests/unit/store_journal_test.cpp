@@ -14,8 +14,8 @@
 
 #include "fault_injecting_append_file.h"
 #include "scratch_dir.h"
-#include "store/change.h"
-#include "store/journal.h"
+#include "store/postgres/change.h"
+#include "store/postgres/journal.h"
 
 namespace kerbo::store {
 namespace {

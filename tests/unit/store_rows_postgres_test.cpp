@@ -12,12 +12,12 @@
 #include "data/track_file.h"
 #include "plugin/module_reset.h"
 #include "postgres_fixture.h"
-#include "store/bytea_text.h"
-#include "store/career_rows.h"
-#include "store/change.h"
-#include "store/schema.h"
-#include "store/track_import.h"
-#include "store/track_rows.h"
+#include "store/postgres/bytea_text.h"
+#include "store/postgres/career_rows.h"
+#include "store/postgres/change.h"
+#include "store/postgres/schema.h"
+#include "store/postgres/track_import.h"
+#include "store/postgres/track_rows.h"
 #include "support/log_capture.h"
 
 namespace kerbo::store {

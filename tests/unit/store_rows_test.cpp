@@ -11,9 +11,9 @@
 #include "data/track_values.h"
 #include "data_files_fixture.h"
 #include "ini/ini.h"
-#include "store/career_rows.h"
-#include "store/track_import.h"
-#include "store/track_rows.h"
+#include "store/postgres/career_rows.h"
+#include "store/postgres/track_import.h"
+#include "store/postgres/track_rows.h"
 
 namespace kerbo::testing {
 namespace {

@@ -5,17 +5,18 @@
 #include <vector>
 
 #include "postgres_fixture.h"
-#include "store/bytea_text.h"
-#include "store/career_rows.h"
-#include "store/schema.h"
-#include "store/top_ten.h"
+#include "store/postgres/bytea_text.h"
+#include "store/postgres/career_rows.h"
+#include "store/postgres/schema.h"
+#include "store/postgres/top_ten.h"
 
 namespace kerbo::store {
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-class PostgresStore : public test_support::PostgresTest {
+// The schema, its migration and the queries on it, in a throw-away database.
+class PostgresSchema : public test_support::PostgresTest {
 protected:
     Rows Tables() {
         return Sql(
@@ -47,7 +48,7 @@ protected:
     }
 };
 
-TEST_F(PostgresStore, MigratesAnEmptyDatabaseToTheModulesVersion) {
+TEST_F(PostgresSchema, MigratesAnEmptyDatabaseToTheModulesVersion) {
     const MigrationOutcome outcome = MigrateSchema(Db());
     ASSERT_TRUE(outcome.ok) << outcome.error;
     EXPECT_EQ(outcome.version, 2);
@@ -89,7 +90,7 @@ TEST_F(PostgresStore, MigratesAnEmptyDatabaseToTheModulesVersion) {
             .ok);
 }
 
-TEST_F(PostgresStore, MigratingAgainChangesNothing) {
+TEST_F(PostgresSchema, MigratingAgainChangesNothing) {
     ASSERT_TRUE(MigrateSchema(Db()).ok);
     RecordFinish("A", "p", "1.5", "2026-01-01 10:00:00+00");
     const MigrationOutcome again = MigrateSchema(Db());
@@ -99,7 +100,7 @@ TEST_F(PostgresStore, MigratingAgainChangesNothing) {
     EXPECT_EQ(Sql("SELECT convert_from(player, 'GBK'), time FROM finishes"), (Rows{{"p", "1.5"}}));
 }
 
-TEST_F(PostgresStore, RefusesADatabaseOfANewerVersionAndLeavesIt) {
+TEST_F(PostgresSchema, RefusesADatabaseOfANewerVersionAndLeavesIt) {
     ASSERT_TRUE(MigrateSchema(Db()).ok);
     Sql("UPDATE kerbo_schema SET version = 3");
     const MigrationOutcome outcome = MigrateSchema(Db());
@@ -111,7 +112,7 @@ TEST_F(PostgresStore, RefusesADatabaseOfANewerVersionAndLeavesIt) {
 
 // Another program may have changed the row or the column's type: whatever it
 // holds is refused with the version line, the database left as it is.
-TEST_F(PostgresStore, RefusesASchemaVersionRowItCannotReadAndLeavesIt) {
+TEST_F(PostgresSchema, RefusesASchemaVersionRowItCannotReadAndLeavesIt) {
     struct Case {
         std::vector<std::string> statements;
         std::string error;
@@ -167,7 +168,7 @@ TEST_F(PostgresStore, RefusesASchemaVersionRowItCannotReadAndLeavesIt) {
 
 // A database that version 1 made from a server's texts (sent as GBK, stored
 // in the database's encoding) keeps every one of them as the bytes sent.
-TEST_F(PostgresStore, MigratesAVersion1DatabaseToTheBytesItsServersSent) {
+TEST_F(PostgresSchema, MigratesAVersion1DatabaseToTheBytesItsServersSent) {
     Sql("BEGIN");
     for (const std::string_view statement : MigrationStatements(1)) Sql(std::string(statement));
     Sql("CREATE TABLE kerbo_schema (version integer NOT NULL)");
@@ -231,7 +232,7 @@ TEST_F(PostgresStore, MigratesAVersion1DatabaseToTheBytesItsServersSent) {
 
 // A version 1 database holding a text version 2 cannot keep as GBK (another
 // program's) stays at version 1, untouched.
-TEST_F(PostgresStore, AVersion1DatabaseThatCannotBeMigratedIsLeftAsItWas) {
+TEST_F(PostgresSchema, AVersion1DatabaseThatCannotBeMigratedIsLeftAsItWas) {
     Sql("BEGIN");
     for (const std::string_view statement : MigrationStatements(1)) Sql(std::string(statement));
     Sql("CREATE TABLE kerbo_schema (version integer NOT NULL)");
@@ -249,7 +250,7 @@ TEST_F(PostgresStore, AVersion1DatabaseThatCannotBeMigratedIsLeftAsItWas) {
               (Rows{{"text"}}));
 }
 
-TEST_F(PostgresStore, AFailedMigrationLeavesTheDatabaseAsItWas) {
+TEST_F(PostgresSchema, AFailedMigrationLeavesTheDatabaseAsItWas) {
     // A table of that name from something else: version 1 cannot be made.
     Sql("CREATE TABLE careers (other integer)");
     const MigrationOutcome outcome = MigrateSchema(Db());
@@ -258,7 +259,7 @@ TEST_F(PostgresStore, AFailedMigrationLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(Tables(), (Rows{{"careers"}}));
 }
 
-TEST_F(PostgresStore, TopTenIsFastestFirstTiesByTheEarlierFinishAtMostTenSinceTheClear) {
+TEST_F(PostgresSchema, TopTenIsFastestFirstTiesByTheEarlierFinishAtMostTenSinceTheClear) {
     ASSERT_TRUE(MigrateSchema(Db()).ok);
     AddTrack("A");
     AddTrack("other track");
@@ -303,7 +304,7 @@ TEST_F(PostgresStore, TopTenIsFastestFirstTiesByTheEarlierFinishAtMostTenSinceTh
     EXPECT_EQ(cleared.entries[0].player, "fastest");
 }
 
-TEST_F(PostgresStore, TextsTravelAsParametersAndComeBackUnchanged) {
+TEST_F(PostgresSchema, TextsTravelAsParametersAndComeBackUnchanged) {
     ASSERT_TRUE(MigrateSchema(Db()).ok);
     const std::string names[] = {
         "it's",      "\"quoted\"", "a|b,c", "x'); DROP TABLE tracks; --", "$1 and \\N",

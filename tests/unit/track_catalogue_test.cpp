@@ -8,6 +8,8 @@
 
 #include "data_files_fixture.h"
 #include "reason_line.h"
+#include "store/ini/track_files.h"
+#include "store/store.h"
 #include "support/memory_file_system.h"
 
 namespace kerbo::testing {
@@ -38,7 +40,7 @@ TEST_F(TrackCatalogueTest, ScanLoadsOnlyIniFilesInNameOrder) {
     std::filesystem::create_symlink("a.ini", "scriptfiles/Kerbo/Tracks/link.ini");
 #endif
     AddTrackFile("bad.ini", "[CheckpointInfo]\nCount=0\n");
-    data::ScanTrackDirectory();
+    store::ScanTrackDirectory();
     EXPECT_EQ(Names(), (Lines{"a", "link", "m", "z"}));
     EXPECT_EQ(log, (Lines{"    > Kerbo: The checkpoint count of "
                           "\"scriptfiles/Kerbo/Tracks/bad.ini\" is 0, skipped."}));
@@ -46,7 +48,7 @@ TEST_F(TrackCatalogueTest, ScanLoadsOnlyIniFilesInNameOrder) {
 
 TEST_F(TrackCatalogueTest, AMissingDirectoryLoadsNothing) {
     std::filesystem::remove_all("scriptfiles/Kerbo/Tracks");
-    data::ScanTrackDirectory();
+    store::ScanTrackDirectory();
     EXPECT_EQ(data::TrackCount(), 0);
     EXPECT_TRUE(log.empty());
 }
@@ -54,8 +56,8 @@ TEST_F(TrackCatalogueTest, AMissingDirectoryLoadsNothing) {
 TEST_F(TrackCatalogueTest, ReloadGivesTheSameTracksAndLogsTheirNumber) {
     AddTrackFile("b.ini");
     AddTrackFile("a.ini");
-    data::ScanTrackDirectory();
-    data::ReloadTracks();
+    store::ScanTrackDirectory();
+    store::ReloadTracks();
     EXPECT_EQ(Names(), (Lines{"a", "b"}));
     EXPECT_EQ(log, (Lines{"\n    > Kerbo: Reloading tracks in \"scriptfiles/Kerbo/Tracks\"...",
                           "    > Kerbo: 2 tracks loaded.\n"}));
@@ -64,7 +66,7 @@ TEST_F(TrackCatalogueTest, ReloadGivesTheSameTracksAndLogsTheirNumber) {
 TEST_F(TrackCatalogueTest, LookupIsExactAndCaseSensitive) {
     AddTrackFile("ABC.ini");
     AddTrackFile("abc d.ini");
-    data::ScanTrackDirectory();
+    store::ScanTrackDirectory();
     EXPECT_EQ(data::FindTrack("ABC"), 0);
     EXPECT_EQ(data::FindTrack("abc"), -1);
     EXPECT_EQ(data::FindTrack("abc d"), 1);
@@ -75,44 +77,44 @@ TEST_F(TrackCatalogueTest, LookupIsExactAndCaseSensitive) {
 
 TEST_F(TrackCatalogueTest, LoadingByNameReplacesAppendsOrRemoves) {
     for (const char* name : {"T1.ini", "T2.ini", "T3.ini"}) AddTrackFile(name);
-    data::ScanTrackDirectory();
+    store::ScanTrackDirectory();
     AddTrackFile("T2.ini", "[CheckpointInfo]\nCount=1\nCheckpoint1=1,2,3,4\n");
-    EXPECT_FALSE(data::LoadTrackByName("T2"));
+    EXPECT_FALSE(store::LoadTrackByName("T2"));
     EXPECT_EQ(Names(), (Lines{"T1", "T3"}));
     EXPECT_EQ(data::FindTrack("T3"), 1);
 
     AddTrackFile("T4.ini");
-    EXPECT_TRUE(data::LoadTrackByName("T4"));
+    EXPECT_TRUE(store::LoadTrackByName("T4"));
     EXPECT_EQ(Names(), (Lines{"T1", "T3", "T4"}));
 
     AddTrackFile("T1.ini", kValidTrack + "[TrackInfo]\nPlayCount=9\n");
-    EXPECT_TRUE(data::LoadTrackByName("T1"));
+    EXPECT_TRUE(store::LoadTrackByName("T1"));
     EXPECT_EQ(data::TrackAt(0)->PlayCount, 9);
 
     std::filesystem::remove("scriptfiles/Kerbo/Tracks/T3.ini");
     log.clear();
-    EXPECT_FALSE(data::LoadTrackByName("T3"));
+    EXPECT_FALSE(store::LoadTrackByName("T3"));
     EXPECT_EQ(Names(), (Lines{"T1", "T4"}));
     EXPECT_TRUE(log.empty());
 }
 
 TEST_F(TrackCatalogueTest, SaveAndDeleteTouchOnlyCataloguedTracks) {
     AddTrackFile("T1.ini");
-    data::ScanTrackDirectory();
-    EXPECT_FALSE(data::SaveTrack("ghost", data::TrackChange::kEdited));
+    store::ScanTrackDirectory();
+    EXPECT_FALSE(store::SaveTrack("ghost", store::TrackChange::kEdited));
     EXPECT_FALSE(std::filesystem::exists("scriptfiles/Kerbo/Tracks/ghost.ini"));
 
     data::TrackAt(0)->PlayCount = 5;
-    EXPECT_TRUE(data::SaveTrack("T1", data::TrackChange::kEdited));
+    EXPECT_TRUE(store::SaveTrack("T1", store::TrackChange::kEdited));
     EXPECT_NE(ReadFile("scriptfiles/Kerbo/Tracks/T1.ini").find("PlayCount=5"), std::string::npos);
 
     AddTrackFile("other.ini");
-    EXPECT_FALSE(data::DeleteTrack("other"));  // not catalogued
+    EXPECT_FALSE(store::DeleteTrack("other"));  // not catalogued
     EXPECT_TRUE(std::filesystem::exists("scriptfiles/Kerbo/Tracks/other.ini"));
-    EXPECT_TRUE(data::DeleteTrack("T1"));
+    EXPECT_TRUE(store::DeleteTrack("T1"));
     EXPECT_FALSE(std::filesystem::exists("scriptfiles/Kerbo/Tracks/T1.ini"));
     EXPECT_EQ(data::FindTrack("T1"), 0);
-    EXPECT_FALSE(data::DeleteTrack("T1"));
+    EXPECT_FALSE(store::DeleteTrack("T1"));
 }
 
 TEST_F(TrackCatalogueTest, PositionsChangeOnlyAsTold) {
@@ -155,10 +157,10 @@ TEST(TrackNameTest, WalksGbkCharactersAndStillRefusesATrailBar) {
 
 TEST_F(TrackCatalogueTest, AFailedSaveSaysSoWithThePath) {
     AddTrackFile("T1.ini");
-    data::ScanTrackDirectory();
+    store::ScanTrackDirectory();
     test_support::MemoryFileSystem files;  // without the tracks directory
     platform::SetFileSystem(&files);
-    const bool saved = data::SaveTrack("T1", data::TrackChange::kEdited);
+    const bool saved = store::SaveTrack("T1", store::TrackChange::kEdited);
     platform::SetFileSystem(nullptr);
     EXPECT_FALSE(saved);
     EXPECT_EQ(log, (Lines{"    > Kerbo: Failed to save \"scriptfiles/Kerbo/Tracks/T1.ini\".",

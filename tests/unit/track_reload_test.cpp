@@ -1,7 +1,7 @@
 // "kerbo reload tracks" of the INI store behind the write-behind layer: the
 // directory is read on the I/O thread and the catalogue swapped in at a
 // tick, keeping what the server's thread stored meanwhile.
-#include "data/track_reload.h"
+#include "store/ini/track_reload.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "data/store.h"
 #include "data/track_catalogue.h"
 #include "data_files_fixture.h"
 #include "platform/write_behind_file_system.h"
 #include "plugin/write_behind_saves.h"
 #include "reason_line.h"
+#include "store/ini/track_files.h"
+#include "store/store.h"
 
 namespace kerbo::testing {
 namespace {
@@ -34,7 +35,7 @@ protected:
         DataFilesTest::SetUp();
         UseLevels(1);
         for (const char* name : {"A", "B", "C"}) AddTrackFile(name);
-        data::ScanTrackDirectory();
+        store::ScanTrackDirectory();
         platform::StartWriteBehindOver(platform::PlatformFiles());
         log.clear();
     }
@@ -48,7 +49,7 @@ protected:
     // The I/O thread done with what it was handed, then the server's tick.
     static void DrainAndTick() {
         platform::ActiveWriteBehind()->Drain();
-        data::ActiveStore().Tick();
+        store::ActiveStore().Tick();
     }
     static data::Track& Catalogued(const std::string& name) {
         data::Track* track = data::TrackAt(data::FindTrack(name));
@@ -62,15 +63,14 @@ TEST_F(TrackReloadTest, TheCatalogueAndTheRefusedFilesLinesArriveAtATickInOrder)
     AddTrackFile("Bad1", "[CheckpointInfo]\nCount=0\n");
     AddTrackFile("D");
     AddTrackFile("Bad2", "[FileInfo]\nVersion=99\n" + kValidTrack);
-    data::ReloadTracks();
+    store::ReloadTracks();
     EXPECT_EQ(log, Lines{kReloading});
     platform::ActiveWriteBehind()->Drain();
     // Read, but not applied: the I/O thread neither logs nor swaps.
     EXPECT_EQ(log, Lines{kReloading});
     EXPECT_EQ(Names(), (Lines{"A", "B", "C"}));
-    EXPECT_TRUE(data::IsReloadPending());
 
-    data::ActiveStore().Tick();
+    store::ActiveStore().Tick();
     EXPECT_EQ(Names(), (Lines{"A", "B", "C", "D"}));
     EXPECT_EQ(log, (Lines{kReloading,
                           "    > Kerbo: The checkpoint count of "
@@ -78,7 +78,11 @@ TEST_F(TrackReloadTest, TheCatalogueAndTheRefusedFilesLinesArriveAtATickInOrder)
                           "    > Kerbo: The version of \"scriptfiles/Kerbo/Tracks/Bad2.ini\" is "
                           "beyond the plugin version, skipped.",
                           Loaded(4)}));
-    EXPECT_FALSE(data::IsReloadPending());
+    // Applied once: a later tick swaps and logs nothing more.
+    const Lines applied = log;
+    store::ActiveStore().Tick();
+    EXPECT_EQ(log, applied);
+    EXPECT_EQ(Names(), (Lines{"A", "B", "C", "D"}));
 }
 
 // A save handed over before the reload is on disk when the directory is
@@ -87,8 +91,8 @@ TEST_F(TrackReloadTest, TheReloadReadsTheSavesHandedOverBeforeIt) {
     data::Track made = Catalogued("A");
     made.name = "AA";
     data::AppendTrack(made);
-    ASSERT_TRUE(data::SaveTrack("AA", data::TrackChange::kEdited));
-    data::ReloadTracks();
+    ASSERT_TRUE(store::SaveTrack("AA", store::TrackChange::kEdited));
+    store::ReloadTracks();
     DrainAndTick();
     EXPECT_EQ(Names(), (Lines{"A", "AA", "B", "C"}));
 }
@@ -105,28 +109,28 @@ TEST_F(TrackReloadTest, WhatIsStoredBetweenHandOverAndSwapHolds) {
         {"a play count",
          [] {
              Catalogued("B").PlayCount = 7;
-             ASSERT_TRUE(data::SaveTrack("B", data::TrackChange::kPlayed));
+             ASSERT_TRUE(store::SaveTrack("B", store::TrackChange::kPlayed));
          },
          {"A", "B", "C"},
          [] { EXPECT_EQ(Catalogued("B").PlayCount, 7); }},
         {"an editor save",
          [] {
              Catalogued("C").Description = "edited";
-             ASSERT_TRUE(data::SaveTrack("C", data::TrackChange::kEdited));
+             ASSERT_TRUE(store::SaveTrack("C", store::TrackChange::kEdited));
          },
          {"A", "B", "C"},
          [] { EXPECT_EQ(Catalogued("C").Description, "edited"); }},
         {"a rename, in its place",
          [] {
-             ASSERT_TRUE(data::MoveTrack("A", "Z"));
+             ASSERT_TRUE(store::MoveTrack("A", "Z"));
              Catalogued("A").name = "Z";
-             ASSERT_TRUE(data::SaveTrack("Z", data::TrackChange::kEdited));
+             ASSERT_TRUE(store::SaveTrack("Z", store::TrackChange::kEdited));
          },
          {"Z", "B", "C"},
          [] { EXPECT_FALSE(std::filesystem::exists("scriptfiles/Kerbo/Tracks/A.ini")); }},
         {"a delete",
          [] {
-             ASSERT_TRUE(data::DeleteTrack("B"));
+             ASSERT_TRUE(store::DeleteTrack("B"));
              data::RemoveTrackAt(data::FindTrack("B"));
          },
          {"A", "C"},
@@ -136,7 +140,7 @@ TEST_F(TrackReloadTest, WhatIsStoredBetweenHandOverAndSwapHolds) {
              data::Track made = Catalogued("A");
              made.name = "AA";
              data::AppendTrack(made);
-             ASSERT_TRUE(data::SaveTrack("AA", data::TrackChange::kEdited));
+             ASSERT_TRUE(store::SaveTrack("AA", store::TrackChange::kEdited));
          },
          {"A", "B", "C", "AA"},
          [] {}},
@@ -145,29 +149,29 @@ TEST_F(TrackReloadTest, WhatIsStoredBetweenHandOverAndSwapHolds) {
              data::Track made = Catalogued("A");
              made.name = "AA";
              data::AppendTrack(made);
-             ASSERT_TRUE(data::SaveTrack("AA", data::TrackChange::kEdited));
-             ASSERT_TRUE(data::MoveTrack("AA", "AB"));
+             ASSERT_TRUE(store::SaveTrack("AA", store::TrackChange::kEdited));
+             ASSERT_TRUE(store::MoveTrack("AA", "AB"));
              Catalogued("AA").name = "AB";
-             ASSERT_TRUE(data::SaveTrack("AB", data::TrackChange::kEdited));
+             ASSERT_TRUE(store::SaveTrack("AB", store::TrackChange::kEdited));
          },
          {"A", "B", "C", "AB"},
          [] {}},
         {"a delete, then a new track of that name",
          [] {
              data::Track made = Catalogued("B");
-             ASSERT_TRUE(data::DeleteTrack("B"));
+             ASSERT_TRUE(store::DeleteTrack("B"));
              data::RemoveTrackAt(data::FindTrack("B"));
              made.Description = "again";
              data::AppendTrack(made);
-             ASSERT_TRUE(data::SaveTrack("B", data::TrackChange::kEdited));
+             ASSERT_TRUE(store::SaveTrack("B", store::TrackChange::kEdited));
          },
          {"A", "C", "B"},
          [] { EXPECT_EQ(Catalogued("B").Description, "again"); }},
         {"a rename and back",
          [] {
-             ASSERT_TRUE(data::MoveTrack("A", "Z"));
+             ASSERT_TRUE(store::MoveTrack("A", "Z"));
              Catalogued("A").name = "Z";
-             ASSERT_TRUE(data::MoveTrack("Z", "A"));
+             ASSERT_TRUE(store::MoveTrack("Z", "A"));
              Catalogued("Z").name = "A";
          },
          {"A", "B", "C"},
@@ -179,11 +183,11 @@ TEST_F(TrackReloadTest, WhatIsStoredBetweenHandOverAndSwapHolds) {
         data::ClearTracks();
         std::filesystem::remove_all("scriptfiles/Kerbo/Tracks");
         for (const char* name : {"A", "B", "C"}) AddTrackFile(name);
-        data::ScanTrackDirectory();
+        store::ScanTrackDirectory();
         platform::StartWriteBehindOver(platform::PlatformFiles());
         log.clear();
 
-        data::ReloadTracks();
+        store::ReloadTracks();
         meanwhile.store();
         DrainAndTick();
         EXPECT_EQ(Names(), meanwhile.names);
@@ -194,7 +198,7 @@ TEST_F(TrackReloadTest, WhatIsStoredBetweenHandOverAndSwapHolds) {
         const int playCount = Catalogued(swapped.front()).PlayCount;
         plugin::StopWriteBehindSaves();
         data::ClearTracks();
-        data::ScanTrackDirectory();
+        store::ScanTrackDirectory();
         Lines scanned = Names();
         Lines sorted = swapped;
         std::sort(sorted.begin(), sorted.end());
@@ -204,10 +208,10 @@ TEST_F(TrackReloadTest, WhatIsStoredBetweenHandOverAndSwapHolds) {
 }
 
 TEST_F(TrackReloadTest, ASecondReloadIsQueuedAndEachIsAppliedInOrder) {
-    data::ReloadTracks();
-    ASSERT_TRUE(data::DeleteTrack("A"));
+    store::ReloadTracks();
+    ASSERT_TRUE(store::DeleteTrack("A"));
     data::RemoveTrackAt(data::FindTrack("A"));
-    data::ReloadTracks();
+    store::ReloadTracks();
     DrainAndTick();
     EXPECT_EQ(Names(), (Lines{"B", "C"}));
     EXPECT_EQ(log, (Lines{kReloading, kReloading, Loaded(2), Loaded(2)}));
@@ -216,7 +220,7 @@ TEST_F(TrackReloadTest, ASecondReloadIsQueuedAndEachIsAppliedInOrder) {
 TEST_F(TrackReloadTest, ADirectoryThatCannotBeListedKeepsTheTracksInUse) {
     std::filesystem::remove_all("scriptfiles/Kerbo/Tracks");
     WriteFile("scriptfiles/Kerbo/Tracks", "not a directory");
-    data::ReloadTracks();
+    store::ReloadTracks();
     DrainAndTick();
     EXPECT_EQ(Names(), (Lines{"A", "B", "C"}));
     EXPECT_THAT(log, ::testing::ElementsAre(
@@ -228,10 +232,9 @@ TEST_F(TrackReloadTest, ADirectoryThatCannotBeListedKeepsTheTracksInUse) {
 // it: nothing more is logged or swapped.
 TEST_F(TrackReloadTest, AReloadPendingAtTheStopIsDropped) {
     AddTrackFile("D");
-    data::ReloadTracks();
+    store::ReloadTracks();
     plugin::StopWriteBehindSaves();
-    EXPECT_FALSE(data::IsReloadPending());
-    data::ActiveStore().Tick();
+    store::ActiveStore().Tick();
     EXPECT_EQ(Names(), (Lines{"A", "B", "C"}));
     EXPECT_EQ(log, Lines{kReloading});
 }

@@ -16,6 +16,7 @@
 #include "data/track_catalogue.h"
 #include "data/track_file.h"
 #include "data_files_fixture.h"
+#include "store/ini/track_files.h"
 #include "support/track_difference.h"
 
 namespace kerbo::testing {
@@ -569,7 +570,7 @@ TEST_F(TrackScanTest, TheCatalogueScanReadsWithTheScan) {
     WriteFile("scriptfiles/Kerbo/Tracks/b.ini", Track(Checkpoints("Count=1\n")));
     WriteFile("scriptfiles/Kerbo/Tracks/c.ini", Replace(Track(), "\n", "\r"));
     log.clear();
-    data::ScanTrackDirectory();
+    store::ScanTrackDirectory();
     ASSERT_EQ(data::TrackCount(), 2);
     data::Track reference;
     ASSERT_TRUE(data::ReadTrackFile("scriptfiles/Kerbo/Tracks/a.ini", reference));

@@ -1,7 +1,7 @@
 // The start-up scan with the write-behind I/O thread taking a share of the
 // files: the catalogue and the console lines are those of one thread reading
 // them all, in the files' order.
-#include "data/track_startup_scan.h"
+#include "store/ini/track_startup_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "platform/file_system.h"
 #include "platform/write_behind_file_system.h"
 #include "plugin/write_behind_saves.h"
+#include "store/ini/track_files.h"
 
 namespace kerbo::testing {
 namespace {
@@ -38,7 +39,7 @@ TEST_F(TrackStartupScanTest, BothThreadsGiveWhatOneThreadReadingAllGives) {
         std::snprintf(name, sizeof name, "scriptfiles/Kerbo/Tracks/T%03d.ini", i);
         WriteFile(name, i % 7 == 3 ? refusals[i % 3] : kValidTrack);
     }
-    data::ScanTrackDirectory();
+    store::ScanTrackDirectory();
     const std::vector<std::string> oneThreadNames = Names();
     const std::vector<std::string> oneThreadLines = log;
     ASSERT_EQ(oneThreadNames.size(), 257u);
@@ -49,7 +50,7 @@ TEST_F(TrackStartupScanTest, BothThreadsGiveWhatOneThreadReadingAllGives) {
     // Handed over just before: whichever thread takes the file reads it so.
     ASSERT_EQ(platform::Files().ReplaceFile("scriptfiles/Kerbo/Tracks/T151.ini", refusals[0]),
               platform::FileStatus::kOk);
-    data::ScanTrackDirectory();
+    store::ScanTrackDirectory();
     std::vector<std::string> expectedNames = oneThreadNames;
     std::erase(expectedNames, "T151");
     EXPECT_EQ(Names(), expectedNames);

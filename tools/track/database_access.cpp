@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "store/connection_description.h"
-#include "store/libpq_library.h"
+#include "store/postgres/connection_description.h"
+#include "store/postgres/libpq_library.h"
 
 namespace kerbo::track {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "store/connection.h"
+#include "store/postgres/connection.h"
 
 namespace kerbo::track {
 

@@ -10,11 +10,11 @@
 #include "platform/file_system.h"
 #include "platform/path.h"
 #include "server_data.h"
-#include "store/career_rows.h"
-#include "store/schema.h"
-#include "store/track_import.h"
-#include "store/track_rows.h"
-#include "store/transaction.h"
+#include "store/postgres/career_rows.h"
+#include "store/postgres/schema.h"
+#include "store/postgres/track_import.h"
+#include "store/postgres/track_rows.h"
+#include "store/postgres/transaction.h"
 #include "tool_output.h"
 
 namespace kerbo::track {

@@ -4,9 +4,9 @@
 
 #include "console_capture.h"
 #include "data/profile_file.h"
-#include "store/career_rows.h"
-#include "store/schema.h"
-#include "store/track_rows.h"
+#include "store/postgres/career_rows.h"
+#include "store/postgres/schema.h"
+#include "store/postgres/track_rows.h"
 
 namespace kerbo::track {
 namespace {

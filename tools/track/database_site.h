@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "site.h"
-#include "store/connection.h"
+#include "store/postgres/connection.h"
 
 namespace kerbo::track {
 

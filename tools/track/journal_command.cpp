@@ -8,9 +8,9 @@
 
 #include "database_access.h"
 #include "gbk_utf8.h"
-#include "store/change.h"
-#include "store/journal.h"
-#include "store/schema.h"
+#include "store/postgres/change.h"
+#include "store/postgres/journal.h"
+#include "store/postgres/schema.h"
 #include "tool_output.h"
 
 namespace kerbo::track {

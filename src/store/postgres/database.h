@@ -1,0 +1,50 @@
+// What the database thread needs of a database, and all it knows of one:
+// the thread (its journal, retries with a growing wait, the dead-letter
+// file, the order of changes and reads, the hints of other servers) decides
+// nothing a database's dialect decides. PostgreSQL's side (libpq, the SQL
+// texts, SQLSTATE classes, the schema) is postgres_database.h; tests fake it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/postgres/change.h"
+#include "store/postgres/connection.h"
+#include "store/postgres/database_thread.h"
+
+namespace kerbo::store {
+
+enum class ReadOutcome {
+    kRead,
+    kFailed,          // refused or unreadable: told as ReadFailed
+    kConnectionLost,  // the connection went, or a passing cause: done again later
+};
+
+// Called on the database thread only.
+class Database {
+public:
+    virtual ~Database() = default;
+    // Open and listening for the hints of other servers; false with the
+    // error when it cannot be opened now (tried again after a wait).
+    virtual bool EnsureOpen(std::string& error) = 0;
+    virtual bool IsOpen() = 0;
+    virtual void Close() = 0;
+    // What the thread also waits on while idle; -1: nothing.
+    virtual int Socket() = 0;
+    // Several changes in one transaction (ApplyChanges of change.h's
+    // meaning), or one.
+    virtual BatchOutcome ApplyChanges(const std::vector<const Change*>& changes,
+                                      std::string& error) = 0;
+    virtual ApplyOutcome ApplyChange(const Change& change, std::string& error) = 0;
+    // A request's result, read after every item up to `sequence`.
+    virtual ReadOutcome Read(const Request& request, std::uint64_t sequence,
+                             std::optional<Result>& result, std::string& error) = 0;
+    // What other servers notified since the last call, on any channel.
+    virtual std::vector<Notification> TakeNotifications() = 0;
+    // The thread's wake-up while a statement waits (journaling what is
+    // handed meanwhile); a database that never waits ignores it.
+    virtual void WakeWhileWaiting(Waiter* /*waiter*/) {}
+};
+
+}  // namespace kerbo::store
