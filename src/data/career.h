@@ -1,6 +1,7 @@
 // A player's career: the profile a store keeps for each player name, as a
-// value. The fields carry the profile file's key names ("PlayerInfo"/
-// "TotalScore"), which is why they alone are PascalCase.
+// value. Its fields are the design's own names, which are the profile file's
+// keys ("PlayerInfo"/"TotalScore"): that is why they are PascalCase where
+// every other field of the tree is camelCase (so are a track's, track.h).
 #pragma once
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 // A track and its parts: plain value types, copied whole by the catalogue
-// and the editor.
+// and the editor. Fields are camelCase, except those that carry the design's
+// own names, which are the track file's keys (Description, PlayCount,
+// FailedScoreFix, …), as the career's fields in career.h are.
 #pragma once
 
 #include <array>
