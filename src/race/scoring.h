@@ -17,6 +17,8 @@ namespace kerbo::race {
 
 // Average score per level finish (counted over the settings' levels),
 // rounded toward minus infinity; the divisor is 1 while there is no finish.
+// rating and rankRating are the design's own names of the two ratings, kept
+// as it spells them beside the tree's PascalCase functions.
 int rating(const data::Career& career, const data::Settings& settings);
 // Average Rank score per record-setting finish, the same way.
 int rankRating(const data::Career& career, const data::Settings& settings);
