@@ -35,7 +35,7 @@ gadgets/gadget.cpp|platform/path.h|fail
 race/finish.cpp|store/store.h|pass
 store/ini/ini_store.cpp|data/track.h|pass
 data/profile_file.cpp|store/store.h|fail
-store/postgres/postgres_store.cpp|race/event.h|fail
+store/database/database_store.cpp|race/event.h|fail
 store/ini/profile_files.cpp|host/natives.h|fail
 store/store.cpp|host/log.h|pass
 TABLE

@@ -8,10 +8,10 @@
 #include "editor/save_outcome.h"
 #include "host/log.h"
 #include "platform/guid.h"
+#include "store/database/database_store.h"
+#include "store/database/journal.h"
 #include "store/postgres/connection_description.h"
-#include "store/postgres/journal.h"
 #include "store/postgres/libpq_library.h"
-#include "store/postgres/postgres_store.h"
 #include "store/postgres/schema.h"
 #include "store/store.h"
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "store/postgres/database_thread.h"
-#include "store/postgres/journal.h"
+#include "store/database/database_thread.h"
+#include "store/database/journal.h"
 #include "store/postgres/libpq_library.h"
 
 namespace kerbo::store {

@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
+#include "store/database/database_thread.h"
+#include "store/database/journal.h"
 #include "store/postgres/connection.h"
-#include "store/postgres/database_thread.h"
-#include "store/postgres/journal.h"
 #include "store/postgres/libpq_library.h"
 
 namespace kerbo::store {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "postgres_fixture.h"
-#include "store/postgres/change.h"
-#include "store/postgres/database_thread.h"
-#include "store/postgres/journal.h"
+#include "store/database/change.h"
+#include "store/database/database_thread.h"
+#include "store/database/journal.h"
 #include "store/postgres/schema.h"
 
 namespace kerbo::store {

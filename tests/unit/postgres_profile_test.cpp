@@ -14,7 +14,7 @@
 #include "plugin/slot_reset.h"
 #include "postgres_fixture.h"
 #include "scratch_dir.h"
-#include "store/postgres/postgres_store.h"
+#include "store/database/database_store.h"
 #include "store/postgres/schema.h"
 
 namespace kerbo::store {

@@ -14,9 +14,9 @@
 #include "fake_store_sink.h"
 #include "plugin/store_wiring.h"
 #include "scratch_dir.h"
-#include "store/postgres/database.h"
-#include "store/postgres/journal.h"
-#include "store/postgres/postgres_store.h"
+#include "store/database/database.h"
+#include "store/database/database_store.h"
+#include "store/database/journal.h"
 #include "store/store.h"
 #include "support/log_capture.h"
 

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/database/socket_wait.h"
 #include "store/postgres/libpq_library.h"
-#include "store/postgres/socket_wait.h"
 
 namespace kerbo::store {
 

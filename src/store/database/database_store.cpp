@@ -1,4 +1,4 @@
-#include "store/postgres/postgres_store.h"
+#include "store/database/database_store.h"
 
 #include <algorithm>
 #include <cstring>

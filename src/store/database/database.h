@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "store/postgres/change.h"
+#include "store/database/change.h"
+#include "store/database/database_thread.h"
 #include "store/postgres/connection.h"
-#include "store/postgres/database_thread.h"
 
 namespace kerbo::store {
 

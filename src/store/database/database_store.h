@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "data/player_slot.h"
-#include "store/postgres/database.h"
-#include "store/postgres/database_thread.h"
+#include "store/database/database.h"
+#include "store/database/database_thread.h"
 #include "store/store.h"
 #include "store/stored_meanwhile.h"
 

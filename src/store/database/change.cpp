@@ -1,4 +1,4 @@
-#include "store/postgres/change.h"
+#include "store/database/change.h"
 
 #include <algorithm>
 #include <array>

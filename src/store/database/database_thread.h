@@ -26,10 +26,10 @@
 #include <variant>
 #include <vector>
 
+#include "store/database/change.h"
+#include "store/database/journal.h"
 #include "store/postgres/career_rows.h"
-#include "store/postgres/change.h"
 #include "store/postgres/connection.h"
-#include "store/postgres/journal.h"
 #include "store/postgres/top_ten.h"
 #include "store/postgres/track_rows.h"
 

@@ -1,12 +1,12 @@
-#include "store/postgres/database_thread.h"
+#include "store/database/database_thread.h"
 
 #include <chrono>
 #include <functional>
 #include <string_view>
 #include <utility>
 
+#include "store/database/database.h"
 #include "store/postgres/bytea_text.h"
-#include "store/postgres/database.h"
 #include "store/postgres/postgres_database.h"
 #include "store/postgres/row_values.h"
 
