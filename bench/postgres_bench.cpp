@@ -55,8 +55,8 @@ namespace {
 using kerbo::data::PlayerSlot;
 using kerbo::data::PlayerSlotTable;
 using kerbo::store::Connection;
+using kerbo::store::DatabaseStore;
 using kerbo::store::FinishRecord;
-using kerbo::store::PostgresStore;
 
 // <chrono> does not build under the GBK execution character set.
 double NowNanoseconds() {
@@ -243,7 +243,7 @@ float NextTime(int finish) { return 100.0f - 0.0001f * static_cast<float>(finish
 // Simulated servers: a PostgreSQL store each, with a journal of its own.
 
 struct SimulatedServer {
-    std::unique_ptr<PostgresStore> store;
+    std::unique_ptr<DatabaseStore> store;
     int firstPlayer = 0;
     int players = 0;
     int finishes = 0;
@@ -252,14 +252,14 @@ struct SimulatedServer {
     std::deque<std::pair<std::uint64_t, double>> waiting;
 };
 
-std::unique_ptr<PostgresStore> OpenStore(Database& db, int index, const std::string& journal) {
+std::unique_ptr<DatabaseStore> OpenStore(Database& db, int index, const std::string& journal) {
     std::optional<Connection> connection = db.Connect();
     if (!connection) return nullptr;
-    kerbo::store::PostgresStoreOptions options{
+    kerbo::store::DatabaseStoreOptions options{
         {db.libpq(), db.Conninfo(), "bench-instance-" + std::to_string(index), journal},
         "bench-server-" + std::to_string(index),
         "postgresql: bench"};
-    return std::make_unique<PostgresStore>(std::move(options), std::move(*connection),
+    return std::make_unique<DatabaseStore>(std::move(options), std::move(*connection),
                                            std::vector<kerbo::store::Change>{});
 }
 
@@ -421,7 +421,7 @@ void BM_Finish_Store(benchmark::State& state) {
         state.SkipWithError("the store did not open");
         return;
     }
-    PostgresStore& store = *servers.front().store;
+    DatabaseStore& store = *servers.front().store;
     std::vector<double> samples;
     int finish = 0;
     for (auto _ : state) {

@@ -20,7 +20,7 @@ namespace {
 
 // The PostgreSQL store while it is the active one; owned here, reset by the
 // module reset (plugin/module_reset.cpp) through CloseChosenStore.
-std::unique_ptr<store::PostgresStore> postgresStore;
+std::unique_ptr<store::DatabaseStore> databaseStore;
 
 // What Unload waits for the database at most; the rest is replayed from the
 // journal at the next start.
@@ -76,14 +76,14 @@ bool OpenPostgresStore() {
         host::Log("    > Kerbo: %d unreadable records in \"%s\" skipped.", left.unreadable,
                   journalPath.c_str());
     }
-    store::PostgresStoreOptions options{
+    store::DatabaseStoreOptions options{
         {libpq.libpq, conninfo, platform::GuidText(platform::CreateGuid()), journalPath,
          data::kStoreRefusedPath},
         data::settings.storageServer,
         shown};
-    postgresStore = std::make_unique<store::PostgresStore>(
+    databaseStore = std::make_unique<store::DatabaseStore>(
         std::move(options), std::move(*connected.connection), std::move(left.changes));
-    store::UseStore(postgresStore.get());
+    store::UseStore(databaseStore.get());
     return true;
 }
 
@@ -98,17 +98,17 @@ bool OpenChosenStore() {
 }
 
 void TellRefusedTrackSaves() {
-    if (!postgresStore) return;
-    for (const std::string& name : postgresStore->TakeRefusedTrackSaves()) {
+    if (!databaseStore) return;
+    for (const std::string& name : databaseStore->TakeRefusedTrackSaves()) {
         editor::TellStoredTrackSaveFailed(name);
     }
 }
 
 void CloseChosenStore() {
     store::UseStore(nullptr);
-    if (!postgresStore) return;
-    postgresStore->Stop(kUnloadDrainMilliseconds);
-    postgresStore.reset();
+    if (!databaseStore) return;
+    databaseStore->Stop(kUnloadDrainMilliseconds);
+    databaseStore.reset();
 }
 
 }  // namespace kerbo::plugin

@@ -241,8 +241,8 @@ protected:
     // Alice's, counted from zero.
     void LeaveJournal() {
         const std::string nowhere = "host=" + directory_.string() + " user=kerbo connect_timeout=1";
-        store_ = std::make_unique<PostgresStore>(
-            PostgresStoreOptions{
+        store_ = std::make_unique<DatabaseStore>(
+            DatabaseStoreOptions{
                 {Libpq(), nowhere, "before", Journal(), Refused()}, "test", "away"},
             std::nullopt, std::vector<Change>{});
         Join();
@@ -264,8 +264,8 @@ protected:
         thread.retryMilliseconds = 10;
         thread.retryCapMilliseconds = 40;
         thread.deadlines = kDeadlines;
-        store_ = std::make_unique<PostgresStore>(
-            PostgresStoreOptions{thread, "test", "postgresql: test"},
+        store_ = std::make_unique<DatabaseStore>(
+            DatabaseStoreOptions{thread, "test", "postgresql: test"},
             std::move(*connected.connection), ReadJournal(Journal()).changes);
         if (store_->LoadTracks()) return true;
         store_.reset();  // the plugin unloads
@@ -360,7 +360,7 @@ protected:
     std::filesystem::path directory_;
     TrackRow sprint_;
     std::unique_ptr<testing::FakeServer> server_;
-    std::unique_ptr<PostgresStore> store_;
+    std::unique_ptr<DatabaseStore> store_;
     int finishesHanded_ = 0;
     int playsHanded_ = 0;
     std::vector<Change> left_;  // the journal from before

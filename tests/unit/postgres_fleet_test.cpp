@@ -76,7 +76,7 @@ protected:
 
     // A server's store on the test database; `away`: on a socket no server
     // listens on, so that every change stays in the journal.
-    std::unique_ptr<PostgresStore> Store(const std::string& server, bool away = false) {
+    std::unique_ptr<DatabaseStore> Store(const std::string& server, bool away = false) {
         const std::string conninfo =
             away ? "host=" + directory_.string() + " user=kerbo connect_timeout=1" : Conninfo();
         std::optional<Connection> start;
@@ -85,9 +85,9 @@ protected:
             EXPECT_TRUE(outcome.connection.has_value()) << outcome.error;
             start = std::move(outcome.connection);
         }
-        PostgresStoreOptions options{
+        DatabaseStoreOptions options{
             {Libpq(), conninfo, server + "-instance", JournalPath(server), {}, 50}, server, "test"};
-        return std::make_unique<PostgresStore>(std::move(options), std::move(start),
+        return std::make_unique<DatabaseStore>(std::move(options), std::move(start),
                                                std::vector<Change>{});
     }
 
@@ -110,7 +110,7 @@ protected:
 
     // Ticks the store until `done` holds; every tick first waits for what
     // the database thread was handed.
-    static bool TickUntil(PostgresStore& store, const std::function<bool()>& done) {
+    static bool TickUntil(DatabaseStore& store, const std::function<bool()>& done) {
         for (int i = 0; i < 1000; ++i) {
             store.Tick();
             if (done()) return true;
@@ -129,7 +129,7 @@ protected:
 
 TEST_F(PostgresFleet, AFinishItsCountersAndBestAreOneChangeAndAReplayStoresThemTogether) {
     {
-        std::unique_ptr<PostgresStore> store = Store("a", true);
+        std::unique_ptr<DatabaseStore> store = Store("a", true);
         ASSERT_FALSE(store->LoadProfile(0, "Alice"));
         ASSERT_TRUE(TickUntil(*store, [] { return Slot(0).profileLoaded; }));
         // As the race's finish does: the finish, then one save of the career.
@@ -171,7 +171,7 @@ TEST_F(PostgresFleet, AFinishItsCountersAndBestAreOneChangeAndAReplayStoresThemT
 
 TEST_F(PostgresFleet, AClearSavedWhileAwayKeepsTheFinishesRacedAfterItOnceReplayed) {
     {
-        std::unique_ptr<PostgresStore> store = Store("a", true);
+        std::unique_ptr<DatabaseStore> store = Store("a", true);
         ASSERT_TRUE(store->SaveTrack(test_support::RaceFixtureTrack("Sprint"),
                                      store::TrackChange::kEdited));
         store->RecordFinish(FinishOf("Early", 10.0f));
@@ -188,7 +188,7 @@ TEST_F(PostgresFleet, AClearSavedWhileAwayKeepsTheFinishesRacedAfterItOnceReplay
     EXPECT_EQ(stored.entries[0].player, "Late");
 
     // What a server starting now shows.
-    std::unique_ptr<PostgresStore> shown = Store("b");
+    std::unique_ptr<DatabaseStore> shown = Store("b");
     shown->LoadTracks();
     const data::Track* track = data::TrackAt(data::FindTrack("Sprint"));
     ASSERT_NE(track, nullptr);
@@ -199,7 +199,7 @@ TEST_F(PostgresFleet, AClearSavedWhileAwayKeepsTheFinishesRacedAfterItOnceReplay
 // Two servers rename Sprint at once, each with the track's content under its
 // new name: one rename wins, the other change does nothing.
 TEST_F(PostgresFleet, TwoRenamesAtOnceLeaveOneTrack) {
-    std::unique_ptr<PostgresStore> seed = Store("seed");
+    std::unique_ptr<DatabaseStore> seed = Store("seed");
     ASSERT_TRUE(
         seed->SaveTrack(test_support::RaceFixtureTrack("Sprint"), store::TrackChange::kEdited));
     ASSERT_TRUE(seed->WaitIdle(30000));
@@ -233,7 +233,7 @@ TEST_F(PostgresFleet, TwoRenamesAtOnceLeaveOneTrack) {
 // The losing server's own store: its game master is told, and it shows the
 // track under the winner's name only.
 TEST_F(PostgresFleet, ARenameAnotherServerMadeFirstIsToldAndTheCatalogueReadAgain) {
-    std::unique_ptr<PostgresStore> store = Store("a");
+    std::unique_ptr<DatabaseStore> store = Store("a");
     store->LoadTracks();
     ASSERT_TRUE(
         store->SaveTrack(test_support::RaceFixtureTrack("Sprint"), store::TrackChange::kEdited));
@@ -262,14 +262,14 @@ TEST_F(PostgresFleet, ARenameAnotherServerMadeFirstIsToldAndTheCatalogueReadAgai
 // Any database user may notify: a forged payload of every kind a server ever
 // sent changes no name, count or list; each server shows the rows.
 TEST_F(PostgresFleet, ForgedNotificationsChangeNothingTheRowsDoNotSay) {
-    std::unique_ptr<PostgresStore> seed = Store("seed");
+    std::unique_ptr<DatabaseStore> seed = Store("seed");
     ASSERT_TRUE(
         seed->SaveTrack(test_support::RaceFixtureTrack("Sprint"), store::TrackChange::kEdited));
     seed->RecordFinish(FinishOf("Alice", 30.0f));
     seed->Tick();  // hands the finish no career save claimed
     ASSERT_TRUE(seed->WaitIdle(30000));
     seed.reset();
-    std::unique_ptr<PostgresStore> store = Store("a");
+    std::unique_ptr<DatabaseStore> store = Store("a");
     store->LoadTracks();
     ASSERT_NE(data::FindTrack("Sprint"), -1);
 

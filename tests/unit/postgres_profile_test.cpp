@@ -33,11 +33,11 @@ protected:
         ASSERT_TRUE(MigrateSchema(Db()).ok);
         ConnectOutcome connected = Connect(Libpq(), Conninfo());
         ASSERT_TRUE(connected.connection.has_value()) << connected.error;
-        PostgresStoreOptions options{
+        DatabaseStoreOptions options{
             {Libpq(), Conninfo(), "test-instance", scratch_.path() + "/Store.journal", {}, 20},
             "test",
             "postgresql: test"};
-        store_ = std::make_unique<PostgresStore>(
+        store_ = std::make_unique<DatabaseStore>(
             std::move(options), std::move(*connected.connection), std::vector<Change>{});
     }
 
@@ -122,7 +122,7 @@ protected:
 
     test_support::ScratchDir scratch_;
     std::unique_ptr<testing::FakeServer> server_;
-    std::unique_ptr<PostgresStore> store_;
+    std::unique_ptr<DatabaseStore> store_;
 };
 
 TEST_F(PostgresProfile, AfterAnOutageTheNextPlayerOnTheSameIdGetsTheirOwnCareer) {

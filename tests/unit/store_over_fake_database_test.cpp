@@ -119,16 +119,16 @@ protected:
         plugin::WireStoreSink();
     }
 
-    store::PostgresStore& Store() {
+    store::DatabaseStore& Store() {
         if (!store_) {
-            store::PostgresStoreOptions options;
+            store::DatabaseStoreOptions options;
             options.thread.instance = "fake-instance";
             options.thread.journalPath = directory_ / "a.journal";
             options.thread.retryMilliseconds = 1;
             options.thread.retryCapMilliseconds = 2;
             options.server = "a";
             options.description = "fake";
-            store_ = std::make_unique<store::PostgresStore>(
+            store_ = std::make_unique<store::DatabaseStore>(
                 std::move(options), std::make_unique<FakeDatabase>(state_), std::vector<Change>{});
         }
         return *store_;
@@ -153,7 +153,7 @@ protected:
     std::vector<std::string> log_;
     test_support::LogCapture capture_{[this](const std::string& line) { log_.push_back(line); }};
     test_support::ScratchDir directory_;
-    std::unique_ptr<store::PostgresStore> store_;
+    std::unique_ptr<store::DatabaseStore> store_;
 };
 
 // A stored career arrives as it is; none arrives as made now, and is stored

@@ -1,10 +1,11 @@
-// The PostgreSQL store: the Store of a server that shares its tracks,
-// top lists and careers with other servers through one database. Load
-// alone waits for it: the connection, the schema's migration and the
-// tracks are read synchronously, since the module does not start without
-// them. From then on the server's thread never waits: saves become changes
-// handed to the database thread, a profile arrives a few milliseconds after
-// the connect, and what other servers change arrives at a tick.
+// The database store: the Store of a server that shares its tracks, top
+// lists and careers with other servers through one database, whatever its
+// kind (the Database of database.h speaks its dialect). Load alone waits for
+// it: the tracks are read synchronously from the connection the chosen
+// kind opened and migrated, since the module does not start without them.
+// From then on the server's thread never waits: saves become changes handed
+// to the database thread, a profile arrives a few milliseconds after the
+// connect, and what other servers change arrives at a tick.
 #pragma once
 
 #include <array>
@@ -25,7 +26,7 @@
 
 namespace kerbo::store {
 
-struct PostgresStoreOptions {
+struct DatabaseStoreOptions {
     DatabaseThreadOptions thread;
     std::string server;       // this server's name in what it records
     std::string description;  // where the data is, for console lines (no secret)
@@ -45,18 +46,18 @@ struct CareerBase {
     std::vector<data::EventInfoEntry> bests;
 };
 
-class PostgresStore final : public Store {
+class DatabaseStore final : public Store {
 public:
     // `connection`: open, migrated; used for the start-up reads, then handed
     // to the database thread (none: the thread connects). `replay`: a
     // journal's changes left from before.
-    PostgresStore(PostgresStoreOptions options, std::optional<Connection> connection,
+    DatabaseStore(DatabaseStoreOptions options, std::optional<Connection> connection,
                   std::vector<Change> replay);
     // On any database (tests give a fake): the thread opens it; Load reads
     // no tracks of its own.
-    PostgresStore(PostgresStoreOptions options, std::unique_ptr<Database> database,
+    DatabaseStore(DatabaseStoreOptions options, std::unique_ptr<Database> database,
                   std::vector<Change> replay);
-    ~PostgresStore() override;
+    ~DatabaseStore() override;
 
     bool LoadProfile(int playerid, std::string_view playerName) override;
     bool SaveProfile(int playerid, std::string_view playerName,
@@ -150,7 +151,7 @@ private:
     void ReadCatalogue(bool reload);
     void NoteStored(StoredTrackChange stored);
 
-    PostgresStoreOptions options_;
+    DatabaseStoreOptions options_;
     std::optional<Connection> startConnection_;  // until the thread takes it
     std::unique_ptr<Database> database_;         // the same, given instead
     std::vector<Change> replay_;
