@@ -12,6 +12,7 @@
 #include "store/database/database_thread.h"
 #include "store/database/journal.h"
 #include "store/postgres/schema.h"
+#include "store/postgres/statements.h"
 
 namespace kerbo::store {
 namespace {

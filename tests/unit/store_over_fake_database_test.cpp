@@ -94,7 +94,7 @@ public:
         }
         return store::ReadOutcome::kRead;
     }
-    std::vector<store::Notification> TakeNotifications() override { return {}; }
+    std::vector<std::string> TakeNotifications() override { return {}; }
 
 private:
     bool Lost(std::string& error) {

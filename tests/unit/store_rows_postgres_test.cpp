@@ -16,6 +16,7 @@
 #include "store/postgres/bytea_text.h"
 #include "store/postgres/career_rows.h"
 #include "store/postgres/schema.h"
+#include "store/postgres/statements.h"
 #include "store/postgres/track_import.h"
 #include "store/postgres/track_rows.h"
 #include "support/log_capture.h"

@@ -11,6 +11,7 @@
 #include "store/database/change.h"
 #include "store/database/journal.h"
 #include "store/postgres/schema.h"
+#include "store/postgres/statements.h"
 #include "tool_output.h"
 
 namespace kerbo::track {

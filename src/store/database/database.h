@@ -2,7 +2,8 @@
 // the thread (its journal, retries with a growing wait, the dead-letter
 // file, the order of changes and reads, the hints of other servers) decides
 // nothing a database's dialect decides. PostgreSQL's side (libpq, the SQL
-// texts, SQLSTATE classes, the schema) is postgres_database.h; tests fake it.
+// texts, SQLSTATE classes, the schema) is postgres/postgres_database.h;
+// tests fake it.
 #pragma once
 
 #include <optional>
@@ -11,7 +12,7 @@
 
 #include "store/database/change.h"
 #include "store/database/database_thread.h"
-#include "store/postgres/connection.h"
+#include "store/database/socket_wait.h"
 
 namespace kerbo::store {
 
@@ -40,8 +41,8 @@ public:
     // A request's result, read after every item up to `sequence`.
     virtual ReadOutcome Read(const Request& request, std::uint64_t sequence,
                              std::optional<Result>& result, std::string& error) = 0;
-    // What other servers notified since the last call, on any channel.
-    virtual std::vector<Notification> TakeNotifications() = 0;
+    // The payloads other servers notified since the last call (kNotify).
+    virtual std::vector<std::string> TakeNotifications() = 0;
     // The thread's wake-up while a statement waits (journaling what is
     // handed meanwhile); a database that never waits ignores it.
     virtual void WakeWhileWaiting(Waiter* /*waiter*/) {}

@@ -354,9 +354,8 @@ void DatabaseThread::ReadNotifications() {
     // field count is exact; a track's name is in hex; anything else is ignored.
     ReadHints hints;
     bool any = false;
-    for (const Notification& notification : database_->TakeNotifications()) {
-        if (notification.channel != kNotificationChannel) continue;
-        const std::vector<std::string> f = PayloadFields(notification.payload);
+    for (const std::string& payload : database_->TakeNotifications()) {
+        const std::vector<std::string> f = PayloadFields(payload);
         if (f.size() < 2 || f[1].empty() || f[1] == options_.instance) continue;
         const std::string& kind = f[0];
         std::optional<std::string> name;
