@@ -46,6 +46,7 @@
 #include "store/ini/ini_store.h"
 #include "store/postgres/connection.h"
 #include "store/postgres/libpq_library.h"
+#include "store/postgres/postgres_database.h"
 #include "store/postgres/schema.h"
 #include "store/postgres/top_ten.h"
 #include "store/store.h"
@@ -255,12 +256,13 @@ struct SimulatedServer {
 std::unique_ptr<DatabaseStore> OpenStore(Database& db, int index, const std::string& journal) {
     std::optional<Connection> connection = db.Connect();
     if (!connection) return nullptr;
-    kerbo::store::DatabaseStoreOptions options{
-        {db.libpq(), db.Conninfo(), "bench-instance-" + std::to_string(index), journal},
-        "bench-server-" + std::to_string(index),
-        "postgresql: bench"};
-    return std::make_unique<DatabaseStore>(std::move(options), std::move(*connection),
-                                           std::vector<kerbo::store::Change>{});
+    kerbo::store::DatabaseStoreOptions options{{"bench-instance-" + std::to_string(index), journal},
+                                               "bench-server-" + std::to_string(index),
+                                               "postgresql: bench"};
+    return std::make_unique<DatabaseStore>(
+        std::move(options),
+        kerbo::store::MakePostgresDatabase(db.libpq(), db.Conninfo(), {}, std::move(connection)),
+        std::vector<kerbo::store::Change>{});
 }
 
 // Careers for every player, then each server loads its players' profiles.

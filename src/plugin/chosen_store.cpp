@@ -12,6 +12,7 @@
 #include "store/database/journal.h"
 #include "store/postgres/connection_description.h"
 #include "store/postgres/libpq_library.h"
+#include "store/postgres/postgres_database.h"
 #include "store/postgres/schema.h"
 #include "store/store.h"
 
@@ -77,12 +78,13 @@ bool OpenPostgresStore() {
                   journalPath.c_str());
     }
     store::DatabaseStoreOptions options{
-        {libpq.libpq, conninfo, platform::GuidText(platform::CreateGuid()), journalPath,
-         data::kStoreRefusedPath},
+        {platform::GuidText(platform::CreateGuid()), journalPath, data::kStoreRefusedPath},
         data::settings.storageServer,
         shown};
     databaseStore = std::make_unique<store::DatabaseStore>(
-        std::move(options), std::move(*connected.connection), std::move(left.changes));
+        std::move(options),
+        store::MakePostgresDatabase(libpq.libpq, conninfo, {}, std::move(connected.connection)),
+        std::move(left.changes));
     store::UseStore(databaseStore.get());
     return true;
 }

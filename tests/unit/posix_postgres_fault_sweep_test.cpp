@@ -32,6 +32,7 @@
 #include "store/database/database_store.h"
 #include "store/database/database_thread.h"
 #include "store/database/journal.h"
+#include "store/postgres/postgres_database.h"
 #include "store/postgres/schema.h"
 #include "store/postgres/top_ten.h"
 #include "store/postgres/track_rows.h"
@@ -220,8 +221,8 @@ protected:
         std::filesystem::remove_all(directory_);
         std::filesystem::create_directories(directory_);
         const TrackRow& r = sprint_;
-        DatabaseThread seed({Libpq(), Conninfo(), "seed", (directory_ / "seed.journal").string()},
-                            std::nullopt, {});
+        DatabaseThread seed({"seed", (directory_ / "seed.journal").string()},
+                            MakePostgresDatabase(Libpq(), Conninfo(), {}, std::nullopt), {});
         seed.Hand(Change{
             "{seed}",
             "seed",
@@ -242,9 +243,8 @@ protected:
     void LeaveJournal() {
         const std::string nowhere = "host=" + directory_.string() + " user=kerbo connect_timeout=1";
         store_ = std::make_unique<DatabaseStore>(
-            DatabaseStoreOptions{
-                {Libpq(), nowhere, "before", Journal(), Refused()}, "test", "away"},
-            std::nullopt, std::vector<Change>{});
+            DatabaseStoreOptions{{"before", Journal(), Refused()}, "test", "away"},
+            MakePostgresDatabase(Libpq(), nowhere, {}, std::nullopt), std::vector<Change>{});
         Join();
         OneFinish();
         store_->Stop(0);
@@ -260,13 +260,13 @@ protected:
         ConnectOutcome connected = Connect(faulty_, Conninfo(), nullptr, kDeadlines);
         if (!connected.connection) return false;
         if (!MigrateSchema(*connected.connection).ok) return false;
-        DatabaseThreadOptions thread{faulty_, Conninfo(), "me", Journal(), Refused()};
+        DatabaseThreadOptions thread{"me", Journal(), Refused()};
         thread.retryMilliseconds = 10;
         thread.retryCapMilliseconds = 40;
-        thread.deadlines = kDeadlines;
         store_ = std::make_unique<DatabaseStore>(
             DatabaseStoreOptions{thread, "test", "postgresql: test"},
-            std::move(*connected.connection), ReadJournal(Journal()).changes);
+            MakePostgresDatabase(faulty_, Conninfo(), kDeadlines, std::move(connected.connection)),
+            ReadJournal(Journal()).changes);
         if (store_->LoadTracks()) return true;
         store_.reset();  // the plugin unloads
         return false;

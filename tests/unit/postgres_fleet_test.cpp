@@ -23,6 +23,7 @@
 #include "store/database/database_store.h"
 #include "store/database/database_thread.h"
 #include "store/database/journal.h"
+#include "store/postgres/postgres_database.h"
 #include "store/postgres/schema.h"
 #include "store/postgres/top_ten.h"
 #include "store/postgres/track_rows.h"
@@ -86,18 +87,19 @@ protected:
             start = std::move(outcome.connection);
         }
         DatabaseStoreOptions options{
-            {Libpq(), conninfo, server + "-instance", JournalPath(server), {}, 50}, server, "test"};
-        return std::make_unique<DatabaseStore>(std::move(options), std::move(start),
-                                               std::vector<Change>{});
+            {server + "-instance", JournalPath(server), {}, 50}, server, "test"};
+        return std::make_unique<DatabaseStore>(
+            std::move(options), MakePostgresDatabase(Libpq(), conninfo, {}, std::move(start)),
+            std::vector<Change>{});
     }
 
     // Another server's database thread, for changes made elsewhere.
     std::unique_ptr<DatabaseThread> Thread(const std::string& server,
                                            std::vector<Change> replay = {}) {
-        DatabaseThreadOptions options{Libpq(), Conninfo(), server + "-instance",
-                                      JournalPath(server)};
-        return std::make_unique<DatabaseThread>(std::move(options), std::nullopt,
-                                                std::move(replay));
+        DatabaseThreadOptions options{server + "-instance", JournalPath(server)};
+        return std::make_unique<DatabaseThread>(
+            std::move(options), MakePostgresDatabase(Libpq(), Conninfo(), {}, std::nullopt),
+            std::move(replay));
     }
 
     // The journal a server left, applied by a later start.

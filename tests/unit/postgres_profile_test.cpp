@@ -15,6 +15,7 @@
 #include "postgres_fixture.h"
 #include "scratch_dir.h"
 #include "store/database/database_store.h"
+#include "store/postgres/postgres_database.h"
 #include "store/postgres/schema.h"
 
 namespace kerbo::store {
@@ -33,12 +34,13 @@ protected:
         ASSERT_TRUE(MigrateSchema(Db()).ok);
         ConnectOutcome connected = Connect(Libpq(), Conninfo());
         ASSERT_TRUE(connected.connection.has_value()) << connected.error;
-        DatabaseStoreOptions options{
-            {Libpq(), Conninfo(), "test-instance", scratch_.path() + "/Store.journal", {}, 20},
-            "test",
-            "postgresql: test"};
+        DatabaseStoreOptions options{{"test-instance", scratch_.path() + "/Store.journal", {}, 20},
+                                     "test",
+                                     "postgresql: test"};
         store_ = std::make_unique<DatabaseStore>(
-            std::move(options), std::move(*connected.connection), std::vector<Change>{});
+            std::move(options),
+            MakePostgresDatabase(Libpq(), Conninfo(), {}, std::move(connected.connection)),
+            std::vector<Change>{});
     }
 
     void TearDown() override {

@@ -13,6 +13,7 @@
 #include "store/database/change.h"
 #include "store/database/database_thread.h"
 #include "store/database/socket_wait.h"
+#include "store/database/track_row.h"
 
 namespace kerbo::store {
 
@@ -22,10 +23,22 @@ enum class ReadOutcome {
     kConnectionLost,  // the connection went, or a passing cause: done again later
 };
 
-// Called on the database thread only.
+// Every track, as Load reads them.
+struct StartTracks {
+    bool ok = false;
+    std::string error;
+    std::vector<StoredTrack> tracks;  // name order, refused rows left out (each logged)
+};
+
+// Called on the database thread only, but for ReadStartTracks.
 class Database {
 public:
     virtual ~Database() = default;
+    // Load's read of every track, on the server's thread before the
+    // database thread starts: the one read the server waits for, since the
+    // module does not start without its tracks. nullopt: this database
+    // gives none then (it is opened on the thread, and Load reads none).
+    virtual std::optional<StartTracks> ReadStartTracks() { return std::nullopt; }
     // Open and listening for the hints of other servers; false with the
     // error when it cannot be opened now (tried again after a wait).
     virtual bool EnsureOpen(std::string& error) = 0;

@@ -14,7 +14,7 @@
 #include "platform/clock.h"
 #include "platform/guid.h"
 #include "platform/system_clock.h"
-#include "store/postgres/bytea_text.h"
+#include "store/database/hex_text.h"
 #include "store/store_events.h"
 
 namespace kerbo::store {
@@ -222,12 +222,6 @@ std::optional<data::Track> TrackOfRow(const TrackRow& row, const std::vector<Top
 
 }  // namespace
 
-DatabaseStore::DatabaseStore(DatabaseStoreOptions options, std::optional<Connection> connection,
-                             std::vector<Change> replay)
-    : options_(std::move(options)),
-      startConnection_(std::move(connection)),
-      replay_(std::move(replay)) {}
-
 DatabaseStore::DatabaseStore(DatabaseStoreOptions options, std::unique_ptr<Database> database,
                              std::vector<Change> replay)
     : options_(std::move(options)), database_(std::move(database)), replay_(std::move(replay)) {}
@@ -241,13 +235,9 @@ void DatabaseStore::Stop(int milliseconds) {
 }
 
 DatabaseThread& DatabaseStore::Thread() {
-    if (!thread_ && database_) {
+    if (!thread_) {
         thread_ = std::make_unique<DatabaseThread>(options_.thread, std::move(database_),
                                                    std::move(replay_));
-    } else if (!thread_) {
-        thread_ = std::make_unique<DatabaseThread>(options_.thread, std::move(startConnection_),
-                                                   std::move(replay_));
-        startConnection_.reset();
     }
     return *thread_;
 }
@@ -360,17 +350,17 @@ void DatabaseStore::ForgetProfile(int playerid) {
 std::string DatabaseStore::TracksLocation() const { return options_.description; }
 
 bool DatabaseStore::LoadTracks() {
-    if (startConnection_) {
-        StoredTracksResult stored = ReadStoredTracks(*startConnection_);
-        if (!stored.ok) {
+    std::optional<StartTracks> stored = database_ ? database_->ReadStartTracks() : std::nullopt;
+    if (stored) {
+        if (!stored->ok) {
             host::Log("    > Kerbo: Failed to read \"%s\": %s", options_.description.c_str(),
-                      OneLine(stored.error).c_str());
+                      OneLine(stored->error).c_str());
             // Started with none, every server would save over what it could not read.
             return false;
         }
         std::vector<data::Track> tracks;
-        tracks.reserve(stored.tracks.size());
-        for (StoredTrack& track : stored.tracks) {
+        tracks.reserve(stored->tracks.size());
+        for (StoredTrack& track : stored->tracks) {
             documents_[track.track.name] = std::move(track.document);
             tracks.push_back(std::move(track.track));
         }

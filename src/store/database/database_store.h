@@ -48,13 +48,9 @@ struct CareerBase {
 
 class DatabaseStore final : public Store {
 public:
-    // `connection`: open, migrated; used for the start-up reads, then handed
-    // to the database thread (none: the thread connects). `replay`: a
+    // `database`: open when Load is to read the tracks from it (its
+    // ReadStartTracks), then handed to the database thread. `replay`: a
     // journal's changes left from before.
-    DatabaseStore(DatabaseStoreOptions options, std::optional<Connection> connection,
-                  std::vector<Change> replay);
-    // On any database (tests give a fake): the thread opens it; Load reads
-    // no tracks of its own.
     DatabaseStore(DatabaseStoreOptions options, std::unique_ptr<Database> database,
                   std::vector<Change> replay);
     ~DatabaseStore() override;
@@ -152,8 +148,7 @@ private:
     void NoteStored(StoredTrackChange stored);
 
     DatabaseStoreOptions options_;
-    std::optional<Connection> startConnection_;  // until the thread takes it
-    std::unique_ptr<Database> database_;         // the same, given instead
+    std::unique_ptr<Database> database_;  // until the thread takes it
     std::vector<Change> replay_;
     std::unique_ptr<DatabaseThread> thread_;
     std::array<ProfileState, data::kPlayerSlotCount> profiles_;

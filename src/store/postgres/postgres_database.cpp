@@ -25,6 +25,11 @@ public:
           deadlines_(deadlines),
           connection_(std::move(connection)) {}
 
+    std::optional<StartTracks> ReadStartTracks() override {
+        if (!connection_) return std::nullopt;
+        StoredTracksResult stored = ReadStoredTracks(*connection_);
+        return StartTracks{stored.ok, std::move(stored.error), std::move(stored.tracks)};
+    }
     bool EnsureOpen(std::string& error) override {
         if (connection_ && !IsConnected(*connection_)) connection_.reset();
         if (!connection_) {
