@@ -5,7 +5,6 @@
 
 #include "data/paths.h"
 #include "data/settings.h"
-#include "editor/save_outcome.h"
 #include "host/log.h"
 #include "platform/guid.h"
 #include "store/database/database_store.h"
@@ -97,13 +96,6 @@ bool OpenChosenStore() {
     if (EqualsNoCase(kind, "postgresql")) return OpenPostgresStore();
     return Refuse("The storage kind \"" + kind + "\" in \"" + data::kSettingsPath +
                   "\" is unknown (ini or postgresql).");
-}
-
-void TellRefusedTrackSaves() {
-    if (!databaseStore) return;
-    for (const std::string& name : databaseStore->TakeRefusedTrackSaves()) {
-        editor::TellStoredTrackSaveFailed(name);
-    }
 }
 
 void CloseChosenStore() {

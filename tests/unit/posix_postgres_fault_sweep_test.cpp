@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "data/track_catalogue.h"
 #include "data/track_file.h"
 #include "fake_server.h"
+#include "fake_store_sink.h"
 #include "fault_injecting_libpq.h"
 #include "plugin/module_reset.h"
 #include "plugin/slot_reset.h"
@@ -321,9 +323,6 @@ protected:
         for (int round = 0; round < 50; ++round) {
             ASSERT_TRUE(store_->WaitIdle(kWaitMilliseconds));
             store_->Tick();
-            for (std::string& name : store_->TakeRefusedTrackSaves()) {
-                toldTrackSaves_.push_back(std::move(name));
-            }
             const DatabaseProgress progress = store_->Progress();
             if (progress.done == progress.handed) return;
         }
@@ -364,7 +363,8 @@ protected:
     int finishesHanded_ = 0;
     int playsHanded_ = 0;
     std::vector<Change> left_;  // the journal from before
-    std::vector<std::string> toldTrackSaves_;
+    // The track saves the store told were refused, in this run.
+    std::optional<testing::NotingStoreSink> told_;
 };
 
 struct PostgresSweep::Operation {
@@ -395,7 +395,7 @@ const char* const kFaultNames[] = {"lost", "transient", "permanent", "no_answer"
 bool PostgresSweep::RunOnce(const Operation& operation, DatabaseFault fault, int n) {
     Reset();
     if (HasFatalFailure()) return false;
-    toldTrackSaves_.clear();
+    told_.emplace();
     if (operation.fromJournal) LeaveJournal();
     const std::string at = std::string(operation.name) + " n=" + std::to_string(n);
     if (!operation.fromLoad) {
@@ -490,7 +490,7 @@ void PostgresSweep::Check(const Operation& operation, DatabaseFault fault, const
     // One track per name.
     EXPECT_EQ(number("SELECT count(*) FROM tracks"), 1) << at;
     // The game master of each refused track save is told.
-    EXPECT_EQ(toldTrackSaves_, unapplied.savedTracks) << at;
+    EXPECT_EQ(told_->refusedTrackSaves, unapplied.savedTracks) << at;
     if (operation.check != nullptr) (this->*operation.check)(unapplied, at);
 }
 

@@ -17,6 +17,7 @@
 #include "data/player_slot.h"
 #include "data/track_catalogue.h"
 #include "data/track_file.h"
+#include "fake_store_sink.h"
 #include "plugin/store_wiring.h"
 #include "postgres_fixture.h"
 #include "race_fixture_track.h"
@@ -250,12 +251,10 @@ TEST_F(PostgresFleet, ARenameAnotherServerMadeFirstIsToldAndTheCatalogueReadAgai
     data::ReplaceTrack(data::FindTrack("Sprint"), test_support::RaceFixtureTrack("Alpha"));
     ASSERT_TRUE(
         store->SaveTrack(test_support::RaceFixtureTrack("Alpha"), store::TrackChange::kEdited));
-    std::vector<std::string> told;
-    ASSERT_TRUE(TickUntil(*store, [&] {
-        for (std::string& name : store->TakeRefusedTrackSaves()) told.push_back(std::move(name));
-        return !told.empty() && data::FindTrack("Beta") != -1;
-    }));
-    EXPECT_EQ(told, std::vector<std::string>{"Alpha"});
+    const testing::NotingStoreSink told;
+    ASSERT_TRUE(TickUntil(
+        *store, [&] { return !told.refusedTrackSaves.empty() && data::FindTrack("Beta") != -1; }));
+    EXPECT_EQ(told.refusedTrackSaves, std::vector<std::string>{"Alpha"});
     EXPECT_EQ(data::FindTrack("Alpha"), -1);
     EXPECT_EQ(data::TrackCount(), 1);
     EXPECT_EQ(Sql("SELECT convert_from(name, 'GBK') FROM tracks"), (Rows{{"Beta"}}));

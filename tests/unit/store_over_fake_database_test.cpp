@@ -223,7 +223,11 @@ TEST_F(StoreOverFakeDatabase, ARefusedChangeGoesToTheDeadLetterFileAndIsTold) {
     EXPECT_NE(std::find(log_.begin(), log_.end(),
                         "    > Kerbo: The PostgreSQL store refused a change: refused by the fake"),
               log_.end());
-    EXPECT_EQ(Store().TakeRefusedTrackSaves(), std::vector<std::string>{"Sprint"});
+    std::vector<std::string> refused;
+    for (const store::TrackSaveRefused& told : sink_.Of<store::TrackSaveRefused>()) {
+        refused.push_back(told.name);
+    }
+    EXPECT_EQ(refused, std::vector<std::string>{"Sprint"});
 }
 
 TEST_F(StoreOverFakeDatabase, AChangeThatLostTheConnectionIsTriedAgainAndAppliedOnce) {

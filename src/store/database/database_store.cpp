@@ -501,6 +501,9 @@ void DatabaseStore::Tick() {
     for (Result& result : thread_->TakeResults()) Apply(result);
     ForgetSettledTrackSaves(done);
     ReadHinted();
+    for (std::string& name : std::exchange(refusedTrackSaves_, {})) {
+        Sink().Apply(TrackSaveRefused{std::move(name)});
+    }
 }
 
 void DatabaseStore::Apply(Result& result) {

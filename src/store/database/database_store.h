@@ -28,8 +28,8 @@ namespace kerbo::store {
 
 struct DatabaseStoreOptions {
     DatabaseThreadOptions thread;
-    std::string server;       // this server's name in what it records
-    std::string description;  // where the data is, for console lines (no secret)
+    std::string server;                   // this server's name in what it records
+    std::string description;              // where the data is, for console lines (no secret)
 };
 
 // What the database holds of a player's career (or will, once every change
@@ -75,12 +75,6 @@ public:
     // Benchmarks and tests: waits until the thread has done all handed over.
     bool WaitIdle(int milliseconds) { return thread_ && thread_->WaitIdle(milliseconds); }
     DatabaseProgress Progress() { return thread_ ? thread_->Progress() : DatabaseProgress{}; }
-    // The names of track saves of this server the database refused (a
-    // rename another server made first, a permanent refusal), each as it
-    // was saved: the plugin's tick tells the game master who saved it.
-    std::vector<std::string> TakeRefusedTrackSaves() {
-        return std::exchange(refusedTrackSaves_, {});
-    }
 
 private:
     struct ProfileState {
@@ -168,6 +162,8 @@ private:
     std::optional<HeldChange> held_;
     std::int64_t lastStamp_ = 0;
     std::map<std::uint64_t, TrackSave> trackSaves_;  // by sequence, until done
+    // Track saves refused in this tick, told at its end (TrackSaveRefused),
+    // after what the tick applied.
     std::vector<std::string> refusedTrackSaves_;
     ReadHints hints_;
     std::int64_t lastPlayCountsRead_ = 0;
