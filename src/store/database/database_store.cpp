@@ -526,20 +526,21 @@ void DatabaseStore::Apply(Result& result) {
                 TakeHints(r);
             } else if constexpr (std::is_same_v<R, StoreAway>) {
                 host::Log(
-                    "    > Kerbo: The PostgreSQL store can't be reached (%s), changes wait in "
-                    "\"%s\".",
-                    OneLine(r.error).c_str(), options_.thread.journalPath.c_str());
+                    "    > Kerbo: The %s store can't be reached (%s), changes wait in \"%s\".",
+                    options_.kindName.c_str(), OneLine(r.error).c_str(),
+                    options_.thread.journalPath.c_str());
             } else if constexpr (std::is_same_v<R, StoreBack>) {
-                host::Log("    > Kerbo: The PostgreSQL store is back, %d changes replayed.",
-                          r.replayed);
+                host::Log("    > Kerbo: The %s store is back, %d changes replayed.",
+                          options_.kindName.c_str(), r.replayed);
                 // What other servers set meanwhile was told to nobody here.
                 for (std::string& name : Sink().ShownTrackNames()) {
                     hints_.topTens.insert(std::move(name));
                 }
                 hints_.playCounts = true;
             } else if constexpr (std::is_same_v<R, JournalReplayed>) {
-                host::Log("    > Kerbo: %d changes left in \"%s\" written to the PostgreSQL store.",
-                          r.replayed, options_.thread.journalPath.c_str());
+                host::Log("    > Kerbo: %d changes left in \"%s\" written to the %s store.",
+                          r.replayed, options_.thread.journalPath.c_str(),
+                          options_.kindName.c_str());
             } else if constexpr (std::is_same_v<R, ChangeRefused>) {
                 ApplyRefused(r);
             } else if constexpr (std::is_same_v<R, ReadFailed>) {
@@ -557,7 +558,7 @@ void DatabaseStore::Apply(Result& result) {
 }
 
 void DatabaseStore::ApplyRefused(const ChangeRefused& refused) {
-    host::Log("    > Kerbo: The PostgreSQL store refused a change: %s",
+    host::Log("    > Kerbo: The %s store refused a change: %s", options_.kindName.c_str(),
               OneLine(refused.error).c_str());
     const auto save = std::find_if(trackSaves_.begin(), trackSaves_.end(), [&](const auto& entry) {
         return entry.second.changeId == refused.changeId;

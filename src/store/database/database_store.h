@@ -30,6 +30,7 @@ struct DatabaseStoreOptions {
     DatabaseThreadOptions thread;
     std::string server;                   // this server's name in what it records
     std::string description;              // where the data is, for console lines (no secret)
+    std::string kindName = "PostgreSQL";  // the database's kind in console lines
 };
 
 // What the database holds of a player's career (or will, once every change
