@@ -42,10 +42,11 @@
 #include "data/track_file.h"
 #include "host/log.h"
 #include "platform/write_behind_file_system.h"
+#include "store/database/database_store.h"
 #include "store/ini/ini_store.h"
 #include "store/postgres/connection.h"
 #include "store/postgres/libpq_library.h"
-#include "store/postgres/postgres_store.h"
+#include "store/postgres/postgres_database.h"
 #include "store/postgres/schema.h"
 #include "store/postgres/top_ten.h"
 #include "store/store.h"
@@ -55,8 +56,8 @@ namespace {
 using kerbo::data::PlayerSlot;
 using kerbo::data::PlayerSlotTable;
 using kerbo::store::Connection;
+using kerbo::store::DatabaseStore;
 using kerbo::store::FinishRecord;
-using kerbo::store::PostgresStore;
 
 // <chrono> does not build under the GBK execution character set.
 double NowNanoseconds() {
@@ -243,7 +244,7 @@ float NextTime(int finish) { return 100.0f - 0.0001f * static_cast<float>(finish
 // Simulated servers: a PostgreSQL store each, with a journal of its own.
 
 struct SimulatedServer {
-    std::unique_ptr<PostgresStore> store;
+    std::unique_ptr<DatabaseStore> store;
     int firstPlayer = 0;
     int players = 0;
     int finishes = 0;
@@ -252,15 +253,16 @@ struct SimulatedServer {
     std::deque<std::pair<std::uint64_t, double>> waiting;
 };
 
-std::unique_ptr<PostgresStore> OpenStore(Database& db, int index, const std::string& journal) {
+std::unique_ptr<DatabaseStore> OpenStore(Database& db, int index, const std::string& journal) {
     std::optional<Connection> connection = db.Connect();
     if (!connection) return nullptr;
-    kerbo::store::PostgresStoreOptions options{
-        {db.libpq(), db.Conninfo(), "bench-instance-" + std::to_string(index), journal},
-        "bench-server-" + std::to_string(index),
-        "postgresql: bench"};
-    return std::make_unique<PostgresStore>(std::move(options), std::move(*connection),
-                                           std::vector<kerbo::store::Change>{});
+    kerbo::store::DatabaseStoreOptions options{{"bench-instance-" + std::to_string(index), journal},
+                                               "bench-server-" + std::to_string(index),
+                                               "postgresql: bench"};
+    return std::make_unique<DatabaseStore>(
+        std::move(options),
+        kerbo::store::MakePostgresDatabase(db.libpq(), db.Conninfo(), {}, std::move(connection)),
+        std::vector<kerbo::store::Change>{});
 }
 
 // Careers for every player, then each server loads its players' profiles.
@@ -421,7 +423,7 @@ void BM_Finish_Store(benchmark::State& state) {
         state.SkipWithError("the store did not open");
         return;
     }
-    PostgresStore& store = *servers.front().store;
+    DatabaseStore& store = *servers.front().store;
     std::vector<double> samples;
     int finish = 0;
     for (auto _ : state) {

@@ -9,12 +9,17 @@
 # (commands) reaches the layers above it only through the actions the wiring
 # (plugin) hands it; the dialogs' router hands editor responses on.
 #
-# The stores (store: the interface, store/ini/, store/postgres/) sit above the
-# domain types and file formats (data) and below everything that stores
-# something: the race, the editor and the dialogs call the store, the wiring
-# (plugin) chooses it. Neither data nor a store ever includes those callers.
-# A store reaches no module state either: it reports to the sink the wiring
-# gives it, so no file of store/ includes the server's natives or state.
+# The stores (store: the interface, store/ini/, store/database/,
+# store/postgres/) sit above the domain types and file formats (data) and
+# below everything that stores something: the race, the editor and the
+# dialogs call the store, the wiring (plugin) chooses it. Neither data nor a
+# store ever includes those callers. A store reaches no module state either:
+# it reports to the sink the wiring gives it, so no file of store/ includes
+# the server's natives or state.
+#
+# Inside store/, the database store (store/database/) is what no database
+# dialect decides; a database kind (store/postgres/) builds on it, never the
+# other way, and the two stores stay apart.
 set -euo pipefail
 src=$1
 declare -A may_include=(
@@ -36,6 +41,11 @@ declare -A may_include=(
 declare -A may_not_include=(
   [store]="host/natives.h host/module_state.h"
 )
+# Folders a sub-folder may not include although its folder may.
+declare -A may_not_reach=(
+  [store/database]="store/postgres store/ini"
+  [store/ini]="store/database store/postgres"
+)
 bad=0
 while IFS= read -r -d '' file; do
   # The first folder below src/ (fault/win32/ belongs to fault).
@@ -54,6 +64,20 @@ while IFS= read -r -d '' file; do
       bad=1
       continue ;;
     esac
+    reached=0
+    for sub in "${!may_not_reach[@]}"; do
+      case "${file#"$src"/}" in "$sub"/*) ;; *) continue ;; esac
+      for forbidden in ${may_not_reach[$sub]}; do
+        case "$included" in "$forbidden"/*)
+          echo "$file includes $included: $sub may not depend on $forbidden"
+          reached=1 ;;
+        esac
+      done
+    done
+    if [ "$reached" = 1 ]; then
+      bad=1
+      continue
+    fi
     [ "$target" = "$folder" ] && continue
     case " ${may_include[$folder]} " in *" $target "*) continue ;; esac
     echo "$file includes $included: $folder may not depend on $target"

@@ -35,9 +35,14 @@ gadgets/gadget.cpp|platform/path.h|fail
 race/finish.cpp|store/store.h|pass
 store/ini/ini_store.cpp|data/track.h|pass
 data/profile_file.cpp|store/store.h|fail
-store/postgres/postgres_store.cpp|race/event.h|fail
+store/database/database_store.cpp|race/event.h|fail
 store/ini/profile_files.cpp|host/natives.h|fail
 store/store.cpp|host/log.h|pass
+store/postgres/statements.cpp|store/database/change.h|pass
+store/database/win32/socket_wait.cpp|store/database/socket_wait.h|pass
+store/database/database_thread.cpp|store/postgres/connection.h|fail
+store/database/win32/socket_wait.cpp|store/postgres/connection.h|fail
+store/ini/ini_store.cpp|store/database/change.h|fail
 TABLE
 [ "$failed" = 0 ] && echo "the dependency check passes and rejects as it should"
 exit $failed

@@ -5,13 +5,13 @@
 
 #include "data/paths.h"
 #include "data/settings.h"
-#include "editor/save_outcome.h"
 #include "host/log.h"
 #include "platform/guid.h"
+#include "store/database/database_store.h"
+#include "store/database/journal.h"
 #include "store/postgres/connection_description.h"
-#include "store/postgres/journal.h"
 #include "store/postgres/libpq_library.h"
-#include "store/postgres/postgres_store.h"
+#include "store/postgres/postgres_database.h"
 #include "store/postgres/schema.h"
 #include "store/store.h"
 
@@ -20,7 +20,7 @@ namespace {
 
 // The PostgreSQL store while it is the active one; owned here, reset by the
 // module reset (plugin/module_reset.cpp) through CloseChosenStore.
-std::unique_ptr<store::PostgresStore> postgresStore;
+std::unique_ptr<store::DatabaseStore> databaseStore;
 
 // What Unload waits for the database at most; the rest is replayed from the
 // journal at the next start.
@@ -76,14 +76,15 @@ bool OpenPostgresStore() {
         host::Log("    > Kerbo: %d unreadable records in \"%s\" skipped.", left.unreadable,
                   journalPath.c_str());
     }
-    store::PostgresStoreOptions options{
-        {libpq.libpq, conninfo, platform::GuidText(platform::CreateGuid()), journalPath,
-         data::kStoreRefusedPath},
+    store::DatabaseStoreOptions options{
+        {platform::GuidText(platform::CreateGuid()), journalPath, data::kStoreRefusedPath},
         data::settings.storageServer,
         shown};
-    postgresStore = std::make_unique<store::PostgresStore>(
-        std::move(options), std::move(*connected.connection), std::move(left.changes));
-    store::UseStore(postgresStore.get());
+    databaseStore = std::make_unique<store::DatabaseStore>(
+        std::move(options),
+        store::MakePostgresDatabase(libpq.libpq, conninfo, {}, std::move(connected.connection)),
+        std::move(left.changes));
+    store::UseStore(databaseStore.get());
     return true;
 }
 
@@ -97,18 +98,11 @@ bool OpenChosenStore() {
                   "\" is unknown (ini or postgresql).");
 }
 
-void TellRefusedTrackSaves() {
-    if (!postgresStore) return;
-    for (const std::string& name : postgresStore->TakeRefusedTrackSaves()) {
-        editor::TellStoredTrackSaveFailed(name);
-    }
-}
-
 void CloseChosenStore() {
     store::UseStore(nullptr);
-    if (!postgresStore) return;
-    postgresStore->Stop(kUnloadDrainMilliseconds);
-    postgresStore.reset();
+    if (!databaseStore) return;
+    databaseStore->Stop(kUnloadDrainMilliseconds);
+    databaseStore.reset();
 }
 
 }  // namespace kerbo::plugin

@@ -9,9 +9,6 @@ namespace kerbo::plugin {
 // used: Load then fails rather than write INI files that would fork the
 // shared data.
 bool OpenChosenStore();
-// After the store's tick: a game master whose track save the database
-// refused hears of it.
-void TellRefusedTrackSaves();
 // Tries what is queued for the database for a while (the rest stays in the
 // journal for the next start) and goes back to the INI store.
 void CloseChosenStore();

@@ -108,7 +108,6 @@ void PluginProcessTick() {
     Timers().Pump();
     LogFailedWriteBehindSaves();
     store::ActiveStore().Tick();
-    TellRefusedTrackSaves();
 }
 
 }  // namespace kerbo::plugin

@@ -32,7 +32,7 @@ constexpr ResetStep kResetSteps[] = {
     // `store::pendingReloads`: dropped with the layer that read them, never
     // applied.
     &StopWriteBehindSaves,
-    // `plugin::postgresStore`, `store::activeStore`: with the saves, before
+    // `plugin::databaseStore`, `store::activeStore`: with the saves, before
     // anything is read again; what the database did not take stays in the
     // journal.
     &CloseChosenStore,

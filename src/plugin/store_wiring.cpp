@@ -7,6 +7,7 @@
 
 #include "data/player_slot.h"
 #include "data/track_catalogue.h"
+#include "editor/save_outcome.h"
 #include "host/natives.h"
 #include "store/store.h"
 #include "store/store_events.h"
@@ -89,6 +90,8 @@ public:
                     }
                 } else if constexpr (std::is_same_v<E, store::CatalogueReplaced>) {
                     ApplyCatalogue(e);
+                } else if constexpr (std::is_same_v<E, store::TrackSaveRefused>) {
+                    editor::TellStoredTrackSaveFailed(e.name);
                 } else {
                     static_assert(sizeof(E) == 0, "every store event is applied");
                 }

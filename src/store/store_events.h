@@ -64,8 +64,14 @@ struct CatalogueReplaced {
         restore;
     std::function<void(std::vector<data::Track>)> release;
 };
+// A track save the store took was refused later (the database refused its
+// change: a rename another server made first, a permanent refusal); `name`:
+// the track as it was saved. Whoever saved it hears of it.
+struct TrackSaveRefused {
+    std::string name;
+};
 using StoreEvent = std::variant<ProfileArrived, TracksAppended, TrackArrived, TrackLeft,
-                                TopListRead, PlayCountRead, CatalogueReplaced>;
+                                TopListRead, PlayCountRead, CatalogueReplaced, TrackSaveRefused>;
 
 // The wiring's side of the seam: it applies the events and shows a store
 // what the module holds now, for the decisions a store makes by it (which

@@ -7,9 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "store/postgres/database_thread.h"
-#include "store/postgres/journal.h"
+#include "store/database/database_thread.h"
+#include "store/database/journal.h"
 #include "store/postgres/libpq_library.h"
+#include "store/postgres/postgres_database.h"
 
 namespace kerbo::store {
 namespace {
@@ -24,8 +25,11 @@ TEST(PostgresThreadStop, AStopWithNoTimeLeftJournalsWhatWasHanded) {
     constexpr int kChanges = 50;
     {
         // No server behind this socket directory: the database is away.
-        DatabaseThread thread({load.libpq, "host=" + dir.string() + " user=kerbo", "me", journal},
-                              std::nullopt, {});
+        DatabaseThread thread(
+            {"me", journal},
+            MakePostgresDatabase(load.libpq, "host=" + dir.string() + " user=kerbo", {},
+                                 std::nullopt),
+            {});
         for (int i = 0; i < kChanges; ++i) {
             thread.Hand(
                 Change{"c" + std::to_string(i), "s", {{StatementKind::kTrackPlayed, {"T"}}}});

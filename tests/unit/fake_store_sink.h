@@ -42,4 +42,34 @@ public:
     data::Career slotCareer;
 };
 
+// The sink in use when made (the wiring's), put back when it goes; in
+// between every event reaches that sink, the refused track saves noted.
+class NotingStoreSink final : public store::StoreSink {
+public:
+    NotingStoreSink() : inner_(store::Sink()) { store::UseSink(this); }
+    NotingStoreSink(const NotingStoreSink&) = delete;
+    NotingStoreSink& operator=(const NotingStoreSink&) = delete;
+    ~NotingStoreSink() override { store::UseSink(&inner_); }
+
+    void Apply(store::StoreEvent event) override {
+        if (const auto* refused = std::get_if<store::TrackSaveRefused>(&event)) {
+            refusedTrackSaves.push_back(refused->name);
+        }
+        inner_.Apply(std::move(event));
+    }
+    const data::Track* ShownTrack(std::string_view name) const override {
+        return inner_.ShownTrack(name);
+    }
+    std::vector<std::string> ShownTrackNames() const override { return inner_.ShownTrackNames(); }
+    int ShownTrackCount() const override { return inner_.ShownTrackCount(); }
+    const data::Career* SlotCareer(int playerid) const override {
+        return inner_.SlotCareer(playerid);
+    }
+
+    std::vector<std::string> refusedTrackSaves;
+
+private:
+    store::StoreSink& inner_;
+};
+
 }  // namespace kerbo::testing

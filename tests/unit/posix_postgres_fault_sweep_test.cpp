@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,16 +23,18 @@
 #include "data/track_catalogue.h"
 #include "data/track_file.h"
 #include "fake_server.h"
+#include "fake_store_sink.h"
 #include "fault_injecting_libpq.h"
 #include "plugin/module_reset.h"
 #include "plugin/slot_reset.h"
 #include "postgres_fixture.h"
 #include "race_fixture_track.h"
 #include "scratch_dir.h"
-#include "store/postgres/change.h"
-#include "store/postgres/database_thread.h"
-#include "store/postgres/journal.h"
-#include "store/postgres/postgres_store.h"
+#include "store/database/change.h"
+#include "store/database/database_store.h"
+#include "store/database/database_thread.h"
+#include "store/database/journal.h"
+#include "store/postgres/postgres_database.h"
 #include "store/postgres/schema.h"
 #include "store/postgres/top_ten.h"
 #include "store/postgres/track_rows.h"
@@ -220,8 +223,8 @@ protected:
         std::filesystem::remove_all(directory_);
         std::filesystem::create_directories(directory_);
         const TrackRow& r = sprint_;
-        DatabaseThread seed({Libpq(), Conninfo(), "seed", (directory_ / "seed.journal").string()},
-                            std::nullopt, {});
+        DatabaseThread seed({"seed", (directory_ / "seed.journal").string()},
+                            MakePostgresDatabase(Libpq(), Conninfo(), {}, std::nullopt), {});
         seed.Hand(Change{
             "{seed}",
             "seed",
@@ -241,10 +244,9 @@ protected:
     // Alice's, counted from zero.
     void LeaveJournal() {
         const std::string nowhere = "host=" + directory_.string() + " user=kerbo connect_timeout=1";
-        store_ = std::make_unique<PostgresStore>(
-            PostgresStoreOptions{
-                {Libpq(), nowhere, "before", Journal(), Refused()}, "test", "away"},
-            std::nullopt, std::vector<Change>{});
+        store_ = std::make_unique<DatabaseStore>(
+            DatabaseStoreOptions{{"before", Journal(), Refused()}, "test", "away"},
+            MakePostgresDatabase(Libpq(), nowhere, {}, std::nullopt), std::vector<Change>{});
         Join();
         OneFinish();
         store_->Stop(0);
@@ -260,13 +262,13 @@ protected:
         ConnectOutcome connected = Connect(faulty_, Conninfo(), nullptr, kDeadlines);
         if (!connected.connection) return false;
         if (!MigrateSchema(*connected.connection).ok) return false;
-        DatabaseThreadOptions thread{faulty_, Conninfo(), "me", Journal(), Refused()};
+        DatabaseThreadOptions thread{"me", Journal(), Refused()};
         thread.retryMilliseconds = 10;
         thread.retryCapMilliseconds = 40;
-        thread.deadlines = kDeadlines;
-        store_ = std::make_unique<PostgresStore>(
-            PostgresStoreOptions{thread, "test", "postgresql: test"},
-            std::move(*connected.connection), ReadJournal(Journal()).changes);
+        store_ = std::make_unique<DatabaseStore>(
+            DatabaseStoreOptions{thread, "test", "postgresql: test"},
+            MakePostgresDatabase(faulty_, Conninfo(), kDeadlines, std::move(connected.connection)),
+            ReadJournal(Journal()).changes);
         if (store_->LoadTracks()) return true;
         store_.reset();  // the plugin unloads
         return false;
@@ -321,9 +323,6 @@ protected:
         for (int round = 0; round < 50; ++round) {
             ASSERT_TRUE(store_->WaitIdle(kWaitMilliseconds));
             store_->Tick();
-            for (std::string& name : store_->TakeRefusedTrackSaves()) {
-                toldTrackSaves_.push_back(std::move(name));
-            }
             const DatabaseProgress progress = store_->Progress();
             if (progress.done == progress.handed) return;
         }
@@ -360,11 +359,12 @@ protected:
     std::filesystem::path directory_;
     TrackRow sprint_;
     std::unique_ptr<testing::FakeServer> server_;
-    std::unique_ptr<PostgresStore> store_;
+    std::unique_ptr<DatabaseStore> store_;
     int finishesHanded_ = 0;
     int playsHanded_ = 0;
     std::vector<Change> left_;  // the journal from before
-    std::vector<std::string> toldTrackSaves_;
+    // The track saves the store told were refused, in this run.
+    std::optional<testing::NotingStoreSink> told_;
 };
 
 struct PostgresSweep::Operation {
@@ -395,7 +395,7 @@ const char* const kFaultNames[] = {"lost", "transient", "permanent", "no_answer"
 bool PostgresSweep::RunOnce(const Operation& operation, DatabaseFault fault, int n) {
     Reset();
     if (HasFatalFailure()) return false;
-    toldTrackSaves_.clear();
+    told_.emplace();
     if (operation.fromJournal) LeaveJournal();
     const std::string at = std::string(operation.name) + " n=" + std::to_string(n);
     if (!operation.fromLoad) {
@@ -490,7 +490,7 @@ void PostgresSweep::Check(const Operation& operation, DatabaseFault fault, const
     // One track per name.
     EXPECT_EQ(number("SELECT count(*) FROM tracks"), 1) << at;
     // The game master of each refused track save is told.
-    EXPECT_EQ(toldTrackSaves_, unapplied.savedTracks) << at;
+    EXPECT_EQ(told_->refusedTrackSaves, unapplied.savedTracks) << at;
     if (operation.check != nullptr) (this->*operation.check)(unapplied, at);
 }
 

@@ -11,10 +11,11 @@
 #include <string>
 #include <thread>
 
+#include "store/database/database_thread.h"
+#include "store/database/journal.h"
 #include "store/postgres/connection.h"
-#include "store/postgres/database_thread.h"
-#include "store/postgres/journal.h"
 #include "store/postgres/libpq_library.h"
+#include "store/postgres/postgres_database.h"
 
 namespace kerbo::store {
 namespace {
@@ -70,8 +71,10 @@ TEST_F(SilentDatabase, AConnectEndsAtItsDeadline) {
 
 TEST_F(SilentDatabase, AStopWhileConnectingEndsInTimeAndKeepsTheJournal) {
     const std::string journal = (directory_ / "Store.journal").string();
-    DatabaseThread thread({load_.libpq, Conninfo() + " connect_timeout=60", "me", journal},
-                          std::nullopt, {});
+    DatabaseThread thread(
+        {"me", journal},
+        MakePostgresDatabase(load_.libpq, Conninfo() + " connect_timeout=60", {}, std::nullopt),
+        {});
     thread.Hand(Change{"{1}", "s", {{StatementKind::kTrackPlayed, {"T"}}}});
     for (int i = 0; i < 1000 && ReadJournal(journal).changes.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "postgres_fixture.h"
-#include "store/postgres/change.h"
-#include "store/postgres/database_thread.h"
-#include "store/postgres/journal.h"
+#include "store/database/change.h"
+#include "store/database/database_thread.h"
+#include "store/database/journal.h"
+#include "store/postgres/postgres_database.h"
 #include "store/postgres/schema.h"
+#include "store/postgres/statements.h"
 
 namespace kerbo::store {
 namespace {
@@ -49,12 +51,12 @@ protected:
     std::unique_ptr<DatabaseThread> Start(const std::string& server,
                                           std::vector<Change> replay = {},
                                           Deadlines deadlines = {}) {
-        DatabaseThreadOptions options{Libpq(), Conninfo(), server, JournalPath(server)};
+        DatabaseThreadOptions options{server, JournalPath(server)};
         options.retryMilliseconds = 50;
         options.retryCapMilliseconds = 200;
-        options.deadlines = deadlines;
-        return std::make_unique<DatabaseThread>(std::move(options), std::nullopt,
-                                                std::move(replay));
+        return std::make_unique<DatabaseThread>(
+            std::move(options), MakePostgresDatabase(Libpq(), Conninfo(), deadlines, std::nullopt),
+            std::move(replay));
     }
 
     // Another client of the same database, as another program would hold it.
@@ -223,11 +225,14 @@ TEST_F(PostgresDatabaseThread, AReadTheServerCancelsBehindALockIsDoneAgain) {
     ASSERT_TRUE(Execute(holder, "LOCK TABLE finishes IN ACCESS EXCLUSIVE MODE").ok);
     // The operator's own statement_timeout, well inside kerbo's deadline:
     // the server cancels the read (57014).
-    DatabaseThreadOptions options{Libpq(), Conninfo() + " options='-c statement_timeout=200'", "a",
-                                  JournalPath("a")};
+    DatabaseThreadOptions options{"a", JournalPath("a")};
     options.retryMilliseconds = 50;
     options.retryCapMilliseconds = 200;
-    DatabaseThread thread(options, std::nullopt, {});
+    DatabaseThread thread(
+        options,
+        MakePostgresDatabase(Libpq(), Conninfo() + " options='-c statement_timeout=200'", {},
+                             std::nullopt),
+        {});
     thread.Hand(Request{TopTenRequest{"Sprint"}});
     ASSERT_TRUE(Eventually([&] { return !Taken<StoreAway>(thread).empty(); }));
     ASSERT_TRUE(Execute(holder, "COMMIT").ok);

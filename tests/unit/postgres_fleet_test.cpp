@@ -17,12 +17,14 @@
 #include "data/player_slot.h"
 #include "data/track_catalogue.h"
 #include "data/track_file.h"
+#include "fake_store_sink.h"
 #include "plugin/store_wiring.h"
 #include "postgres_fixture.h"
 #include "race_fixture_track.h"
-#include "store/postgres/database_thread.h"
-#include "store/postgres/journal.h"
-#include "store/postgres/postgres_store.h"
+#include "store/database/database_store.h"
+#include "store/database/database_thread.h"
+#include "store/database/journal.h"
+#include "store/postgres/postgres_database.h"
 #include "store/postgres/schema.h"
 #include "store/postgres/top_ten.h"
 #include "store/postgres/track_rows.h"
@@ -76,7 +78,7 @@ protected:
 
     // A server's store on the test database; `away`: on a socket no server
     // listens on, so that every change stays in the journal.
-    std::unique_ptr<PostgresStore> Store(const std::string& server, bool away = false) {
+    std::unique_ptr<DatabaseStore> Store(const std::string& server, bool away = false) {
         const std::string conninfo =
             away ? "host=" + directory_.string() + " user=kerbo connect_timeout=1" : Conninfo();
         std::optional<Connection> start;
@@ -85,19 +87,20 @@ protected:
             EXPECT_TRUE(outcome.connection.has_value()) << outcome.error;
             start = std::move(outcome.connection);
         }
-        PostgresStoreOptions options{
-            {Libpq(), conninfo, server + "-instance", JournalPath(server), {}, 50}, server, "test"};
-        return std::make_unique<PostgresStore>(std::move(options), std::move(start),
-                                               std::vector<Change>{});
+        DatabaseStoreOptions options{
+            {server + "-instance", JournalPath(server), {}, 50}, server, "test"};
+        return std::make_unique<DatabaseStore>(
+            std::move(options), MakePostgresDatabase(Libpq(), conninfo, {}, std::move(start)),
+            std::vector<Change>{});
     }
 
     // Another server's database thread, for changes made elsewhere.
     std::unique_ptr<DatabaseThread> Thread(const std::string& server,
                                            std::vector<Change> replay = {}) {
-        DatabaseThreadOptions options{Libpq(), Conninfo(), server + "-instance",
-                                      JournalPath(server)};
-        return std::make_unique<DatabaseThread>(std::move(options), std::nullopt,
-                                                std::move(replay));
+        DatabaseThreadOptions options{server + "-instance", JournalPath(server)};
+        return std::make_unique<DatabaseThread>(
+            std::move(options), MakePostgresDatabase(Libpq(), Conninfo(), {}, std::nullopt),
+            std::move(replay));
     }
 
     // The journal a server left, applied by a later start.
@@ -110,7 +113,7 @@ protected:
 
     // Ticks the store until `done` holds; every tick first waits for what
     // the database thread was handed.
-    static bool TickUntil(PostgresStore& store, const std::function<bool()>& done) {
+    static bool TickUntil(DatabaseStore& store, const std::function<bool()>& done) {
         for (int i = 0; i < 1000; ++i) {
             store.Tick();
             if (done()) return true;
@@ -129,7 +132,7 @@ protected:
 
 TEST_F(PostgresFleet, AFinishItsCountersAndBestAreOneChangeAndAReplayStoresThemTogether) {
     {
-        std::unique_ptr<PostgresStore> store = Store("a", true);
+        std::unique_ptr<DatabaseStore> store = Store("a", true);
         ASSERT_FALSE(store->LoadProfile(0, "Alice"));
         ASSERT_TRUE(TickUntil(*store, [] { return Slot(0).profileLoaded; }));
         // As the race's finish does: the finish, then one save of the career.
@@ -171,7 +174,7 @@ TEST_F(PostgresFleet, AFinishItsCountersAndBestAreOneChangeAndAReplayStoresThemT
 
 TEST_F(PostgresFleet, AClearSavedWhileAwayKeepsTheFinishesRacedAfterItOnceReplayed) {
     {
-        std::unique_ptr<PostgresStore> store = Store("a", true);
+        std::unique_ptr<DatabaseStore> store = Store("a", true);
         ASSERT_TRUE(store->SaveTrack(test_support::RaceFixtureTrack("Sprint"),
                                      store::TrackChange::kEdited));
         store->RecordFinish(FinishOf("Early", 10.0f));
@@ -188,7 +191,7 @@ TEST_F(PostgresFleet, AClearSavedWhileAwayKeepsTheFinishesRacedAfterItOnceReplay
     EXPECT_EQ(stored.entries[0].player, "Late");
 
     // What a server starting now shows.
-    std::unique_ptr<PostgresStore> shown = Store("b");
+    std::unique_ptr<DatabaseStore> shown = Store("b");
     shown->LoadTracks();
     const data::Track* track = data::TrackAt(data::FindTrack("Sprint"));
     ASSERT_NE(track, nullptr);
@@ -199,7 +202,7 @@ TEST_F(PostgresFleet, AClearSavedWhileAwayKeepsTheFinishesRacedAfterItOnceReplay
 // Two servers rename Sprint at once, each with the track's content under its
 // new name: one rename wins, the other change does nothing.
 TEST_F(PostgresFleet, TwoRenamesAtOnceLeaveOneTrack) {
-    std::unique_ptr<PostgresStore> seed = Store("seed");
+    std::unique_ptr<DatabaseStore> seed = Store("seed");
     ASSERT_TRUE(
         seed->SaveTrack(test_support::RaceFixtureTrack("Sprint"), store::TrackChange::kEdited));
     ASSERT_TRUE(seed->WaitIdle(30000));
@@ -233,7 +236,7 @@ TEST_F(PostgresFleet, TwoRenamesAtOnceLeaveOneTrack) {
 // The losing server's own store: its game master is told, and it shows the
 // track under the winner's name only.
 TEST_F(PostgresFleet, ARenameAnotherServerMadeFirstIsToldAndTheCatalogueReadAgain) {
-    std::unique_ptr<PostgresStore> store = Store("a");
+    std::unique_ptr<DatabaseStore> store = Store("a");
     store->LoadTracks();
     ASSERT_TRUE(
         store->SaveTrack(test_support::RaceFixtureTrack("Sprint"), store::TrackChange::kEdited));
@@ -248,12 +251,10 @@ TEST_F(PostgresFleet, ARenameAnotherServerMadeFirstIsToldAndTheCatalogueReadAgai
     data::ReplaceTrack(data::FindTrack("Sprint"), test_support::RaceFixtureTrack("Alpha"));
     ASSERT_TRUE(
         store->SaveTrack(test_support::RaceFixtureTrack("Alpha"), store::TrackChange::kEdited));
-    std::vector<std::string> told;
-    ASSERT_TRUE(TickUntil(*store, [&] {
-        for (std::string& name : store->TakeRefusedTrackSaves()) told.push_back(std::move(name));
-        return !told.empty() && data::FindTrack("Beta") != -1;
-    }));
-    EXPECT_EQ(told, std::vector<std::string>{"Alpha"});
+    const testing::NotingStoreSink told;
+    ASSERT_TRUE(TickUntil(
+        *store, [&] { return !told.refusedTrackSaves.empty() && data::FindTrack("Beta") != -1; }));
+    EXPECT_EQ(told.refusedTrackSaves, std::vector<std::string>{"Alpha"});
     EXPECT_EQ(data::FindTrack("Alpha"), -1);
     EXPECT_EQ(data::TrackCount(), 1);
     EXPECT_EQ(Sql("SELECT convert_from(name, 'GBK') FROM tracks"), (Rows{{"Beta"}}));
@@ -262,14 +263,14 @@ TEST_F(PostgresFleet, ARenameAnotherServerMadeFirstIsToldAndTheCatalogueReadAgai
 // Any database user may notify: a forged payload of every kind a server ever
 // sent changes no name, count or list; each server shows the rows.
 TEST_F(PostgresFleet, ForgedNotificationsChangeNothingTheRowsDoNotSay) {
-    std::unique_ptr<PostgresStore> seed = Store("seed");
+    std::unique_ptr<DatabaseStore> seed = Store("seed");
     ASSERT_TRUE(
         seed->SaveTrack(test_support::RaceFixtureTrack("Sprint"), store::TrackChange::kEdited));
     seed->RecordFinish(FinishOf("Alice", 30.0f));
     seed->Tick();  // hands the finish no career save claimed
     ASSERT_TRUE(seed->WaitIdle(30000));
     seed.reset();
-    std::unique_ptr<PostgresStore> store = Store("a");
+    std::unique_ptr<DatabaseStore> store = Store("a");
     store->LoadTracks();
     ASSERT_NE(data::FindTrack("Sprint"), -1);
 

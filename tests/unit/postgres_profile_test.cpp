@@ -14,7 +14,8 @@
 #include "plugin/slot_reset.h"
 #include "postgres_fixture.h"
 #include "scratch_dir.h"
-#include "store/postgres/postgres_store.h"
+#include "store/database/database_store.h"
+#include "store/postgres/postgres_database.h"
 #include "store/postgres/schema.h"
 
 namespace kerbo::store {
@@ -33,12 +34,13 @@ protected:
         ASSERT_TRUE(MigrateSchema(Db()).ok);
         ConnectOutcome connected = Connect(Libpq(), Conninfo());
         ASSERT_TRUE(connected.connection.has_value()) << connected.error;
-        PostgresStoreOptions options{
-            {Libpq(), Conninfo(), "test-instance", scratch_.path() + "/Store.journal", {}, 20},
-            "test",
-            "postgresql: test"};
-        store_ = std::make_unique<PostgresStore>(
-            std::move(options), std::move(*connected.connection), std::vector<Change>{});
+        DatabaseStoreOptions options{{"test-instance", scratch_.path() + "/Store.journal", {}, 20},
+                                     "test",
+                                     "postgresql: test"};
+        store_ = std::make_unique<DatabaseStore>(
+            std::move(options),
+            MakePostgresDatabase(Libpq(), Conninfo(), {}, std::move(connected.connection)),
+            std::vector<Change>{});
     }
 
     void TearDown() override {
@@ -122,7 +124,7 @@ protected:
 
     test_support::ScratchDir scratch_;
     std::unique_ptr<testing::FakeServer> server_;
-    std::unique_ptr<PostgresStore> store_;
+    std::unique_ptr<DatabaseStore> store_;
 };
 
 TEST_F(PostgresProfile, AfterAnOutageTheNextPlayerOnTheSameIdGetsTheirOwnCareer) {

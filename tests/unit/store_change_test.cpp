@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "store/postgres/change.h"
+#include "store/database/change.h"
 
 namespace kerbo::store {
 namespace {

@@ -14,8 +14,8 @@
 
 #include "fault_injecting_append_file.h"
 #include "scratch_dir.h"
-#include "store/postgres/change.h"
-#include "store/postgres/journal.h"
+#include "store/database/change.h"
+#include "store/database/journal.h"
 
 namespace kerbo::store {
 namespace {

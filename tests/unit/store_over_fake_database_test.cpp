@@ -14,9 +14,9 @@
 #include "fake_store_sink.h"
 #include "plugin/store_wiring.h"
 #include "scratch_dir.h"
-#include "store/postgres/database.h"
-#include "store/postgres/journal.h"
-#include "store/postgres/postgres_store.h"
+#include "store/database/database.h"
+#include "store/database/database_store.h"
+#include "store/database/journal.h"
 #include "store/store.h"
 #include "support/log_capture.h"
 
@@ -94,7 +94,7 @@ public:
         }
         return store::ReadOutcome::kRead;
     }
-    std::vector<store::Notification> TakeNotifications() override { return {}; }
+    std::vector<std::string> TakeNotifications() override { return {}; }
 
 private:
     bool Lost(std::string& error) {
@@ -119,16 +119,16 @@ protected:
         plugin::WireStoreSink();
     }
 
-    store::PostgresStore& Store() {
+    store::DatabaseStore& Store() {
         if (!store_) {
-            store::PostgresStoreOptions options;
+            store::DatabaseStoreOptions options;
             options.thread.instance = "fake-instance";
             options.thread.journalPath = directory_ / "a.journal";
             options.thread.retryMilliseconds = 1;
             options.thread.retryCapMilliseconds = 2;
             options.server = "a";
             options.description = "fake";
-            store_ = std::make_unique<store::PostgresStore>(
+            store_ = std::make_unique<store::DatabaseStore>(
                 std::move(options), std::make_unique<FakeDatabase>(state_), std::vector<Change>{});
         }
         return *store_;
@@ -153,7 +153,7 @@ protected:
     std::vector<std::string> log_;
     test_support::LogCapture capture_{[this](const std::string& line) { log_.push_back(line); }};
     test_support::ScratchDir directory_;
-    std::unique_ptr<store::PostgresStore> store_;
+    std::unique_ptr<store::DatabaseStore> store_;
 };
 
 // A stored career arrives as it is; none arrives as made now, and is stored
@@ -223,7 +223,11 @@ TEST_F(StoreOverFakeDatabase, ARefusedChangeGoesToTheDeadLetterFileAndIsTold) {
     EXPECT_NE(std::find(log_.begin(), log_.end(),
                         "    > Kerbo: The PostgreSQL store refused a change: refused by the fake"),
               log_.end());
-    EXPECT_EQ(Store().TakeRefusedTrackSaves(), std::vector<std::string>{"Sprint"});
+    std::vector<std::string> refused;
+    for (const store::TrackSaveRefused& told : sink_.Of<store::TrackSaveRefused>()) {
+        refused.push_back(told.name);
+    }
+    EXPECT_EQ(refused, std::vector<std::string>{"Sprint"});
 }
 
 TEST_F(StoreOverFakeDatabase, AChangeThatLostTheConnectionIsTriedAgainAndAppliedOnce) {

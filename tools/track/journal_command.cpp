@@ -8,9 +8,10 @@
 
 #include "database_access.h"
 #include "gbk_utf8.h"
-#include "store/postgres/change.h"
-#include "store/postgres/journal.h"
+#include "store/database/change.h"
+#include "store/database/journal.h"
 #include "store/postgres/schema.h"
+#include "store/postgres/statements.h"
 #include "tool_output.h"
 
 namespace kerbo::track {

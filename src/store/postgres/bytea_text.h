@@ -4,16 +4,14 @@
 // server's bytea_output and the client encoding are: only ASCII travels.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "store/database/hex_text.h"
+
 namespace kerbo::store {
 
-std::string HexOfBytes(std::string_view bytes);
 // "\x" and the hex of the bytes: a bytea parameter.
 std::string ByteaParameter(std::string_view bytes);
-// nullopt for a text that is not hex digits in pairs.
-std::optional<std::string> BytesOfHex(std::string_view hex);
 
 }  // namespace kerbo::store

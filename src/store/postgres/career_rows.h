@@ -7,19 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "data/player_slot.h"
+#include "store/database/career_row.h"
 #include "store/postgres/connection.h"
 
 namespace kerbo::store {
-
-enum class CareerRead { kFound, kMissing, kFailed };
-
-struct StoredCareer {
-    // Only the profile group is set (version, Description, the counters,
-    // the rank lists, EventInfo); the rest is the caller's.
-    data::PlayerSlot profile;
-    std::string document;
-};
 
 // Levels from kMaxCareerLevels on are ignored when read: a row another
 // program wrote cannot make a list of billions.

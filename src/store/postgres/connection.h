@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/database/socket_wait.h"
 #include "store/postgres/libpq_library.h"
-#include "store/postgres/socket_wait.h"
 
 namespace kerbo::store {
 
@@ -34,16 +34,6 @@ using ResultHandle = std::unique_ptr<LibpqResult, ResultClearer>;
 // The defaults kerbo sets where the operator's connection string is silent.
 inline constexpr int kDefaultConnectSeconds = 5;
 inline constexpr int kDefaultStatementMilliseconds = 10000;
-
-// What a thread that waits for the database does meanwhile: on each raise
-// of `wake`, `woken` runs (it may bring `deadline` forward, as a stop does).
-struct Waiter {
-    WakeSignal* wake = nullptr;
-    std::function<void()> woken;
-    // SteadyMilliseconds by which the work in hand is given up; 0: none
-    // beyond each statement's own.
-    std::int64_t deadline = 0;
-};
 
 struct Deadlines {
     int connectMilliseconds = 0;  // 0: the connection string's connect_timeout

@@ -7,6 +7,7 @@
 #include "store/postgres/bytea_text.h"
 #include "store/postgres/career_rows.h"
 #include "store/postgres/row_values.h"
+#include "store/postgres/statements.h"
 #include "store/postgres/top_ten.h"
 #include "store/postgres/track_rows.h"
 
@@ -24,6 +25,11 @@ public:
           deadlines_(deadlines),
           connection_(std::move(connection)) {}
 
+    std::optional<StartTracks> ReadStartTracks() override {
+        if (!connection_) return std::nullopt;
+        StoredTracksResult stored = ReadStoredTracks(*connection_);
+        return StartTracks{stored.ok, std::move(stored.error), std::move(stored.tracks)};
+    }
     bool EnsureOpen(std::string& error) override {
         if (connection_ && !IsConnected(*connection_)) connection_.reset();
         if (!connection_) {
@@ -71,8 +77,13 @@ public:
         }
         return ReadOutcome::kFailed;
     }
-    std::vector<Notification> TakeNotifications() override {
-        return store::TakeNotifications(*connection_);
+    std::vector<std::string> TakeNotifications() override {
+        std::vector<std::string> payloads;
+        for (Notification& notification : store::TakeNotifications(*connection_)) {
+            if (notification.channel != kNotificationChannel) continue;
+            payloads.push_back(std::move(notification.payload));
+        }
+        return payloads;
     }
     void WakeWhileWaiting(Waiter* waiter) override {
         waiter_ = waiter;

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "store/database/database.h"
 #include "store/postgres/connection.h"
-#include "store/postgres/database.h"
 
 namespace kerbo::store {
 

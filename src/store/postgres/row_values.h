@@ -1,19 +1,13 @@
-// Numbers from the text of a database value. A value another program wrote
-// may be anything: what is not a number reads as 0, a float that is not
-// finite as 0, an integer out of range is clamped.
+// The shape of a query's rows; the numbers in them read as value_text.h
+// reads them.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <string_view>
 
+#include "store/database/value_text.h"
 #include "store/postgres/connection.h"
 
 namespace kerbo::store {
-
-float FloatValue(std::string_view text);
-std::int32_t IntValue(std::string_view text);
-std::int64_t BigintValue(std::string_view text);
 
 // Whether every row has at least the `columns` values a reader takes from it
 // (a result of another shape is refused with kOtherShape, never read past).

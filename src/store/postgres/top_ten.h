@@ -6,17 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "store/database/track_row.h"
 #include "store/postgres/connection.h"
 
 namespace kerbo::store {
-
-struct TopTenEntry {
-    std::string player;
-    float time = 0.0f;  // seconds, bit for bit as recorded
-    int vehicle = 0;
-    float health = 0.0f;
-    int level = 0;
-};
 
 struct TopTenResult {
     bool ok = false;

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "platform/append_file.h"
-#include "store/postgres/change.h"
+#include "store/database/change.h"
 
 namespace kerbo::store {
 

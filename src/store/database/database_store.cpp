@@ -1,4 +1,4 @@
-#include "store/postgres/postgres_store.h"
+#include "store/database/database_store.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,7 +14,7 @@
 #include "platform/clock.h"
 #include "platform/guid.h"
 #include "platform/system_clock.h"
-#include "store/postgres/bytea_text.h"
+#include "store/database/hex_text.h"
 #include "store/store_events.h"
 
 namespace kerbo::store {
@@ -222,51 +222,41 @@ std::optional<data::Track> TrackOfRow(const TrackRow& row, const std::vector<Top
 
 }  // namespace
 
-PostgresStore::PostgresStore(PostgresStoreOptions options, std::optional<Connection> connection,
-                             std::vector<Change> replay)
-    : options_(std::move(options)),
-      startConnection_(std::move(connection)),
-      replay_(std::move(replay)) {}
-
-PostgresStore::PostgresStore(PostgresStoreOptions options, std::unique_ptr<Database> database,
+DatabaseStore::DatabaseStore(DatabaseStoreOptions options, std::unique_ptr<Database> database,
                              std::vector<Change> replay)
     : options_(std::move(options)), database_(std::move(database)), replay_(std::move(replay)) {}
 
-PostgresStore::~PostgresStore() { Stop(0); }
+DatabaseStore::~DatabaseStore() { Stop(0); }
 
-void PostgresStore::Stop(int milliseconds) {
+void DatabaseStore::Stop(int milliseconds) {
     HandHeld();  // into the journal at least
     if (thread_) thread_->Stop(milliseconds);
     thread_.reset();
 }
 
-DatabaseThread& PostgresStore::Thread() {
-    if (!thread_ && database_) {
+DatabaseThread& DatabaseStore::Thread() {
+    if (!thread_) {
         thread_ = std::make_unique<DatabaseThread>(options_.thread, std::move(database_),
                                                    std::move(replay_));
-    } else if (!thread_) {
-        thread_ = std::make_unique<DatabaseThread>(options_.thread, std::move(startConnection_),
-                                                   std::move(replay_));
-        startConnection_.reset();
     }
     return *thread_;
 }
 
-Change PostgresStore::NewChange() {
+Change DatabaseStore::NewChange() {
     return {platform::GuidText(platform::CreateGuid()), options_.server, {}};
 }
 
-std::uint64_t PostgresStore::Hand(Change change) {
+std::uint64_t DatabaseStore::Hand(Change change) {
     HandHeld();
     return Thread().Hand(std::move(change));
 }
 
-std::uint64_t PostgresStore::Hand(Request request) {
+std::uint64_t DatabaseStore::Hand(Request request) {
     HandHeld();
     return Thread().Hand(std::move(request));
 }
 
-void PostgresStore::HandHeld() {
+void DatabaseStore::HandHeld() {
     if (!held_) return;
     HeldChange held = std::move(*held_);
     held_.reset();
@@ -277,13 +267,13 @@ void PostgresStore::HandHeld() {
     }
 }
 
-std::optional<PostgresStore::HeldChange> PostgresStore::TakeHeld(HeldChange::Kind kind,
+std::optional<DatabaseStore::HeldChange> DatabaseStore::TakeHeld(HeldChange::Kind kind,
                                                                  const std::string& key) {
     if (!held_ || held_->kind != kind || held_->key != key) return std::nullopt;
     return std::exchange(held_, std::nullopt);
 }
 
-std::uint64_t PostgresStore::HandTrackSave(Change change, const std::string& name, bool renamed) {
+std::uint64_t DatabaseStore::HandTrackSave(Change change, const std::string& name, bool renamed) {
     const std::string id = change.id;
     std::string from;
     for (const Statement& statement : change.statements) {
@@ -296,24 +286,24 @@ std::uint64_t PostgresStore::HandTrackSave(Change change, const std::string& nam
     return sequence;
 }
 
-void PostgresStore::NoteRowChange(const std::string& name, std::uint64_t sequence) {
+void DatabaseStore::NoteRowChange(const std::string& name, std::uint64_t sequence) {
     lastRowChange_[name] = sequence;
 }
 
-std::int64_t PostgresStore::ServerMilliseconds() {
+std::int64_t DatabaseStore::ServerMilliseconds() {
     lastStamp_ = std::max(platform::WallClockMilliseconds(), lastStamp_ + 1);
     return lastStamp_;
 }
 
 // "KIND\tINSTANCE[\tNAME]": which thing other servers should read again.
-Statement PostgresStore::Notification(const std::string& kind, const std::string& name) const {
+Statement DatabaseStore::Notification(const std::string& kind, const std::string& name) const {
     std::string payload = kind + '\t' + options_.thread.instance;
     // In hex: a name is bytes, and a payload is text in the database's encoding.
     if (!name.empty()) payload += '\t' + HexOfBytes(name);
     return Make(StatementKind::kNotify, {payload});
 }
 
-bool PostgresStore::LoadProfile(int playerid, std::string_view playerName) {
+bool DatabaseStore::LoadProfile(int playerid, std::string_view playerName) {
     if (!data::IsPlayerSlotId(playerid)) return false;
     if (!data::IsPlainFileName(playerName)) {
         LogRefusedProfileName(playerid);  // a career must be exportable as a file
@@ -327,7 +317,7 @@ bool PostgresStore::LoadProfile(int playerid, std::string_view playerName) {
     return false;
 }
 
-bool PostgresStore::SaveProfile(int playerid, std::string_view playerName, const Career& slot) {
+bool DatabaseStore::SaveProfile(int playerid, std::string_view playerName, const Career& slot) {
     if (!data::IsPlayerSlotId(playerid) || !data::IsPlainFileName(playerName)) return false;
     ProfileState& state = profiles_[static_cast<std::size_t>(playerid)];
     if (!state.base) return false;  // the profile has not arrived
@@ -351,26 +341,26 @@ bool PostgresStore::SaveProfile(int playerid, std::string_view playerName, const
     return true;
 }
 
-void PostgresStore::ForgetProfile(int playerid) {
+void DatabaseStore::ForgetProfile(int playerid) {
     if (!data::IsPlayerSlotId(playerid)) return;
     ProfileState& state = profiles_[static_cast<std::size_t>(playerid)];
     state = ProfileState{state.generation + 1, std::nullopt, false, {}};
 }
 
-std::string PostgresStore::TracksLocation() const { return options_.description; }
+std::string DatabaseStore::TracksLocation() const { return options_.description; }
 
-bool PostgresStore::LoadTracks() {
-    if (startConnection_) {
-        StoredTracksResult stored = ReadStoredTracks(*startConnection_);
-        if (!stored.ok) {
+bool DatabaseStore::LoadTracks() {
+    std::optional<StartTracks> stored = database_ ? database_->ReadStartTracks() : std::nullopt;
+    if (stored) {
+        if (!stored->ok) {
             host::Log("    > Kerbo: Failed to read \"%s\": %s", options_.description.c_str(),
-                      OneLine(stored.error).c_str());
+                      OneLine(stored->error).c_str());
             // Started with none, every server would save over what it could not read.
             return false;
         }
         std::vector<data::Track> tracks;
-        tracks.reserve(stored.tracks.size());
-        for (StoredTrack& track : stored.tracks) {
+        tracks.reserve(stored->tracks.size());
+        for (StoredTrack& track : stored->tracks) {
             documents_[track.track.name] = std::move(track.document);
             tracks.push_back(std::move(track.track));
         }
@@ -380,17 +370,17 @@ bool PostgresStore::LoadTracks() {
     return true;
 }
 
-void PostgresStore::ReloadTracks() {
+void DatabaseStore::ReloadTracks() {
     host::Log("\n    > Kerbo: Reloading tracks in \"%s\"...", options_.description.c_str());
     ReadCatalogue(true);
 }
 
-void PostgresStore::ReadCatalogue(bool reload) {
+void DatabaseStore::ReadCatalogue(bool reload) {
     catalogueReads_.push_back(reload);
     Hand(AllTracksRequest{});
 }
 
-bool PostgresStore::ReloadTrack(std::string_view name) {
+bool DatabaseStore::ReloadTrack(std::string_view name) {
     // What the database will hold once the save is applied: the track read
     // back through its text, as a file is read back after a save.
     const data::Track* current = Sink().ShownTrack(name);
@@ -405,11 +395,11 @@ bool PostgresStore::ReloadTrack(std::string_view name) {
     return true;
 }
 
-void PostgresStore::NoteStored(StoredTrackChange stored) {
+void DatabaseStore::NoteStored(StoredTrackChange stored) {
     if (!catalogueReads_.empty()) storedMeanwhile_.push_back(std::move(stored));
 }
 
-bool PostgresStore::SaveTrack(const data::Track& track, TrackChange reason) {
+bool DatabaseStore::SaveTrack(const data::Track& track, TrackChange reason) {
     NoteStored({StoredTrackChange::Kind::kSaved, track.name, {}});
     switch (reason) {
         case TrackChange::kPlayed: {
@@ -448,7 +438,7 @@ bool PostgresStore::SaveTrack(const data::Track& track, TrackChange reason) {
     return true;
 }
 
-bool PostgresStore::MoveTrack(std::string_view fromName, std::string_view toName) {
+bool DatabaseStore::MoveTrack(std::string_view fromName, std::string_view toName) {
     const std::string from(fromName);
     const std::string to(toName);
     if (from == to) return true;
@@ -469,7 +459,7 @@ bool PostgresStore::MoveTrack(std::string_view fromName, std::string_view toName
     return true;
 }
 
-bool PostgresStore::DeleteTrack(std::string_view nameView) {
+bool DatabaseStore::DeleteTrack(std::string_view nameView) {
     const std::string name(nameView);
     NoteStored({StoredTrackChange::Kind::kDeleted, name, {}});
     Change change = NewChange();
@@ -481,7 +471,7 @@ bool PostgresStore::DeleteTrack(std::string_view nameView) {
     return true;
 }
 
-void PostgresStore::RecordFinish(const FinishRecord& finish) {
+void DatabaseStore::RecordFinish(const FinishRecord& finish) {
     // The track's top list is as this server's catalogue holds it.
     if (finish.topListTrack != nullptr) {
         NoteStored({StoredTrackChange::Kind::kSaved, finish.track, {}});
@@ -502,7 +492,7 @@ void PostgresStore::RecordFinish(const FinishRecord& finish) {
     held_ = HeldChange{HeldChange::Kind::kFinish, finish.player, std::move(change), finish.track};
 }
 
-void PostgresStore::Tick() {
+void DatabaseStore::Tick() {
     HandHeld();
     if (!thread_) return;
     // Read before the results: a change done by then has had its refusal
@@ -511,9 +501,12 @@ void PostgresStore::Tick() {
     for (Result& result : thread_->TakeResults()) Apply(result);
     ForgetSettledTrackSaves(done);
     ReadHinted();
+    for (std::string& name : std::exchange(refusedTrackSaves_, {})) {
+        Sink().Apply(TrackSaveRefused{std::move(name)});
+    }
 }
 
-void PostgresStore::Apply(Result& result) {
+void DatabaseStore::Apply(Result& result) {
     std::visit(
         [this](auto& r) {
             using R = std::decay_t<decltype(r)>;
@@ -533,20 +526,21 @@ void PostgresStore::Apply(Result& result) {
                 TakeHints(r);
             } else if constexpr (std::is_same_v<R, StoreAway>) {
                 host::Log(
-                    "    > Kerbo: The PostgreSQL store can't be reached (%s), changes wait in "
-                    "\"%s\".",
-                    OneLine(r.error).c_str(), options_.thread.journalPath.c_str());
+                    "    > Kerbo: The %s store can't be reached (%s), changes wait in \"%s\".",
+                    options_.kindName.c_str(), OneLine(r.error).c_str(),
+                    options_.thread.journalPath.c_str());
             } else if constexpr (std::is_same_v<R, StoreBack>) {
-                host::Log("    > Kerbo: The PostgreSQL store is back, %d changes replayed.",
-                          r.replayed);
+                host::Log("    > Kerbo: The %s store is back, %d changes replayed.",
+                          options_.kindName.c_str(), r.replayed);
                 // What other servers set meanwhile was told to nobody here.
                 for (std::string& name : Sink().ShownTrackNames()) {
                     hints_.topTens.insert(std::move(name));
                 }
                 hints_.playCounts = true;
             } else if constexpr (std::is_same_v<R, JournalReplayed>) {
-                host::Log("    > Kerbo: %d changes left in \"%s\" written to the PostgreSQL store.",
-                          r.replayed, options_.thread.journalPath.c_str());
+                host::Log("    > Kerbo: %d changes left in \"%s\" written to the %s store.",
+                          r.replayed, options_.thread.journalPath.c_str(),
+                          options_.kindName.c_str());
             } else if constexpr (std::is_same_v<R, ChangeRefused>) {
                 ApplyRefused(r);
             } else if constexpr (std::is_same_v<R, ReadFailed>) {
@@ -563,8 +557,8 @@ void PostgresStore::Apply(Result& result) {
         result);
 }
 
-void PostgresStore::ApplyRefused(const ChangeRefused& refused) {
-    host::Log("    > Kerbo: The PostgreSQL store refused a change: %s",
+void DatabaseStore::ApplyRefused(const ChangeRefused& refused) {
+    host::Log("    > Kerbo: The %s store refused a change: %s", options_.kindName.c_str(),
               OneLine(refused.error).c_str());
     const auto save = std::find_if(trackSaves_.begin(), trackSaves_.end(), [&](const auto& entry) {
         return entry.second.changeId == refused.changeId;
@@ -581,18 +575,18 @@ void PostgresStore::ApplyRefused(const ChangeRefused& refused) {
     trackSaves_.erase(save);
 }
 
-void PostgresStore::ForgetSettledTrackSaves(std::uint64_t done) {
+void DatabaseStore::ForgetSettledTrackSaves(std::uint64_t done) {
     trackSaves_.erase(trackSaves_.begin(), trackSaves_.upper_bound(done));
 }
 
-void PostgresStore::TakeHints(const ReadHints& hints) {
+void DatabaseStore::TakeHints(const ReadHints& hints) {
     hints_.tracks.insert(hints.tracks.begin(), hints.tracks.end());
     hints_.topTens.insert(hints.topTens.begin(), hints.topTens.end());
     hints_.catalogue = hints_.catalogue || hints.catalogue;
     hints_.playCounts = hints_.playCounts || hints.playCounts;
 }
 
-void PostgresStore::ReadHinted() {
+void DatabaseStore::ReadHinted() {
     ReadHints hints = std::exchange(hints_, {});
     const bool playCounts = hints.playCounts;
     if (hints.catalogue) {
@@ -617,7 +611,7 @@ void PostgresStore::ReadHinted() {
     Hand(PlayCountsRequest{});
 }
 
-void PostgresStore::ApplyPlayCounts(const PlayCountsRead& read) {
+void DatabaseStore::ApplyPlayCounts(const PlayCountsRead& read) {
     for (const auto& [name, count] : read.counts) {
         if (Sink().ShownTrack(name) == nullptr) continue;
         const auto last = lastRowChange_.find(name);
@@ -630,7 +624,7 @@ void PostgresStore::ApplyPlayCounts(const PlayCountsRead& read) {
     }
 }
 
-void PostgresStore::ApplyCareer(CareerLoaded& loaded) {
+void DatabaseStore::ApplyCareer(CareerLoaded& loaded) {
     if (!data::IsPlayerSlotId(loaded.playerid)) return;
     ProfileState& state = profiles_[static_cast<std::size_t>(loaded.playerid)];
     if (loaded.generation != state.generation) return;  // the player left meanwhile
@@ -664,14 +658,14 @@ void PostgresStore::ApplyCareer(CareerLoaded& loaded) {
     SaveArrived(loaded.playerid);
 }
 
-void PostgresStore::SaveArrived(int playerid) {
+void DatabaseStore::SaveArrived(int playerid) {
     const ProfileState& state = profiles_[static_cast<std::size_t>(playerid)];
     if (const Career* slot = Sink().SlotCareer(playerid)) {
         (void)SaveProfile(playerid, state.player, *slot);  // a failure is logged
     }
 }
 
-void PostgresStore::ApplyCareerUnavailable(const CareerUnavailable& unavailable) {
+void DatabaseStore::ApplyCareerUnavailable(const CareerUnavailable& unavailable) {
     if (!data::IsPlayerSlotId(unavailable.playerid)) return;
     ProfileState& state = profiles_[static_cast<std::size_t>(unavailable.playerid)];
     if (unavailable.generation != state.generation || state.base) return;
@@ -688,7 +682,7 @@ void PostgresStore::ApplyCareerUnavailable(const CareerUnavailable& unavailable)
     if (gathered) SaveArrived(unavailable.playerid);
 }
 
-void PostgresStore::ApplyTopTen(TopTenRead& read) {
+void DatabaseStore::ApplyTopTen(TopTenRead& read) {
     const auto last = lastTopChange_.find(read.track);
     if (last != lastTopChange_.end() && last->second > read.processedThrough) {
         // Read before this server's own finish was applied: read again after it.
@@ -700,7 +694,7 @@ void PostgresStore::ApplyTopTen(TopTenRead& read) {
     }
 }
 
-void PostgresStore::ApplyTrack(TrackRead& read) {
+void DatabaseStore::ApplyTrack(TrackRead& read) {
     const auto lastRow = lastRowChange_.find(read.name);
     if (lastRow != lastRowChange_.end() && lastRow->second > read.processedThrough) {
         // Read before this server's own change of the track was applied.
@@ -724,7 +718,7 @@ void PostgresStore::ApplyTrack(TrackRead& read) {
     Sink().Apply(TrackArrived{std::move(*track)});
 }
 
-void PostgresStore::ApplyAllTracks(AllTracksRead& read) {
+void DatabaseStore::ApplyAllTracks(AllTracksRead& read) {
     std::vector<data::Track> tracks;
     std::map<std::string, std::string> documents;
     for (const TrackRow& row : read.rows) {
@@ -755,7 +749,7 @@ void PostgresStore::ApplyAllTracks(AllTracksRead& read) {
     if (!catalogueReads_.empty()) FinishReload();
 }
 
-void PostgresStore::FinishReload() {
+void DatabaseStore::FinishReload() {
     const bool reload = catalogueReads_.front();
     catalogueReads_.pop_front();
     if (catalogueReads_.empty()) storedMeanwhile_.clear();

@@ -2,16 +2,18 @@
 // the thread (its journal, retries with a growing wait, the dead-letter
 // file, the order of changes and reads, the hints of other servers) decides
 // nothing a database's dialect decides. PostgreSQL's side (libpq, the SQL
-// texts, SQLSTATE classes, the schema) is postgres_database.h; tests fake it.
+// texts, SQLSTATE classes, the schema) is postgres/postgres_database.h;
+// tests fake it.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "store/postgres/change.h"
-#include "store/postgres/connection.h"
-#include "store/postgres/database_thread.h"
+#include "store/database/change.h"
+#include "store/database/database_thread.h"
+#include "store/database/socket_wait.h"
+#include "store/database/track_row.h"
 
 namespace kerbo::store {
 
@@ -21,10 +23,22 @@ enum class ReadOutcome {
     kConnectionLost,  // the connection went, or a passing cause: done again later
 };
 
-// Called on the database thread only.
+// Every track, as Load reads them.
+struct StartTracks {
+    bool ok = false;
+    std::string error;
+    std::vector<StoredTrack> tracks;  // name order, refused rows left out (each logged)
+};
+
+// Called on the database thread only, but for ReadStartTracks.
 class Database {
 public:
     virtual ~Database() = default;
+    // Load's read of every track, on the server's thread before the
+    // database thread starts: the one read the server waits for, since the
+    // module does not start without its tracks. nullopt: this database
+    // gives none then (it is opened on the thread, and Load reads none).
+    virtual std::optional<StartTracks> ReadStartTracks() { return std::nullopt; }
     // Open and listening for the hints of other servers; false with the
     // error when it cannot be opened now (tried again after a wait).
     virtual bool EnsureOpen(std::string& error) = 0;
@@ -40,8 +54,8 @@ public:
     // A request's result, read after every item up to `sequence`.
     virtual ReadOutcome Read(const Request& request, std::uint64_t sequence,
                              std::optional<Result>& result, std::string& error) = 0;
-    // What other servers notified since the last call, on any channel.
-    virtual std::vector<Notification> TakeNotifications() = 0;
+    // The payloads other servers notified since the last call (kNotify).
+    virtual std::vector<std::string> TakeNotifications() = 0;
     // The thread's wake-up while a statement waits (journaling what is
     // handed meanwhile); a database that never waits ignores it.
     virtual void WakeWhileWaiting(Waiter* /*waiter*/) {}

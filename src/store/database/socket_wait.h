@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace kerbo::store {
 
@@ -38,5 +39,15 @@ struct WaitOutcome {
 // wake-up) or `milliseconds` pass (negative: no limit). A negative `socket`
 // waits for the wake-up or the time only.
 WaitOutcome WaitForSocket(int socket, WaitFor what, const WakeSignal* wake, int milliseconds);
+
+// What a thread that waits for the database does meanwhile: on each raise
+// of `wake`, `woken` runs (it may bring `deadline` forward, as a stop does).
+struct Waiter {
+    WakeSignal* wake = nullptr;
+    std::function<void()> woken;
+    // SteadyMilliseconds by which the work in hand is given up; 0: none
+    // beyond each statement's own.
+    std::int64_t deadline = 0;
+};
 
 }  // namespace kerbo::store

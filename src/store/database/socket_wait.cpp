@@ -1,4 +1,4 @@
-#include "store/postgres/socket_wait.h"
+#include "store/database/socket_wait.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

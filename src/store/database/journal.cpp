@@ -1,4 +1,4 @@
-#include "store/postgres/journal.h"
+#include "store/database/journal.h"
 
 #include <array>
 #include <optional>

@@ -1,10 +1,11 @@
-// The PostgreSQL store: the Store of a server that shares its tracks,
-// top lists and careers with other servers through one database. Load
-// alone waits for it: the connection, the schema's migration and the
-// tracks are read synchronously, since the module does not start without
-// them. From then on the server's thread never waits: saves become changes
-// handed to the database thread, a profile arrives a few milliseconds after
-// the connect, and what other servers change arrives at a tick.
+// The database store: the Store of a server that shares its tracks, top
+// lists and careers with other servers through one database, whatever its
+// kind (the Database of database.h speaks its dialect). Load alone waits for
+// it: the tracks are read synchronously from the connection the chosen
+// kind opened and migrated, since the module does not start without them.
+// From then on the server's thread never waits: saves become changes handed
+// to the database thread, a profile arrives a few milliseconds after the
+// connect, and what other servers change arrives at a tick.
 #pragma once
 
 #include <array>
@@ -18,17 +19,18 @@
 #include <vector>
 
 #include "data/player_slot.h"
-#include "store/postgres/database.h"
-#include "store/postgres/database_thread.h"
+#include "store/database/database.h"
+#include "store/database/database_thread.h"
 #include "store/store.h"
 #include "store/stored_meanwhile.h"
 
 namespace kerbo::store {
 
-struct PostgresStoreOptions {
+struct DatabaseStoreOptions {
     DatabaseThreadOptions thread;
-    std::string server;       // this server's name in what it records
-    std::string description;  // where the data is, for console lines (no secret)
+    std::string server;                   // this server's name in what it records
+    std::string description;              // where the data is, for console lines (no secret)
+    std::string kindName = "PostgreSQL";  // the database's kind in console lines
 };
 
 // What the database holds of a player's career (or will, once every change
@@ -45,18 +47,14 @@ struct CareerBase {
     std::vector<data::EventInfoEntry> bests;
 };
 
-class PostgresStore final : public Store {
+class DatabaseStore final : public Store {
 public:
-    // `connection`: open, migrated; used for the start-up reads, then handed
-    // to the database thread (none: the thread connects). `replay`: a
+    // `database`: open when Load is to read the tracks from it (its
+    // ReadStartTracks), then handed to the database thread. `replay`: a
     // journal's changes left from before.
-    PostgresStore(PostgresStoreOptions options, std::optional<Connection> connection,
+    DatabaseStore(DatabaseStoreOptions options, std::unique_ptr<Database> database,
                   std::vector<Change> replay);
-    // On any database (tests give a fake): the thread opens it; Load reads
-    // no tracks of its own.
-    PostgresStore(PostgresStoreOptions options, std::unique_ptr<Database> database,
-                  std::vector<Change> replay);
-    ~PostgresStore() override;
+    ~DatabaseStore() override;
 
     bool LoadProfile(int playerid, std::string_view playerName) override;
     bool SaveProfile(int playerid, std::string_view playerName,
@@ -78,12 +76,6 @@ public:
     // Benchmarks and tests: waits until the thread has done all handed over.
     bool WaitIdle(int milliseconds) { return thread_ && thread_->WaitIdle(milliseconds); }
     DatabaseProgress Progress() { return thread_ ? thread_->Progress() : DatabaseProgress{}; }
-    // The names of track saves of this server the database refused (a
-    // rename another server made first, a permanent refusal), each as it
-    // was saved: the plugin's tick tells the game master who saved it.
-    std::vector<std::string> TakeRefusedTrackSaves() {
-        return std::exchange(refusedTrackSaves_, {});
-    }
 
 private:
     struct ProfileState {
@@ -150,9 +142,8 @@ private:
     void ReadCatalogue(bool reload);
     void NoteStored(StoredTrackChange stored);
 
-    PostgresStoreOptions options_;
-    std::optional<Connection> startConnection_;  // until the thread takes it
-    std::unique_ptr<Database> database_;         // the same, given instead
+    DatabaseStoreOptions options_;
+    std::unique_ptr<Database> database_;  // until the thread takes it
     std::vector<Change> replay_;
     std::unique_ptr<DatabaseThread> thread_;
     std::array<ProfileState, data::kPlayerSlotCount> profiles_;
@@ -172,6 +163,8 @@ private:
     std::optional<HeldChange> held_;
     std::int64_t lastStamp_ = 0;
     std::map<std::uint64_t, TrackSave> trackSaves_;  // by sequence, until done
+    // Track saves refused in this tick, told at its end (TrackSaveRefused),
+    // after what the tick applied.
     std::vector<std::string> refusedTrackSaves_;
     ReadHints hints_;
     std::int64_t lastPlayCountsRead_ = 0;

@@ -1,21 +1,19 @@
-#include "store/postgres/database_thread.h"
+#include "store/database/database_thread.h"
 
 #include <chrono>
 #include <functional>
 #include <string_view>
 #include <utility>
 
-#include "store/postgres/bytea_text.h"
-#include "store/postgres/database.h"
-#include "store/postgres/postgres_database.h"
-#include "store/postgres/row_values.h"
+#include "store/database/database.h"
+#include "store/database/hex_text.h"
 
 namespace kerbo::store {
 namespace {
 
-// Idle, the thread waits on the connection's socket for notifications; this
-// bounds a wait even so (a notification libpq read during a statement is
-// taken at the next turn).
+// Idle, the thread waits on the database's socket for notifications; this
+// bounds a wait even so (a notification read during a statement is taken at
+// the next turn).
 constexpr int kIdleWaitMilliseconds = 200;
 
 // Changes applied in one transaction at most: a burst commits once, and a
@@ -52,13 +50,6 @@ std::uint32_t NextJitter(std::uint32_t& state) {
 }
 
 }  // namespace
-
-DatabaseThread::DatabaseThread(DatabaseThreadOptions options, std::optional<Connection> connection,
-                               std::vector<Change> replay)
-    : DatabaseThread(options,
-                     MakePostgresDatabase(options.libpq, options.conninfo, options.deadlines,
-                                          std::move(connection)),
-                     std::move(replay)) {}
 
 DatabaseThread::DatabaseThread(DatabaseThreadOptions options, std::unique_ptr<Database> database,
                                std::vector<Change> replay)
@@ -354,9 +345,8 @@ void DatabaseThread::ReadNotifications() {
     // field count is exact; a track's name is in hex; anything else is ignored.
     ReadHints hints;
     bool any = false;
-    for (const Notification& notification : database_->TakeNotifications()) {
-        if (notification.channel != kNotificationChannel) continue;
-        const std::vector<std::string> f = PayloadFields(notification.payload);
+    for (const std::string& payload : database_->TakeNotifications()) {
+        const std::vector<std::string> f = PayloadFields(payload);
         if (f.size() < 2 || f[1].empty() || f[1] == options_.instance) continue;
         const std::string& kind = f[0];
         std::optional<std::string> name;

@@ -1,8 +1,9 @@
 // A change a server sends the database: an id the server made, and
-// statements of a fixed set, each with its parameters. The database thread
-// applies a change in one transaction, once: its id is recorded with it, so
-// a change sent again (a journal replayed after a crash) does nothing. The
-// journal holds statement kinds and parameters, never SQL.
+// statements of a fixed set, each with its parameters. A database applies a
+// change in one transaction, once: its id is recorded with it, so a change
+// sent again (a journal replayed after a crash) does nothing. The journal
+// holds statement kinds and parameters, never SQL: what each kind says in a
+// database's dialect is that database's (PostgreSQL's: postgres/statements).
 #pragma once
 
 #include <cstddef>
@@ -10,8 +11,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "store/postgres/connection.h"
 
 namespace kerbo::store {
 
@@ -31,15 +30,11 @@ enum class StatementKind {
     // name, cleared at (ms since 1970 by the clearing server's clock)
     kClearTopListAt,
     // Not a kind: how many there are. A new kind goes above it; the tables
-    // indexed by kind (change.cpp) then fail to compile until it has a row.
+    // indexed by kind (change.cpp, and each database's SQL of the kinds) then
+    // fail to compile until it has a row.
     kCount,
 };
 inline constexpr std::size_t kStatementKindCount = static_cast<std::size_t>(StatementKind::kCount);
-
-// The channel kerbo's servers notify each other on (kNotify) and listen to:
-// a literal, so that the SQL texts that name it are literals too.
-#define KERBO_NOTIFICATION_CHANNEL "kerbo"
-inline constexpr std::string_view kNotificationChannel = KERBO_NOTIFICATION_CHANNEL;
 
 struct Statement {
     StatementKind kind;
@@ -56,24 +51,16 @@ struct Change {
 enum class ApplyOutcome {
     kApplied,
     kAlreadyApplied,  // its id was recorded before: nothing done
-    kRefused,         // the database refused a statement (its SQLSTATE): never applied
-    kConnectionLost,  // the connection went, or a transient SQLSTATE: try again later
+    kRefused,         // the database refused a statement itself: never applied
+    kConnectionLost,  // the connection went, or a passing cause: try again later
 };
-
-ApplyOutcome ApplyChange(Connection& connection, const Change& change, std::string& error);
 
 enum class BatchOutcome {
     kCommitted,       // every change applied (or found applied before)
     kRefused,         // the database refused a statement: nothing applied, apply one by one
-    kConnectionLost,  // nothing applied (the connection went, or a transient SQLSTATE);
+    kConnectionLost,  // nothing applied (the connection went, or a passing cause);
                       // try again later
 };
-
-// Several changes in one transaction, each still once (its id), their
-// notifications sent once each at the end: one commit, one flush, and one
-// notification per track for a burst of finishes.
-BatchOutcome ApplyChanges(Connection& connection, const std::vector<const Change*>& changes,
-                          std::string& error);
 
 // The name a journal records the kind by ("insert_finish"); a name once
 // written never changes.

@@ -1,7 +1,7 @@
-#include "store/postgres/document_keys.h"
+#include "store/database/document_keys.h"
 
 #include "data/ini_lists.h"
-#include "store/postgres/row_values.h"
+#include "store/database/value_text.h"
 
 namespace kerbo::store {
 

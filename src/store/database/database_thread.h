@@ -1,4 +1,4 @@
-// The database thread: the only place kerbo waits for PostgreSQL. The
+// The database thread: the only place kerbo waits for the database. The
 // server's thread hands it changes and reads and goes on; the thread
 // journals every change at once (also while a statement waits for the
 // database), applies them in order, runs the reads in the same order (so a
@@ -26,12 +26,11 @@
 #include <variant>
 #include <vector>
 
-#include "store/postgres/career_rows.h"
-#include "store/postgres/change.h"
-#include "store/postgres/connection.h"
-#include "store/postgres/journal.h"
-#include "store/postgres/top_ten.h"
-#include "store/postgres/track_rows.h"
+#include "store/database/career_row.h"
+#include "store/database/change.h"
+#include "store/database/journal.h"
+#include "store/database/socket_wait.h"
+#include "store/database/track_row.h"
 
 namespace kerbo::store {
 
@@ -117,8 +116,6 @@ using Result = std::variant<CareerLoaded, CareerUnavailable, TopTenRead, TrackRe
                             JournalFailed, PlayCountsRead, ReadHints>;
 
 struct DatabaseThreadOptions {
-    std::shared_ptr<const Libpq> libpq;
-    std::string conninfo;
     std::string instance;  // this server's id in notifications: its own are not read back
     std::string journalPath;
     // The dead-letter file; empty: beside the journal, ".refused" for its
@@ -128,7 +125,6 @@ struct DatabaseThreadOptions {
     // one up to the cap, each wait drawn between its half and its whole.
     int retryMilliseconds = 250;
     int retryCapMilliseconds = 4000;
-    Deadlines deadlines = {};
 };
 
 // How far a database thread has got; a reading from any thread.
@@ -139,12 +135,8 @@ struct DatabaseProgress {
 
 class DatabaseThread {
 public:
-    // `connection`: the one Load opened (null: connect on the thread).
-    // `replay`: a journal's changes left from before, applied first.
-    DatabaseThread(DatabaseThreadOptions options, std::optional<Connection> connection,
-                   std::vector<Change> replay);
-    // The same on any database (tests give a fake); the options' libpq and
-    // connection string are then unused.
+    // `database`: opened on the thread when it is not open yet. `replay`: a
+    // journal's changes left from before, applied first.
     DatabaseThread(DatabaseThreadOptions options, std::unique_ptr<Database> database,
                    std::vector<Change> replay);
     DatabaseThread(const DatabaseThread&) = delete;

@@ -1,4 +1,4 @@
-#include "store/postgres/socket_wait.h"
+#include "store/database/socket_wait.h"
 
 #include <winsock2.h>
 // winsock2.h first: windows.h would bring the old winsock.
