@@ -78,16 +78,7 @@ public:
         return event;
     }
 
-    // Moves the fake clock forward, running every timer at its due time.
-    void RunFor(std::int64_t ms) {
-        const std::int64_t end = platform::NowMilliseconds() + ms;
-        for (std::int64_t due = host::Timers().NextDueMilliseconds(); due != -1 && due <= end;
-             due = host::Timers().NextDueMilliseconds()) {
-            clock.SetMilliseconds(due);
-            host::Timers().Pump();
-        }
-        clock.SetMilliseconds(end);
-    }
+    void RunFor(std::int64_t ms) { RunTimersFor(clock, ms); }
 
     // Transcript lines whose call (after the time stamp) starts with `prefix`.
     std::vector<std::string> Lines(const std::string& prefix) const {

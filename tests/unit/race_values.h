@@ -47,6 +47,18 @@ inline data::Track RaceTrack(const std::string& name, int checkpoints = 3,
 }
 
 // The progress of a player who races in the event.
+// Moves the fake clock forward, running every timer of the module's queue
+// at its due time.
+inline void RunTimersFor(platform::FakeClock& clock, std::int64_t ms) {
+    const std::int64_t end = platform::NowMilliseconds() + ms;
+    for (std::int64_t due = host::Timers().NextDueMilliseconds(); due != -1 && due <= end;
+         due = host::Timers().NextDueMilliseconds()) {
+        clock.SetMilliseconds(due);
+        host::Timers().Pump();
+    }
+    clock.SetMilliseconds(end);
+}
+
 inline race::Participant& Racer(race::Event& event, int id) {
     race::Participant* racer = race::FindParticipant(event, id);
     EXPECT_NE(racer, nullptr) << id;
@@ -189,16 +201,7 @@ public:
         natives.calls.clear();
         return event;
     }
-    // Moves the fake clock forward, running every timer at its due time.
-    void RunFor(std::int64_t ms) {
-        const std::int64_t end = platform::NowMilliseconds() + ms;
-        for (std::int64_t due = host::Timers().NextDueMilliseconds(); due != -1 && due <= end;
-             due = host::Timers().NextDueMilliseconds()) {
-            clock.SetMilliseconds(due);
-            host::Timers().Pump();
-        }
-        clock.SetMilliseconds(end);
-    }
+    void RunFor(std::int64_t ms) { RunTimersFor(clock, ms); }
 
     platform::FakeClock clock;
     FakeRaceNatives natives;
