@@ -158,7 +158,7 @@ TEST_F(StoreRowsTest, AnImportedProfileComesBackByteForByte) {
 }
 
 TEST_F(StoreRowsTest, ACareerWithoutADocumentIsTheWritersFile) {
-    data::PlayerSlot slot;
+    data::Career slot;
     slot.TotalScore = 5;
     slot.TrackTotalRanks = {1, 0, 2};
     slot.EventInfo = {{"Harbour", 42.25f}, {"a,b", 1.0f}};

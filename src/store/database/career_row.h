@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "data/player_slot.h"
+#include "data/career.h"
 
 namespace kerbo::store {
 
@@ -12,7 +12,7 @@ enum class CareerRead { kFound, kMissing, kFailed };
 struct StoredCareer {
     // Only the profile group is set (version, Description, the counters,
     // the rank lists, EventInfo); the rest is the caller's.
-    data::PlayerSlot profile;
+    data::Career profile;
     std::string document;
 };
 

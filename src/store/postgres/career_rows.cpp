@@ -24,14 +24,14 @@ constexpr int kRankedRanksKind = 1;
 struct CareerNumber {
     const char* key;
     const char* column;
-    std::int32_t data::PlayerSlot::*field;
+    std::int32_t data::Career::*field;
 };
 constexpr CareerNumber kCareerNumbers[] = {
-    {"TotalScore", "total_score", &data::PlayerSlot::TotalScore},
-    {"RankedScore", "ranked_score", &data::PlayerSlot::RankedScore},
-    {"PlayCount", "play_count", &data::PlayerSlot::PlayCount},
-    {"FinishedCount", "finished_count", &data::PlayerSlot::FinishedCount},
-    {"TopRanks", "top_ranks", &data::PlayerSlot::TopRanks},
+    {"TotalScore", "total_score", &data::Career::TotalScore},
+    {"RankedScore", "ranked_score", &data::Career::RankedScore},
+    {"PlayCount", "play_count", &data::Career::PlayCount},
+    {"FinishedCount", "finished_count", &data::Career::FinishedCount},
+    {"TopRanks", "top_ranks", &data::Career::TopRanks},
 };
 
 bool SameEntries(const std::vector<data::EventInfoEntry>& a,
@@ -72,7 +72,7 @@ bool ReadCareerRow(Connection& connection, const std::string& player, StoredCare
     }
     const std::vector<std::string>& row = result.rows[0];
     career.document = BytesOfHex(row[0]).value_or("");
-    data::PlayerSlot& profile = career.profile;
+    data::Career& profile = career.profile;
     if (!career.document.empty()) {
         profile.version = IniFile::Parse(career.document).GetInt("FileInfo", "Version", 0);
     }
@@ -83,8 +83,7 @@ bool ReadCareerRow(Connection& connection, const std::string& player, StoredCare
     return true;
 }
 
-QueryResult ReadRanks(Connection& connection, const std::string& player,
-                      data::PlayerSlot& profile) {
+QueryResult ReadRanks(Connection& connection, const std::string& player, data::Career& profile) {
     QueryResult result = Execute(connection,
                                  "SELECT kind, level, count FROM career_ranks"
                                  " WHERE player = $1::bytea AND kind IN (0, 1)"
@@ -105,8 +104,7 @@ QueryResult ReadRanks(Connection& connection, const std::string& player,
     return result;
 }
 
-QueryResult ReadBests(Connection& connection, const std::string& player,
-                      data::PlayerSlot& profile) {
+QueryResult ReadBests(Connection& connection, const std::string& player, data::Career& profile) {
     QueryResult result = Execute(connection,
                                  "SELECT encode(track, 'hex'), time FROM personal_bests"
                                  " WHERE player = $1::bytea ORDER BY id",
@@ -122,7 +120,7 @@ QueryResult ReadBests(Connection& connection, const std::string& player,
 
 QueryResult UpsertCareerRow(Connection& connection, const std::string& player,
                             const StoredCareer& career) {
-    const data::PlayerSlot& p = career.profile;
+    const data::Career& p = career.profile;
     return Execute(
         connection,
         "INSERT INTO careers (player, document, description, total_score,"
@@ -182,7 +180,7 @@ CareerRead ReadCareer(Connection& connection, const std::string& player, StoredC
 }
 
 std::string CareerFileText(const StoredCareer& career) {
-    const data::PlayerSlot& p = career.profile;
+    const data::Career& p = career.profile;
     // A career the database made has no file yet: the writer's own.
     if (career.document.empty()) return data::ProfileText(p, "");
     IniFile file = IniFile::Parse(career.document);
@@ -200,7 +198,7 @@ std::string CareerFileText(const StoredCareer& career) {
 StoredCareer CareerOfFileText(std::string text) {
     const IniFile file = IniFile::Parse(text);
     StoredCareer career;
-    data::PlayerSlot& p = career.profile;
+    data::Career& p = career.profile;
     p.version = file.GetInt("FileInfo", "Version", 0);
     p.Description = file.Find("PlayerInfo", "Description").value_or(data::kNoneText);
     for (const CareerNumber& number : kCareerNumbers) {
