@@ -36,12 +36,6 @@ Statement Make(StatementKind kind, std::vector<std::string> parameters) {
 
 std::string Number(std::int64_t value) { return std::to_string(value); }
 
-CareerBase BaseOf(const Career& slot) {
-    return {slot.Description,     slot.TotalScore,       slot.RankedScore,
-            slot.PlayCount,       slot.FinishedCount,    slot.TopRanks,
-            slot.TrackTotalRanks, slot.TrackRankedRanks, slot.EventInfo};
-}
-
 std::int32_t At(const std::vector<std::int32_t>& list, std::size_t i) {
     return i < list.size() ? list[i] : 0;
 }
@@ -74,8 +68,7 @@ struct CareerStatements {
     std::vector<Statement> description;  // empty: unchanged
 };
 
-CareerStatements CareerChanges(const std::string& player, const Career& slot,
-                               const CareerBase& base) {
+CareerStatements CareerChanges(const std::string& player, const Career& slot, const Career& base) {
     const auto change = [](std::int32_t now, std::int32_t before) {
         return Number(std::int64_t{now} - before);
     };
@@ -83,18 +76,18 @@ CareerStatements CareerChanges(const std::string& player, const Career& slot,
     std::vector<Statement>& counters = career.scores;
     counters.push_back(Make(
         StatementKind::kCareerTotals,
-        {player, data::kNoneText, "f", change(slot.TotalScore, base.totalScore),
-         change(slot.RankedScore, base.rankedScore), change(slot.PlayCount, base.playCount),
-         change(slot.FinishedCount, base.finishedCount), change(slot.TopRanks, base.topRanks)}));
-    AddRankChanges(player, 0, slot.TrackTotalRanks, base.totalRanks, counters);
-    AddRankChanges(player, 1, slot.TrackRankedRanks, base.rankedRanks, counters);
+        {player, data::kNoneText, "f", change(slot.TotalScore, base.TotalScore),
+         change(slot.RankedScore, base.RankedScore), change(slot.PlayCount, base.PlayCount),
+         change(slot.FinishedCount, base.FinishedCount), change(slot.TopRanks, base.TopRanks)}));
+    AddRankChanges(player, 0, slot.TrackTotalRanks, base.TrackTotalRanks, counters);
+    AddRankChanges(player, 1, slot.TrackRankedRanks, base.TrackRankedRanks, counters);
     for (const data::EventInfoEntry& best : slot.EventInfo) {
-        const data::EventInfoEntry* before = FindBest(base.bests, best.track);
+        const data::EventInfoEntry* before = FindBest(base.EventInfo, best.track);
         if (before != nullptr && SameBits(before->bestTime, best.bestTime)) continue;
         counters.push_back(Make(StatementKind::kPersonalBest,
                                 {player, best.track, FloatParameter(best.bestTime)}));
     }
-    if (slot.Description != base.description) {
+    if (slot.Description != base.Description) {
         career.description.push_back(
             Make(StatementKind::kCareerTotals,
                  {player, slot.Description, "t", "0", "0", "0", "0", "0"}));
@@ -122,20 +115,20 @@ void AddCounters(std::vector<std::int32_t>& into, const std::vector<std::int32_t
 
 // The counters of `add` added into `into`, each best time the better of
 // both; the description is the caller's to choose.
-void AddCareer(CareerBase& into, const CareerBase& add) {
-    data::AddSaturating(into.totalScore, add.totalScore);
-    data::AddSaturating(into.rankedScore, add.rankedScore);
-    data::AddSaturating(into.playCount, add.playCount);
-    data::AddSaturating(into.finishedCount, add.finishedCount);
-    data::AddSaturating(into.topRanks, add.topRanks);
-    AddCounters(into.totalRanks, add.totalRanks);
-    AddCounters(into.rankedRanks, add.rankedRanks);
-    for (const data::EventInfoEntry& best : add.bests) {
+void AddCareer(Career& into, const Career& add) {
+    data::AddSaturating(into.TotalScore, add.TotalScore);
+    data::AddSaturating(into.RankedScore, add.RankedScore);
+    data::AddSaturating(into.PlayCount, add.PlayCount);
+    data::AddSaturating(into.FinishedCount, add.FinishedCount);
+    data::AddSaturating(into.TopRanks, add.TopRanks);
+    AddCounters(into.TrackTotalRanks, add.TrackTotalRanks);
+    AddCounters(into.TrackRankedRanks, add.TrackRankedRanks);
+    for (const data::EventInfoEntry& best : add.EventInfo) {
         auto kept =
-            std::find_if(into.bests.begin(), into.bests.end(),
+            std::find_if(into.EventInfo.begin(), into.EventInfo.end(),
                          [&](const data::EventInfoEntry& e) { return e.track == best.track; });
-        if (kept == into.bests.end()) {
-            into.bests.push_back(best);
+        if (kept == into.EventInfo.end()) {
+            into.EventInfo.push_back(best);
         } else if (best.bestTime < kept->bestTime) {
             kept->bestTime = best.bestTime;
         }
@@ -144,58 +137,58 @@ void AddCareer(CareerBase& into, const CareerBase& add) {
 
 // The career into a slot's profile group. The slot's lists are sized for
 // the settings' levels; levels beyond them are kept, as a file's are.
-void PutCareer(Career& slot, const CareerBase& career) {
-    slot.Description = career.description;
-    slot.TotalScore = career.totalScore;
-    slot.RankedScore = career.rankedScore;
-    slot.PlayCount = career.playCount;
-    slot.FinishedCount = career.finishedCount;
-    slot.TopRanks = career.topRanks;
+void PutCareer(Career& slot, const Career& career) {
+    slot.Description = career.Description;
+    slot.TotalScore = career.TotalScore;
+    slot.RankedScore = career.RankedScore;
+    slot.PlayCount = career.PlayCount;
+    slot.FinishedCount = career.FinishedCount;
+    slot.TopRanks = career.TopRanks;
     const auto put = [](std::vector<std::int32_t>& into, const std::vector<std::int32_t>& from) {
         into.resize(std::max(into.size(), from.size()), 0);
         for (std::size_t i = 0; i < into.size(); ++i) into[i] = At(from, i);
     };
-    put(slot.TrackTotalRanks, career.totalRanks);
-    put(slot.TrackRankedRanks, career.rankedRanks);
-    slot.EventInfo = career.bests;
+    put(slot.TrackTotalRanks, career.TrackTotalRanks);
+    put(slot.TrackRankedRanks, career.TrackRankedRanks);
+    slot.EventInfo = career.EventInfo;
 }
 
 void TakeProfile(Career& slot, const Career& stored) {
     slot.version = stored.version;
-    PutCareer(slot, BaseOf(stored));
+    PutCareer(slot, stored);
 }
 
 // A slot that counted from zero while the database was away, and the base
 // of what it sent, both with the stored career added.
-void AddStoredCareer(Career& slot, CareerBase& base, const Career& stored) {
-    const CareerBase add = BaseOf(stored);
-    CareerBase career = BaseOf(slot);
+void AddStoredCareer(Career& slot, Career& base, const Career& stored) {
+    const Career& add = stored;
+    Career career = slot;
     // A description the player wrote meanwhile was sent and wins.
-    if (career.description == base.description && base.description == data::kNoneText) {
-        career.description = add.description;
-        base.description = add.description;
+    if (career.Description == base.Description && base.Description == data::kNoneText) {
+        career.Description = add.Description;
+        base.Description = add.Description;
     }
     AddCareer(career, add);
     AddCareer(base, add);
     PutCareer(slot, career);
 }
 
-bool IsFresh(const CareerBase& career) {
+bool IsFresh(const Career& career) {
     const auto zero = [](const std::vector<std::int32_t>& list) {
         return std::all_of(list.begin(), list.end(), [](std::int32_t n) { return n == 0; });
     };
-    return career.description == data::kNoneText && career.totalScore == 0 &&
-           career.rankedScore == 0 && career.playCount == 0 && career.finishedCount == 0 &&
-           career.topRanks == 0 && zero(career.totalRanks) && zero(career.rankedRanks) &&
-           career.bests.empty();
+    return career.Description == data::kNoneText && career.TotalScore == 0 &&
+           career.RankedScore == 0 && career.PlayCount == 0 && career.FinishedCount == 0 &&
+           career.TopRanks == 0 && zero(career.TrackTotalRanks) && zero(career.TrackRankedRanks) &&
+           career.EventInfo.empty();
 }
 
 // What a slot gathered before its stored career arrived (a race played
 // meanwhile, a description typed) goes on top of that career, as it would
 // have with the career there from the connect.
-void AddGathered(Career& slot, const CareerBase& gathered) {
-    CareerBase career = BaseOf(slot);
-    if (gathered.description != data::kNoneText) career.description = gathered.description;
+void AddGathered(Career& slot, const Career& gathered) {
+    Career career = slot;
+    if (gathered.Description != data::kNoneText) career.Description = gathered.Description;
     AddCareer(career, gathered);
     PutCareer(slot, career);
 }
@@ -337,7 +330,7 @@ bool DatabaseStore::SaveProfile(int playerid, std::string_view playerName, const
         described.statements = std::move(career.description);
         Hand(std::move(described));
     }
-    state.base = BaseOf(slot);
+    state.base = slot;
     return true;
 }
 
@@ -642,9 +635,9 @@ void DatabaseStore::ApplyCareer(CareerLoaded& loaded) {
         return;
     }
     if (loaded.read == CareerRead::kFound) {
-        const CareerBase gathered = BaseOf(slot);
+        const Career gathered = slot;
         TakeProfile(slot, loaded.career.profile);
-        state.base = BaseOf(slot);
+        state.base = slot;
         const bool fresh = IsFresh(gathered);
         if (!fresh) AddGathered(slot, gathered);
         Sink().Apply(ProfileArrived{loaded.playerid, std::move(slot), false});
@@ -653,7 +646,10 @@ void DatabaseStore::ApplyCareer(CareerLoaded& loaded) {
     }
     // No career yet: made now, as a file is at the first connect, from what
     // the slot holds.
-    state.base = CareerBase{};
+    // Nothing stored yet, not even the description: the first save sends
+    // the one the slot holds.
+    state.base = Career{};
+    state.base->Description.clear();
     Sink().Apply(ProfileArrived{loaded.playerid, std::nullopt, true});
     SaveArrived(loaded.playerid);
 }
@@ -674,10 +670,8 @@ void DatabaseStore::ApplyCareerUnavailable(const CareerUnavailable& unavailable)
     state.provisional = true;
     // Counted from a fresh career: what the slot gathered already goes as
     // increments too.
-    CareerBase fresh;
-    fresh.description = data::kNoneText;
-    state.base = fresh;
-    const bool gathered = !IsFresh(BaseOf(*shown));
+    state.base = Career{};
+    const bool gathered = !IsFresh(*shown);
     Sink().Apply(ProfileArrived{unavailable.playerid, std::nullopt, false});
     if (gathered) SaveArrived(unavailable.playerid);
 }

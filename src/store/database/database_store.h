@@ -33,20 +33,6 @@ struct DatabaseStoreOptions {
     std::string kindName = "PostgreSQL";  // the database's kind in console lines
 };
 
-// What the database holds of a player's career (or will, once every change
-// handed over is applied): a save sends the difference.
-struct CareerBase {
-    std::string description;
-    std::int32_t totalScore = 0;
-    std::int32_t rankedScore = 0;
-    std::int32_t playCount = 0;
-    std::int32_t finishedCount = 0;
-    std::int32_t topRanks = 0;
-    std::vector<std::int32_t> totalRanks;
-    std::vector<std::int32_t> rankedRanks;
-    std::vector<data::EventInfoEntry> bests;
-};
-
 class DatabaseStore final : public Store {
 public:
     // `database`: open when Load is to read the tracks from it (its
@@ -80,7 +66,10 @@ public:
 private:
     struct ProfileState {
         std::uint64_t generation = 0;
-        std::optional<CareerBase> base;  // set once the profile arrived
+        // What the database holds of the career (or will, once every change
+        // handed over is applied): a save sends the difference. Set once the
+        // profile arrived.
+        std::optional<data::Career> base;
         // The database was away at the connect: the slot counts from zero,
         // its saves send increments, and the stored career is added in when
         // it arrives.
