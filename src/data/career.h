@@ -42,4 +42,9 @@ inline void AddSaturating(std::int32_t& total, std::int32_t add) {
         sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
+// The career's values into `into`, whose rank lists keep their size (a
+// slot's is the settings' level count at its reset) and grow for more
+// levels, as a file's are kept; `into`'s version stays.
+void PutCareer(Career& into, const Career& from);
+
 }  // namespace kerbo::data

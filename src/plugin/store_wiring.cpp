@@ -18,26 +18,13 @@ namespace {
 constexpr const char* kFirstUseMessage =
     "{00EEEE} [赛车系统] 您是第一次使用赛车系统, 请登陆后输入 /r view 来修改个人描述.";
 
-// The career into the slot's profile group. The slot's lists are sized for
-// the settings' levels; levels beyond them are kept, as a file's are.
-void PutCareer(data::PlayerSlot& slot, const data::Career& career) {
-    const auto put = [](std::vector<std::int32_t>& into, const std::vector<std::int32_t>& from) {
-        into.resize(std::max(into.size(), from.size()), 0);
-        for (std::size_t i = 0; i < into.size(); ++i) into[i] = i < from.size() ? from[i] : 0;
-    };
-    std::vector<std::int32_t> totalRanks = std::move(slot.TrackTotalRanks);
-    std::vector<std::int32_t> rankedRanks = std::move(slot.TrackRankedRanks);
-    static_cast<data::Career&>(slot) = career;
-    put(totalRanks, career.TrackTotalRanks);
-    put(rankedRanks, career.TrackRankedRanks);
-    slot.TrackTotalRanks = std::move(totalRanks);
-    slot.TrackRankedRanks = std::move(rankedRanks);
-}
-
 void ApplyProfile(store::ProfileArrived& arrived) {
     data::PlayerSlot* slot = data::SlotOfPlayer(arrived.playerid);
     if (slot == nullptr) return;
-    if (arrived.career) PutCareer(*slot, *arrived.career);
+    if (arrived.career) {
+        slot->version = arrived.career->version;
+        data::PutCareer(*slot, *arrived.career);
+    }
     if (arrived.firstUse) natives::SendClientMessage(arrived.playerid, kFirstUseMessage);
     slot->profileLoaded = true;
 }

@@ -135,27 +135,9 @@ void AddCareer(Career& into, const Career& add) {
     }
 }
 
-// The career into a slot's profile group. The slot's lists are sized for
-// the settings' levels; levels beyond them are kept, as a file's are.
-void PutCareer(Career& slot, const Career& career) {
-    slot.Description = career.Description;
-    slot.TotalScore = career.TotalScore;
-    slot.RankedScore = career.RankedScore;
-    slot.PlayCount = career.PlayCount;
-    slot.FinishedCount = career.FinishedCount;
-    slot.TopRanks = career.TopRanks;
-    const auto put = [](std::vector<std::int32_t>& into, const std::vector<std::int32_t>& from) {
-        into.resize(std::max(into.size(), from.size()), 0);
-        for (std::size_t i = 0; i < into.size(); ++i) into[i] = At(from, i);
-    };
-    put(slot.TrackTotalRanks, career.TrackTotalRanks);
-    put(slot.TrackRankedRanks, career.TrackRankedRanks);
-    slot.EventInfo = career.EventInfo;
-}
-
 void TakeProfile(Career& slot, const Career& stored) {
     slot.version = stored.version;
-    PutCareer(slot, stored);
+    data::PutCareer(slot, stored);
 }
 
 // A slot that counted from zero while the database was away, and the base
@@ -170,7 +152,7 @@ void AddStoredCareer(Career& slot, Career& base, const Career& stored) {
     }
     AddCareer(career, add);
     AddCareer(base, add);
-    PutCareer(slot, career);
+    data::PutCareer(slot, career);
 }
 
 bool IsFresh(const Career& career) {
@@ -190,7 +172,7 @@ void AddGathered(Career& slot, const Career& gathered) {
     Career career = slot;
     if (gathered.Description != data::kNoneText) career.Description = gathered.Description;
     AddCareer(career, gathered);
-    PutCareer(slot, career);
+    data::PutCareer(slot, career);
 }
 
 std::array<data::TopEntry, data::kTopListSize> TopListOf(const std::vector<TopTenEntry>& entries) {
