@@ -187,11 +187,20 @@ kerbo::data::Track MakeTrack(const std::string& name, int checkpoints) {
     return track;
 }
 
+// The checkpoint the player's racer makes for, in the player's event.
+std::int32_t& Progress(int playerid) {
+    kerbo::race::Event* event = kerbo::race::EventOfPlayer(playerid);
+    if (event == nullptr) std::abort();
+    kerbo::race::Participant* racer = kerbo::race::FindParticipant(*event, playerid);
+    if (racer == nullptr) std::abort();
+    return racer->checkpoint;
+}
+
 void ResetWorld(int players) {
     while (!kerbo::race::EventList.empty()) {
         kerbo::race::Event& event = *kerbo::race::EventList.front();
         while (!event.participants.empty()) {
-            const int p = event.participants.front();
+            const int p = event.participants.front().playerid;
             kerbo::race::RemoveFromEvent(event, p);
             kerbo::race::ClearPlayerEvent(p);
         }
@@ -239,8 +248,8 @@ void BM_Race_Checkpoint(benchmark::State& state) {
     for (auto _ : state) {
         const int playerid = next;
         next = (next + 1) % kPlayers;
-        kerbo::data::PlayerSlot& slot = kerbo::data::PlayerSlotTable[playerid];
-        if (slot.checkpointIndex >= kRaceCheckpoints - 2) slot.checkpointIndex = 0;  // lap
+        std::int32_t& progress = Progress(playerid);
+        if (progress >= kRaceCheckpoints - 2) progress = 0;  // lap
         server.AdvanceTo(server.clock.micros + step);
 
         const double begin = NowNanoseconds();
@@ -249,7 +258,7 @@ void BM_Race_Checkpoint(benchmark::State& state) {
         if (samples.size() < samples.capacity()) samples.push_back(end - begin);
     }
     if (kerbo::race::EventCount() != kPlayers / kEventSize) state.SkipWithError("events ended");
-    if (kerbo::data::PlayerSlotTable[0].checkpointIndex == 0) state.SkipWithError("no progress");
+    if (Progress(0) == 0) state.SkipWithError("no progress");
     ReportPercentiles(state, samples);
 }
 BENCHMARK(BM_Race_Checkpoint)->Name("BM_Race/Checkpoint")->Unit(benchmark::kMicrosecond);
@@ -266,7 +275,7 @@ void PrepareFinish(Server& server) {
     kerbo::data::AppendTrack(MakeTrack("Short", 2));
     MarkProfilesLoaded(kEventSize);
     StartEvents(server, 0, 0, 1, kEventSize);
-    kerbo::data::PlayerSlotTable[0].checkpointIndex = 1;
+    Progress(0) = 1;
     server.AdvanceTo(server.clock.micros + 30'000'000);
 }
 
@@ -330,7 +339,7 @@ void BM_Race_FinishBurst(benchmark::State& state) {
         MarkProfilesLoaded(kerbo::data::kPlayerSlotCount);
         StartEvents(server, 0, 0, kBurstFinishes, kEventSize);
         for (int e = 0; e < kBurstFinishes; ++e) {
-            kerbo::data::PlayerSlotTable[e * kEventSize].checkpointIndex = 1;
+            Progress(e * kEventSize) = 1;
         }
         server.AdvanceTo(server.clock.micros + 30'000'000);
         kerbo::platform::StartWriteBehind();
