@@ -141,7 +141,9 @@ check_sql "SELECT string_agg(encode(name, 'escape') || ':' || encode(description
 # The views are the last six dialogs of these kinds on each.
 dialogs() { grep -E '^dialog [0-9]+ (5121|5122|5125) ' "$t/$1.out" | tail -6; }
 [ "$(dialogs b | wc -l)" = 6 ] || fail "b showed $(dialogs b | wc -l) of the 6 views"
-top=$(dialogs a | head -1 | grep -oE '[0-9]+\.\{FFFFFF\}[^,]+, 用时' | tr -d '\n')
+# sed reads all it is given: head would end first, and under pipefail the
+# views' writer it cut off (SIGPIPE) would end the test without a word.
+top=$(dialogs a | sed -n 1p | grep -oE '[0-9]+\.\{FFFFFF\}[^,]+, 用时' | tr -d '\n')
 [ "$top" = '1.{FFFFFF}half\x81, 用时2.{FFFFFF}hi\x80lo, 用时3.{FFFFFF}tail\xFE, 用时' ] ||
   fail "a's top ten: $top"
 [ "$(dialogs a)" = "$(dialogs b)" ] || fail "the views differ between a and b: $(diff <(dialogs a) <(dialogs b))"
