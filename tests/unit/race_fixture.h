@@ -63,11 +63,7 @@ public:
         return RaceTrack(name, checkpoints, std::move(objects));
     }
 
-    int AddTrack(const data::Track& track) {
-        data::AppendTrack(track);
-        EXPECT_TRUE(store::SaveTrack(track.name, store::TrackChange::kEdited));
-        return data::TrackCount() - 1;
-    }
+    int AddTrack(const data::Track& track) { return AddStoredTrack(track); }
 
     // Creates an event of `players` (the first creates it), as "/r start"
     // and "/r join" do, and forgets the transcript.

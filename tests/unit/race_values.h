@@ -47,6 +47,13 @@ inline data::Track RaceTrack(const std::string& name, int checkpoints = 3,
 }
 
 // The progress of a player who races in the event.
+// Catalogues the track and stores it as an editor save does; its position.
+inline int AddStoredTrack(const data::Track& track) {
+    data::AppendTrack(track);
+    EXPECT_TRUE(store::SaveTrack(track.name, store::TrackChange::kEdited));
+    return data::TrackCount() - 1;
+}
+
 // Moves the fake clock forward, running every timer of the module's queue
 // at its due time.
 inline void RunTimersFor(platform::FakeClock& clock, std::int64_t ms) {
@@ -186,11 +193,7 @@ public:
     static data::PlayerSlot& Slot(int id) {
         return data::PlayerSlotTable[static_cast<std::size_t>(id)];
     }
-    int AddTrack(const data::Track& track) {
-        data::AppendTrack(track);
-        EXPECT_TRUE(store::SaveTrack(track.name, store::TrackChange::kEdited));
-        return data::TrackCount() - 1;
-    }
+    int AddTrack(const data::Track& track) { return AddStoredTrack(track); }
     // An event of `players` (the first creates it) started at t = 5 s; the
     // calls noted so far are forgotten.
     race::Event& StartedEvent(int trackIndex, int level, std::vector<int> players) {
